@@ -1,0 +1,19 @@
+// A whole run of the program: start-up, the dialog loop, and its end.
+#pragma once
+
+#include <filesystem>
+#include <iosfwd>
+
+namespace kalp {
+
+// Runs the program on the files of `dir` (PYRCAL.DAT, INPUT.DAT, FOR002.DAT;
+// FORT.3 and FORT.9 are written there). The console dialog goes to `console`,
+// a diagnostic that ends the run to `diagnostics`. Every way a run ends comes
+// back here: the result is the process exit status (0 after END).
+int run_program(const std::filesystem::path& dir, std::ostream& console,
+                std::ostream& diagnostics);
+
+// Start-up and the control-word loop; returns at END or throws RunEnd.
+void start_and_loop();
+
+} // namespace kalp

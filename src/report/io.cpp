@@ -1,0 +1,149 @@
+#include "report/io.hpp"
+
+#include <ostream>
+#include <utility>
+
+namespace kalp {
+
+namespace {
+Io* g_io = nullptr;
+} // namespace
+
+Io& io() {
+    if (g_io == nullptr) throw std::logic_error("no run in progress");
+    return *g_io;
+}
+void set_io(Io* p) { g_io = p; }
+
+void fatal(std::string diagnostic, int status) { throw RunEnd{status, std::move(diagnostic)}; }
+
+std::string_view unit_file_name(int unit) {
+    switch (unit) {
+    case unit::CARD: return "FOR002.DAT";
+    case unit::REPORT_FILE: return "FORT.3";
+    case unit::CONSOLE: return "the console";
+    case unit::TAPE: return "FORT.9";
+    case unit::DATA: return "PYRCAL.DAT";
+    case unit::ANSWER: return "INPUT.DAT";
+    default: return "an unknown file";
+    }
+}
+
+struct Io::Impl {
+    struct TextUnit {
+        std::ifstream in;
+        bool opened = false;
+    };
+    TextUnit data, answer, card;
+    std::ofstream report;
+    bool report_open = false;
+    bool console_line_open = false; // the console cursor stands after text
+    bool report_line_open = false;  // FORT.3's last line has no line end yet
+
+    TextUnit& text_unit(int unit) {
+        switch (unit) {
+        case unit::DATA: return data;
+        case unit::ANSWER: return answer;
+        case unit::CARD: return card;
+        default: throw std::logic_error("not a text input unit: " + std::to_string(unit));
+        }
+    }
+};
+
+Io::Io(std::filesystem::path dir, std::ostream& console)
+    : dir_(std::move(dir)), console_(console), impl_(std::make_unique<Impl>()) {}
+
+Io::~Io() = default;
+
+namespace {
+void open_existing(std::ifstream& in, const std::filesystem::path& path, int unit) {
+    in.open(path, std::ios::in | std::ios::binary);
+    if (!in)
+        fatal("UNIT " + std::to_string(unit) + " (" + std::string(unit_file_name(unit)) +
+              "): CANNOT OPEN " + path.string());
+}
+} // namespace
+
+void Io::open_startup_files() {
+    for (int u : {unit::DATA, unit::ANSWER}) {
+        auto& t = impl_->text_unit(u);
+        open_existing(t.in, dir_ / std::string(unit_file_name(u)), u);
+        t.opened = true;
+    }
+}
+
+std::string Io::read_record(int unit, std::string_view what) {
+    auto& t = impl_->text_unit(unit);
+    if (!t.opened) {
+        open_existing(t.in, dir_ / std::string(unit_file_name(unit)), unit);
+        t.opened = true;
+    }
+    std::string rec;
+    if (!std::getline(t.in, rec))
+        fatal("UNIT " + std::to_string(unit) + " (" + std::string(unit_file_name(unit)) +
+              "): END OF FILE WHILE READING " + std::string(what));
+    if (!rec.empty() && rec.back() == '\r') rec.pop_back();
+    return rec;
+}
+
+void Io::rewind(int unit) {
+    auto& t = impl_->text_unit(unit);
+    if (!t.opened) return;
+    t.in.close();
+    t.in.clear();
+    open_existing(t.in, dir_ / std::string(unit_file_name(unit)), unit);
+}
+
+void Io::write_line(int unit, std::string_view line, bool stay_open) {
+    char cc = line.empty() ? ' ' : line.front();
+    std::string_view text = line.empty() ? line : line.substr(1);
+    if (unit == unit::CONSOLE) {
+        bool& open = impl_->console_line_open;
+        switch (cc) {
+        case '+': console_ << '\r'; break;
+        case '0':
+            if (open) console_ << '\n';
+            console_ << '\n';
+            break;
+        case '1':
+            if (open) console_ << '\n';
+            console_ << '\f';
+            break;
+        default:
+            if (open) console_ << '\n';
+            break;
+        }
+        console_ << text;
+        open = true;
+        (void)stay_open; // the console's line stays open until the next line
+        return;
+    }
+    if (unit == unit::REPORT_FILE) {
+        if (!impl_->report_open) {
+            impl_->report.open(dir_ / "FORT.3", std::ios::out | std::ios::trunc | std::ios::binary);
+            if (!impl_->report) fatal("UNIT 3 (FORT.3): CANNOT CREATE THE REPORT FILE");
+            impl_->report_open = true;
+        }
+        if (impl_->report_line_open) impl_->report << '\n';
+        impl_->report << line;
+        impl_->report_line_open = stay_open;
+        if (!stay_open) impl_->report << '\n';
+        return;
+    }
+    throw std::logic_error("not a text output unit: " + std::to_string(unit));
+}
+
+void Io::finish() {
+    if (impl_->console_line_open) {
+        console_ << '\n';
+        impl_->console_line_open = false;
+    }
+    console_.flush();
+    if (impl_->report_open) {
+        if (impl_->report_line_open) impl_->report << '\n';
+        impl_->report_line_open = false;
+        impl_->report.flush();
+    }
+}
+
+} // namespace kalp

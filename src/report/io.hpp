@@ -1,0 +1,86 @@
+// The run's files and units, and the one way a run ends.
+//
+// Units (as the dialog knows them): 21 the data file PYRCAL.DAT, 22 the answer
+// file INPUT.DAT, 2 the card file FOR002.DAT (opened at its first read),
+// 3 the report file FORT.3 (created at its first line), 6 the console.
+// The stored-results tape (unit 9, FORT.9) is binary and lives in src/store.
+//
+// Only the record layer (record.hpp) reads and writes text records through
+// this interface; every other subsystem goes through the record layer.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kalp {
+
+// Thrown to end the run; caught only by run_program(). status 0 is an ordinary
+// end (END); any other value is a run ended by a diagnostic.
+struct RunEnd {
+    int status = 0;
+    std::string diagnostic; // empty for an ordinary end
+};
+
+// Ends the run with one diagnostic line and a non-zero status.
+[[noreturn]] void fatal(std::string diagnostic, int status = 1);
+
+namespace unit {
+inline constexpr int CARD = 2;
+inline constexpr int REPORT_FILE = 3;
+inline constexpr int CONSOLE = 6;
+inline constexpr int TAPE = 9;
+inline constexpr int DATA = 21;
+inline constexpr int ANSWER = 22;
+} // namespace unit
+
+// File name of a unit, for diagnostics ("PYRCAL.DAT", "INPUT.DAT", ...).
+std::string_view unit_file_name(int unit);
+
+// The open files of one run, rooted at the run's directory.
+class Io {
+public:
+    Io(std::filesystem::path dir, std::ostream& console);
+    ~Io();
+    Io(const Io&) = delete;
+    Io& operator=(const Io&) = delete;
+
+    // Opens PYRCAL.DAT and INPUT.DAT as existing files; fatal when missing.
+    void open_startup_files();
+
+    // Next record of a text unit (2, 21, 22), without its line end.
+    // The end of the file is fatal, naming the unit, the file and `what`.
+    std::string read_record(int unit, std::string_view what);
+
+    // Rewinds a text unit and renews its connection (the data file's
+    // reposition); the next read starts at the first record.
+    void rewind(int unit);
+
+    // Writes one line through carriage control: `line` starts with its control
+    // character. On the console the control character is acted on; in FORT.3
+    // it is written as the first column. `stay_open` leaves the cursor after the
+    // text (a prompt). Unit 3 writes to FORT.3, creating it on the first line.
+    void write_line(int unit, std::string_view line, bool stay_open = false);
+
+    // Flushes the report and ends the console's open line.
+    void finish();
+
+    const std::filesystem::path& dir() const { return dir_; }
+    std::ostream& console() { return console_; }
+
+private:
+    struct Impl;
+    std::filesystem::path dir_;
+    std::ostream& console_;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The Io of the run in progress (set by run_program for its duration).
+Io& io();
+void set_io(Io* io);
+
+} // namespace kalp

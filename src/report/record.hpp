@@ -1,0 +1,83 @@
+// The record layer: fixed-column layouts such as "(1X,A2,F15.8)", read and
+// written item by item. It is the one place that converts numbers to and from
+// text records.
+//
+// A layout is parsed once (layout() caches by text) and reused.
+#pragma once
+
+#include <initializer_list>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "state/types.hpp"
+
+namespace kalp::rec {
+
+// A text item of a stated length (for labels longer than a word, or a whole
+// record read as text).
+struct Text {
+    char* p;
+    int len;
+};
+
+// Items filled by a read, in order.
+using In = std::variant<int*, Real*, Word*, Text>;
+// Values written, in order. A string_view is a text item of its own length.
+using Out = std::variant<int, Real, Word, std::string_view>;
+
+class Layout {
+public:
+    explicit Layout(std::string_view text); // throws std::invalid_argument on bad syntax
+    ~Layout();
+    Layout(Layout&&) noexcept;
+    Layout& operator=(Layout&&) noexcept;
+    const std::string& text() const { return text_; }
+
+    struct Node; // parsed form, defined by the implementation
+    const Node& root() const { return *root_; }
+
+private:
+    std::string text_;
+    std::unique_ptr<Node> root_;
+};
+
+// The parsed layout for `text`, parsed on first use and kept for the run.
+const Layout& layout(std::string_view text);
+
+// ---- Pure conversions (no files): the engine behind read and write. ----
+
+// Source of records for a read: returns the next record, or fails (fatal) at
+// the end of its file.
+class RecordSource {
+public:
+    virtual ~RecordSource() = default;
+    virtual std::string next() = 0;
+    // Names the unit and file in a conversion diagnostic.
+    virtual std::string where() const = 0;
+};
+
+// Fills `items` from records taken from `src` with layout `lay`. An
+// unconvertible field is fatal (naming src.where()).
+void read(RecordSource& src, const Layout& lay, std::span<const In> items);
+
+// Formats `values` with `lay` into lines, each starting with its carriage
+// control character. `*stay_open` is set when the layout ended with `$`.
+std::vector<std::string> format(const Layout& lay, std::span<const Out> values,
+                                bool* stay_open = nullptr);
+
+// ---- Unit I/O through the run's Io. ----
+
+void read(int unit, std::string_view layout_text, std::initializer_list<In> items);
+void read(int unit, std::string_view layout_text, std::span<const In> items);
+void write(int unit, std::string_view layout_text, std::initializer_list<Out> values = {});
+void write(int unit, std::string_view layout_text, std::span<const Out> values);
+
+// List-form write: one line, a blank control character, then the text items
+// one after the other.
+void write_list(int unit, std::initializer_list<std::string_view> texts);
+
+} // namespace kalp::rec

@@ -1,0 +1,62 @@
+// Case input: reactant library, selection and proportions; condition lists and
+// comments; added elements and modified species; optimisation, tabulation and
+// derived-quantity cards.
+#pragma once
+
+#include "state/capacity.hpp"
+#include "state/types.hpp"
+
+namespace kalp {
+
+struct InputState {
+    // Reactant library (10 slots)
+    Array1<Word, cap::REACTANTS> REACTANT_NAME1, REACTANT_NAME2;
+    Array1<Real, cap::REACTANTS> REACTANT_HF;          // kcal/gmol
+    Array1<Real, cap::REACTANTS> REACTANT_DENSITY;     // g/cc
+    Array2<Real, cap::REACTANTS, cap::ELEMENTS> REACTANT_ATOMS;
+    Array1<Real, cap::REACTANTS> REACTANT_MOLWT;
+    Array1<Real, cap::REACTANTS> REACTANT_HF_PER_GRAM; // kcal/g
+    int LIBRARY_COUNT = 0;
+    Array1<Word, cap::ENTRY_ELEMENTS> ENTRY_SYMBOL;
+    Array1<Real, cap::ENTRY_ELEMENTS> ENTRY_AMOUNT;
+    int REACTANT_ELEMENT_COUNT = 0;
+
+    // Selection and formulations
+    Array1<int, cap::SELECTED> SELECTED;
+    int SELECTED_COUNT = 0;
+    Array2<Real, cap::SELECTED, cap::FORMULATIONS> PROPORTION;
+    int PROPORTION_BASIS = 0; // 1 weight, 2 moles, 3 volume
+    int FORMULATION_COUNT = 0;
+
+    // Condition lists
+    Array1<Real, cap::CHAMBER_PRESSURES> CHAMBER_PRESSURE; // psia
+    int CHAMBER_PRESSURE_COUNT = 0;
+    Array1<Real, cap::EXHAUST_PRESSURES> EXHAUST_PRESSURE; // psia
+    int EXHAUST_PRESSURE_COUNT = 0;
+    Array1<Real, cap::AREA_RATIOS> AREA_RATIO;
+    int AREA_RATIO_COUNT = 0;
+    Array1<Real, cap::TEMPERATURES> TEMPERATURE; // K
+    int TEMPERATURE_COUNT = 0;
+    int TEMPERATURE_OPTION = 0;
+    Array1<Real, cap::DETONATIONS> DETONATION_TEMPERATURE; // K
+    int DETONATION_COUNT = 0;
+    int ITMAX = 0;
+    Real REACTANT_ENTHALPY = 0; // kcal/100 g
+    Real PRINT_THRESHOLD = 0;
+    Array1<Word, cap::COMMENT_WORDS> COMMENT_LINE;
+    int COMMENT_LINE_COUNT = 0;
+
+    // Added elements and modified species
+    int FIRST_ADDED_ELEMENT = 0;
+    int MODIFIED_SPECIES_BASE = 0;
+
+    // Optimisation, tabulation and derived-quantity cards
+    int AAG_OPTION = 0; // -1 true, 0 false
+    int DVE_OPTION = 0;
+    int SOP_OPTION = 0;
+    int OPT_VARIABLE_COUNT = 0;
+    int TAB_COUNT = 0;
+    int TAB_PENDING = 0;
+};
+
+} // namespace kalp
