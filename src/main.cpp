@@ -3,4 +3,6 @@
 
 #include "dialog/run.hpp"
 
-int main() { return kalp::run_program(".", std::cout, std::cerr); }
+int main() {
+    return kalp::run_program(".", std::cout, std::cerr);
+}

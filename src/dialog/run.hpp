@@ -10,8 +10,7 @@ namespace kalp {
 // FORT.3 and FORT.9 are written there). The console dialog goes to `console`,
 // a diagnostic that ends the run to `diagnostics`. Every way a run ends comes
 // back here: the result is the process exit status (0 after END).
-int run_program(const std::filesystem::path& dir, std::ostream& console,
-                std::ostream& diagnostics);
+int run_program(const std::filesystem::path& dir, std::ostream& console, std::ostream& diagnostics);
 
 // Start-up and the control-word loop; returns at END or throws RunEnd.
 void start_and_loop();

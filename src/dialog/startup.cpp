@@ -4,6 +4,8 @@
 
 namespace kalp {
 
-void start_and_loop() { io().open_startup_files(); }
+void start_and_loop() {
+    io().open_startup_files();
+}
 
 } // namespace kalp

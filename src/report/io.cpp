@@ -13,19 +13,30 @@ Io& io() {
     if (g_io == nullptr) throw std::logic_error("no run in progress");
     return *g_io;
 }
-void set_io(Io* p) { g_io = p; }
+void set_io(Io* p) {
+    g_io = p;
+}
 
-void fatal(std::string diagnostic, int status) { throw RunEnd{status, std::move(diagnostic)}; }
+void fatal(std::string diagnostic, int status) {
+    throw RunEnd{status, std::move(diagnostic)};
+}
 
 std::string_view unit_file_name(int unit) {
     switch (unit) {
-    case unit::CARD: return "FOR002.DAT";
-    case unit::REPORT_FILE: return "FORT.3";
-    case unit::CONSOLE: return "the console";
-    case unit::TAPE: return "FORT.9";
-    case unit::DATA: return "PYRCAL.DAT";
-    case unit::ANSWER: return "INPUT.DAT";
-    default: return "an unknown file";
+    case unit::CARD:
+        return "FOR002.DAT";
+    case unit::REPORT_FILE:
+        return "FORT.3";
+    case unit::CONSOLE:
+        return "the console";
+    case unit::TAPE:
+        return "FORT.9";
+    case unit::DATA:
+        return "PYRCAL.DAT";
+    case unit::ANSWER:
+        return "INPUT.DAT";
+    default:
+        return "an unknown file";
     }
 }
 
@@ -42,10 +53,14 @@ struct Io::Impl {
 
     TextUnit& text_unit(int unit) {
         switch (unit) {
-        case unit::DATA: return data;
-        case unit::ANSWER: return answer;
-        case unit::CARD: return card;
-        default: throw std::logic_error("not a text input unit: " + std::to_string(unit));
+        case unit::DATA:
+            return data;
+        case unit::ANSWER:
+            return answer;
+        case unit::CARD:
+            return card;
+        default:
+            throw std::logic_error("not a text input unit: " + std::to_string(unit));
         }
     }
 };
@@ -100,7 +115,9 @@ void Io::write_line(int unit, std::string_view line, bool stay_open) {
     if (unit == unit::CONSOLE) {
         bool& open = impl_->console_line_open;
         switch (cc) {
-        case '+': console_ << '\r'; break;
+        case '+':
+            console_ << '\r';
+            break;
         case '0':
             if (open) console_ << '\n';
             console_ << '\n';

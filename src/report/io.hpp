@@ -43,7 +43,7 @@ std::string_view unit_file_name(int unit);
 
 // The open files of one run, rooted at the run's directory.
 class Io {
-public:
+  public:
     Io(std::filesystem::path dir, std::ostream& console);
     ~Io();
     Io(const Io&) = delete;
@@ -72,7 +72,7 @@ public:
     const std::filesystem::path& dir() const { return dir_; }
     std::ostream& console() { return console_; }
 
-private:
+  private:
     struct Impl;
     std::filesystem::path dir_;
     std::ostream& console_;

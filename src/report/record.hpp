@@ -30,7 +30,7 @@ using In = std::variant<int*, Real*, Word*, Text>;
 using Out = std::variant<int, Real, Word, std::string_view>;
 
 class Layout {
-public:
+  public:
     explicit Layout(std::string_view text); // throws std::invalid_argument on bad syntax
     ~Layout();
     Layout(Layout&&) noexcept;
@@ -40,7 +40,7 @@ public:
     struct Node; // parsed form, defined by the implementation
     const Node& root() const { return *root_; }
 
-private:
+  private:
     std::string text_;
     std::unique_ptr<Node> root_;
 };
@@ -53,7 +53,7 @@ const Layout& layout(std::string_view text);
 // Source of records for a read: returns the next record, or fails (fatal) at
 // the end of its file.
 class RecordSource {
-public:
+  public:
     virtual ~RecordSource() = default;
     virtual std::string next() = 0;
     // Names the unit and file in a conversion diagnostic.

@@ -11,8 +11,8 @@ namespace kalp {
 struct InputState {
     // Reactant library (10 slots)
     Array1<Word, cap::REACTANTS> REACTANT_NAME1, REACTANT_NAME2;
-    Array1<Real, cap::REACTANTS> REACTANT_HF;          // kcal/gmol
-    Array1<Real, cap::REACTANTS> REACTANT_DENSITY;     // g/cc
+    Array1<Real, cap::REACTANTS> REACTANT_HF;      // kcal/gmol
+    Array1<Real, cap::REACTANTS> REACTANT_DENSITY; // g/cc
     Array2<Real, cap::REACTANTS, cap::ELEMENTS> REACTANT_ATOMS;
     Array1<Real, cap::REACTANTS> REACTANT_MOLWT;
     Array1<Real, cap::REACTANTS> REACTANT_HF_PER_GRAM; // kcal/g

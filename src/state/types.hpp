@@ -20,7 +20,7 @@ using Real = float;
 // input condition: inputs are checked against the capacities before they are
 // stored. The run catches it at its one exit and ends with a diagnostic.
 class TableIndexError : public std::logic_error {
-public:
+  public:
     using std::logic_error::logic_error;
 };
 
@@ -56,7 +56,7 @@ struct Word {
 
 // A fixed-capacity table of N entries indexed 1..N.
 template <class T, int N> class Array1 {
-public:
+  public:
     static constexpr int capacity = N;
     T& operator()(int i) {
         if (i < 1 || i > N) table_index_fault("table", i, N);
@@ -70,13 +70,13 @@ public:
     T* data() { return v_.data(); }
     const T* data() const { return v_.data(); }
 
-private:
+  private:
     std::array<T, static_cast<std::size_t>(N)> v_{};
 };
 
 // A fixed-capacity table of R x C entries indexed (1..R, 1..C).
 template <class T, int R, int C> class Array2 {
-public:
+  public:
     static constexpr int rows = R;
     static constexpr int cols = C;
     T& operator()(int i, int j) {
@@ -89,7 +89,7 @@ public:
     }
     void fill(const T& x) { v_.fill(x); }
 
-private:
+  private:
     static void check(int i, int j) {
         if (i < 1 || i > R) table_index_fault("table row", i, R);
         if (j < 1 || j > C) table_index_fault("table column", j, C);
