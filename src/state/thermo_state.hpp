@@ -7,6 +7,10 @@
 
 namespace kalp {
 
+// Heat-capacity coefficients of one species: 1..5 the set from 1200 K up,
+// 6..10 the set below 1200 K.
+using Coefs = Array1<Real, cap::SPECIES_COEFS>;
+
 struct ThermoState {
     // Element table
     Array1<Word, cap::ELEMENTS> ELEMENT_SYMBOL;
@@ -27,7 +31,7 @@ struct ThermoState {
     Array1<Word, cap::SPECIES> SPECIES_NAME1, SPECIES_NAME2;
     Array1<Real, cap::SPECIES> SPECIES_H1200; // kcal/mol
     Array1<Real, cap::SPECIES> SPECIES_S1200; // cal/(mol K)
-    Array2<Real, cap::SPECIES, cap::SPECIES_COEFS> SPECIES_COEF;
+    Array1<Coefs, cap::SPECIES> SPECIES_COEF; // SPECIES_COEF(k)(1..10)
     Array2<Real, cap::SPECIES, cap::CASE_ELEMENTS> SPECIES_ATOMS;
     int SPECIES_COUNT = 0;
     int GAS_SPECIES_COUNT = 0;

@@ -1,0 +1,42 @@
+// The thermochemical data file PYRCAL.DAT (unit 21): element section, species
+// header and five-record species entries, and the heat-capacity, enthalpy and
+// entropy functions of a species entry.
+#pragma once
+
+#include "state/thermo_state.hpp"
+
+namespace kalp {
+
+// One species entry as read from the file.
+struct SpeciesRecord {
+    Array1<Word, 4> SYMBOL;
+    Array1<Real, 4> ATOMS;
+    int CHARGE = 0;
+    int PHASE_CODE = 0;
+    int ELEMENTS = 0; // pairs in use, 0..4
+    Real H1200 = 0;   // kcal/mol
+    Real S1200 = 0;   // cal/(mol K)
+    Word NAME1, NAME2;
+    Coefs COEF;
+    int RESERVED = 0;
+};
+
+// Start-up: the count record and the element records into the element table.
+void read_element_section();
+// Species selection: pass over the element section, keeping nothing.
+void pass_element_section();
+void read_species_header(int& gas_record_count, int& record_count);
+void read_species_entry(SpeciesRecord& entry);
+// Rewind and reconnect: the next read starts at the first record.
+void reposition_data_file();
+
+// Heat capacity and entropy in cal/(mol K), enthalpy in kcal/mol, at T (K):
+// the set below 1200 K for T < 1200, the set from 1200 K otherwise.
+struct SpeciesThermo {
+    Real cp;
+    Real h;
+    Real s;
+};
+SpeciesThermo species_thermo(Real h1200, Real s1200, const Coefs& coef, Real t_kelvin);
+
+} // namespace kalp
