@@ -54,6 +54,11 @@ struct InputState {
     int AAG_OPTION = 0; // -1 true, 0 false
     int DVE_OPTION = 0;
     int SOP_OPTION = 0;
+    Real DVE_RATIO = 0; // burnout weight per propellant volume, lb/ft3
+    int DVE_ROW = 0, DVE_COLUMN = 0;
+    Real AAG_VELOCITY = 0; // flight velocity / 32.174, s
+    Real AAG_MACH = 0;     // flight Mach number; then the air-to-propellant ratio
+    int AAG_ROW = 0, AAG_COLUMN = 0;
     int OPT_VARIABLE_COUNT = 0;
     int TAB_COUNT = 0;
     int TAB_PENDING = 0;

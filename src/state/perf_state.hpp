@@ -6,9 +6,40 @@
 
 namespace kalp {
 
+// Which continuation follows the post-solution step of the case driver.
+enum class Stage : int {
+    NONE = 0,
+    NEXT_TEMPERATURE = 1, // given-temperature loop without expansion
+    THROAT = 2,           // after the chamber solution
+    EXHAUST = 3,          // after each exhaust-pressure solution
+    AREA_RATIO = 4,       // after each area-ratio solution
+    FROZEN = 5,           // after each frozen solution
+    AFTER_THROAT = 6,     // c* line, then the exhaust pressures
+};
+
 struct PerfState {
-    int SET_STATUS = 0;
+    // Case driver
+    int PRESSURE_INDEX = 0;
+    int TEMPERATURE_INDEX = 0;
+    int FORMULATION_INDEX = 0;
+    Real CHAMBER_ATM = 0; // CHAMBER_PRESSURE(PRESSURE_INDEX) / 14.696
+    Stage STAGE = Stage::NONE;
+    int EXPANSION_COUNT = 0;
+    Array1<Real, cap::EXHAUST_PRESSURES> EXPANSION_TEMPERATURE; // K
+    int SET_STATUS = 0; // 1 throat not converged, 2 a point beyond ITMAX, 3 both
+    int CASE_ELEMENT_COUNT_PLUS1 = 0;
     Real CASE_START_TIME = 0; // seconds of the day
+
+    // Composition of the formulation (per 100 g unless stated)
+    Real TOTAL_MASS = 0;
+    Real TOTAL_VOLUME = 0;
+    Real TOTAL_MOLES = 0;
+    Array1<Real, cap::SELECTED> INGREDIENT_VOLUME;
+    Array1<Real, cap::SELECTED> INGREDIENT_MOLES;
+    Array1<Real, cap::REACTANTS> WEIGHT_PERCENT; // by library reactant
+    Real PROPELLANT_DENSITY = 0;                 // g/cc
+    Real MIXTURE_MOLWT = 0;                      // g/mol
+    Real TOTAL_GRAM_ATOMS = 0;
 };
 
 } // namespace kalp
