@@ -1,4 +1,6 @@
-// Stored-results tape bookkeeping.
+// Stored-results tape bookkeeping: file numbers, the header and use flags, the
+// tabulated values of the current formulation and the ingredient names of the
+// block being listed.
 #pragma once
 
 #include "state/capacity.hpp"
@@ -7,12 +9,18 @@
 namespace kalp {
 
 struct TapeState {
-    int NEXT_FILE = 0;
-    int FIRST_FILE = 0;
+    int NEXT_FILE = 0;  // number of the next file to be written (1 at start-up)
+    int FIRST_FILE = 0; // file range of a STO or RED card
     int LAST_FILE = 0;
-    int FILE_MARK = 0;
+    int FILE_MARK = 0;        // value of the last file mark written
+    int LISTED_FILE = 0;      // file being listed
     int TAPE_USED = 0;        // -1 true, 0 false
-    int TAPE_HEADER_DONE = 0; // -1: the next case continues the current file
+    int TAPE_HEADER_DONE = 0; // 0: the next case starts a new file; -1: it continues it
+    Array1<Real, cap::TAB_ENTRIES> TAB_VALUE; // tabulated values of the current formulation
+    Array1<Word, cap::SELECTED> LISTED_NAME1, LISTED_NAME2;
+
+    // 1 once FORT.9 has been connected in this run (its first use opens it).
+    int TAPE_CONNECTED = 0;
 };
 
 } // namespace kalp
