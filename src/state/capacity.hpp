@@ -27,5 +27,6 @@ inline constexpr int CONDENSED_IN_SOLUTION = 20;
 inline constexpr int RESULT_ROWS = 20;
 inline constexpr int RESULT_COLUMNS = 6;
 inline constexpr int TAB_ENTRIES = 10;
+inline constexpr int OPT_VARIABLES = 9; // optimisation relations (OPT, MOP, VOP card pairs)
 
 } // namespace kalp::cap

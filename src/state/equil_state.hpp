@@ -15,6 +15,9 @@ struct EquilState {
     Array1<Real, cap::SPECIES> Y; // moles per 100 g
     int NKIN = 0;
     Array1<int, cap::CONDENSED_IN_SOLUTION> CLIST; // condensed species in solution
+    Array1<int, cap::SPECIES> LIST;                // active gases, then active condensed
+    int NGIN = 0;                                  // active gases
+    int NSIN = 0;                                  // active species
     Array1<Real, cap::CASE_ELEMENTS> B;            // gram-atoms per 100 g of case element e
     Real BMIN = 0;
     Real AEXIT = 0;                // area per unit mass flow wanted in MODE 3

@@ -60,8 +60,14 @@ struct InputState {
     Real AAG_MACH = 0;     // flight Mach number; then the air-to-propellant ratio
     int AAG_ROW = 0, AAG_COLUMN = 0;
     int OPT_VARIABLE_COUNT = 0;
-    int TAB_COUNT = 0;
+    Array2<Real, cap::OPT_VARIABLES, cap::SELECTED> OPT_COEFFICIENT; // (relation, ingredient)
+    Array1<Real, cap::OPT_VARIABLES> OPT_START, OPT_STEP, OPT_LOWER, OPT_UPPER;
+    int SOP_ROW = 0;
+    int SOP_COLUMN = 0;
+    int TAB_COUNT = 0; // -1 marks that RED has been given
     int TAB_PENDING = 0;
+    Array1<Word, cap::TAB_ENTRIES> TAB_NAME1, TAB_NAME2;
+    Array1<int, cap::TAB_ENTRIES> TAB_ROW, TAB_COLUMN;
 };
 
 } // namespace kalp

@@ -1,12 +1,383 @@
-// Stored-results tape: the STO and RED words, and the closing step that END enters with a
-// tabulation pending. Placeholder: the subsystem that owns this routine replaces it.
+// Stored-results tape: block and formulation writers, STO, RED, the closing
+// step, positioning at a file, and the listing of stored files on the report.
 #include "store/tape.hpp"
+
+#include <string>
+#include <vector>
+
+#include "report/io.hpp"
+#include "report/record.hpp"
+#include "state/case_state.hpp"
+#include "store/tape_file.hpp"
 
 namespace kalp {
 
-void STO() {}
-void RED() {}
-void close_tape_at_end() {}
-void unload_tape() {}
+namespace {
+
+constexpr int FILE_MARK_OFFSET = 100;  // a file mark holds its file number + 100
+constexpr int OPTIMISATION_END = 1234; // status of the record that closes an optimisation block
+// Records read past in an optimisation block when positioning: such a block
+// has no formulation count, it ends at its end record.
+constexpr int OPTIMISATION_BLOCK_RECORDS = 20000;
+constexpr int OPTIMISATION_PAGE_ROWS = 20; // listing rows per page of an optimisation block
+constexpr int LISTING_VALUES = 14;         // values per listing line, "(1X,A2,14F9.3)"
+
+constexpr std::string_view RUN_DATE_LINE = "(5X,'COMPUTER RUN DATE',2X,I2,'/',I2,'/',I4)";
+constexpr std::string_view NAMES_LINE = "(4X,14(A6,A3))";
+constexpr std::string_view ROW_LINE = "(1X,A2,14F9.3)";
+
+bool is_true(int flag) {
+    return (flag & 1) != 0;
+}
+
+int report_unit() {
+    return cs.run.REPORT_UNIT;
+}
+
+void run_date_line() {
+    const auto& d = cs.report.RUN_DATE;
+    rec::write(report_unit(), RUN_DATE_LINE, {d(2), d(3), d(1)});
+}
+
+void card_file_warning() {
+    rec::write_list(unit::CONSOLE, {"NOT YET RESTRUCTURED TO NEW FORMAT FOR INPUT"});
+    rec::write_list(unit::CONSOLE, {"BE CAREFUL... USE AT OWN RISK... READ USER'S MANUAL"});
+    rec::write_list(unit::CONSOLE, {"THE PROGRAM WILL LOOK FOR A FOR002.DAT DATA FILE "});
+}
+
+[[noreturn]] void damaged(const std::string& what, const std::string& why) {
+    fatal("UNIT 9 (FORT.9): DAMAGED TAPE (" + why + ") WHILE " + what);
+}
+
+// A count read from the tape, checked against the table it fills.
+int checked_count(const tape::Record& r, int item, int lo, int hi, const std::string& what,
+                  const char* name) {
+    const int v = r.integer(item);
+    if (v < lo || v > hi)
+        damaged(what, std::string(name) + " " + std::to_string(v) + " OUTSIDE " +
+                          std::to_string(lo) + " TO " + std::to_string(hi));
+    return v;
+}
+
+// A tabulation entry names results column 1 to 6; nothing else is read.
+bool tab_column_ok(int i) {
+    const int c = cs.input.TAB_COLUMN(i);
+    return c >= 1 && c <= cap::RESULT_COLUMNS;
+}
+
+void write_file_mark(int mark) {
+    cs.tape.FILE_MARK = mark;
+    tape::write({mark});
+}
+
+void write_library_record() {
+    const auto& in = cs.input;
+    std::vector<tape::Item> items{in.LIBRARY_COUNT};
+    for (int k = 1; k <= in.LIBRARY_COUNT; ++k) {
+        items.emplace_back(in.REACTANT_NAME1(k));
+        items.emplace_back(in.REACTANT_NAME2(k));
+    }
+    tape::write(items);
+}
+
+void write_tabulation_record() {
+    const auto& in = cs.input;
+    std::vector<tape::Item> items{in.TAB_COUNT};
+    for (int i = 1; i <= in.TAB_COUNT; ++i) {
+        items.emplace_back(in.TAB_NAME1(i));
+        items.emplace_back(in.TAB_NAME2(i));
+    }
+    tape::write(items);
+}
+
+// The record of formulation `f` with the given status.
+void write_proportions_record(int status, int f) {
+    const auto& in = cs.input;
+    std::vector<tape::Item> items{status};
+    for (int j = 1; j <= in.SELECTED_COUNT; ++j) items.emplace_back(in.PROPORTION(j, f));
+    items.emplace_back(cs.perf.PROPELLANT_DENSITY);
+    for (int i = 1; i <= in.TAB_COUNT; ++i) items.emplace_back(cs.tape.TAB_VALUE(i));
+    tape::write(items);
+}
+
+// Positioning at file FIRST_FILE: the tape then stands right after its mark,
+// and what is written next replaces that file and every later one.
+void position() {
+    auto& t = cs.tape;
+    tape::rewind();
+    t.NEXT_FILE = t.FIRST_FILE;
+    const std::string what = "LOOKING FOR FILE " + std::to_string(t.FIRST_FILE);
+    int v = tape::read(what).integer(1);
+    for (;;) {
+        if (v - FILE_MARK_OFFSET == t.FIRST_FILE) return;
+        if (v <= FILE_MARK_OFFSET) damaged(what, "A FILE MARK EXPECTED, " + std::to_string(v));
+        tape::read(what); // library record of the file passed
+        tape::read(what); // tabulation record
+        // Blocks of that file, up to the next file mark.
+        for (v = tape::read(what).integer(1); v <= FILE_MARK_OFFSET;
+             v = tape::read(what).integer(1)) {
+            if (v < 1 || v > cap::SELECTED) damaged(what, "BLOCK HEAD " + std::to_string(v));
+            const tape::Record head = tape::read(what);
+            int n = head.integer(1);
+            if (head.integer(2) > 0) n = OPTIMISATION_BLOCK_RECORDS;
+            for (int k = 1; k <= n; ++k)
+                if (tape::read(what).integer(1) == OPTIMISATION_END) break;
+        }
+    }
+}
+
+Word status_mark(int status, const std::string& what) {
+    switch (status) {
+    case 0:
+        return Word("    ");
+    case 1:
+        return Word("*   ");
+    case 2:
+        return Word("$   ");
+    case 3:
+        return Word("$*  ");
+    default:
+        damaged(what, "FORMULATION STATUS " + std::to_string(status));
+    }
+}
+
+// One "(4X,14(A6,A3))" line per 14 names, so that a long row keeps its columns.
+void write_names(const std::vector<rec::Out>& words) {
+    const std::size_t per_line = 2 * LISTING_VALUES;
+    for (std::size_t at = 0; at < words.size(); at += per_line) {
+        const std::size_t n = std::min(per_line, words.size() - at);
+        rec::write(report_unit(), NAMES_LINE, std::span<const rec::Out>(words.data() + at, n));
+    }
+}
+
+// One "(1X,A2,14F9.3)" line per 14 values; continuation lines carry no mark.
+void write_row(Word mark, const std::vector<Real>& values) {
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min<std::size_t>(LISTING_VALUES, values.size() - at);
+        std::vector<rec::Out> out{mark};
+        for (std::size_t k = 0; k < n; ++k) out.emplace_back(values[at + k]);
+        rec::write(report_unit(), ROW_LINE, out);
+        mark = Word("    ");
+        at += n;
+    } while (at < values.size());
+}
+
+void block_page_header() {
+    const auto& in = cs.input;
+    run_date_line();
+    rec::write(report_unit(), "(11X,'CHAMBER PRESSURE =',F10.3,/)", {cs.eq.P_CHAMBER});
+    if (cs.eq.T_CHAMBER != 0)
+        rec::write(report_unit(), "(11X,'TEMPERATURE=',F10.3)", {cs.eq.T_CHAMBER});
+    std::vector<rec::Out> words;
+    for (int j = 1; j <= in.SELECTED_COUNT; ++j) {
+        words.emplace_back(cs.tape.LISTED_NAME1(j));
+        words.emplace_back(cs.tape.LISTED_NAME2(j));
+    }
+    words.emplace_back(Word(" DEN"));
+    words.emplace_back(Word("SITY"));
+    for (int i = 1; i <= in.TAB_COUNT; ++i) {
+        words.emplace_back(in.TAB_NAME1(i));
+        words.emplace_back(in.TAB_NAME2(i));
+    }
+    write_names(words);
+    rec::write(report_unit(), NAMES_LINE); // a line of blanks
+}
+
+// Lists the files from FIRST_FILE to LAST_FILE; the tape stands right after
+// the mark of FIRST_FILE. The case state receives what is read.
+void list_files() {
+    auto& in = cs.input;
+    auto& t = cs.tape;
+    t.LISTED_FILE = t.FIRST_FILE;
+    for (;;) {
+        const std::string what = "LISTING FILE " + std::to_string(t.LISTED_FILE);
+        run_date_line();
+        rec::write(report_unit(), "(1X,'BEGIN FILE',I3)", {t.LISTED_FILE});
+        const tape::Record lib = tape::read(what);
+        in.LIBRARY_COUNT = checked_count(lib, 1, 0, cap::REACTANTS, what, "LIBRARY COUNT");
+        for (int k = 1; k <= in.LIBRARY_COUNT; ++k) {
+            in.REACTANT_NAME1(k) = lib.word(2 * k);
+            in.REACTANT_NAME2(k) = lib.word(2 * k + 1);
+        }
+        const tape::Record tab = tape::read(what);
+        in.TAB_COUNT = checked_count(tab, 1, 0, cap::TAB_ENTRIES, what, "TABULATION COUNT");
+        for (int i = 1; i <= in.TAB_COUNT; ++i) {
+            in.TAB_NAME1(i) = tab.word(2 * i);
+            in.TAB_NAME2(i) = tab.word(2 * i + 1);
+        }
+        // Blocks up to the next file mark.
+        for (;;) {
+            const tape::Record head_a = tape::read(what);
+            const int v = head_a.integer(1);
+            if (v >= FILE_MARK_OFFSET) {
+                t.LISTED_FILE = v - FILE_MARK_OFFSET;
+                if (t.LISTED_FILE > t.LAST_FILE) return;
+                break; // the next file
+            }
+            in.SELECTED_COUNT = checked_count(head_a, 1, 1, cap::SELECTED, what, "BLOCK HEAD");
+            const int s = in.SELECTED_COUNT;
+            const tape::Record head_b = tape::read(what);
+            in.FORMULATION_COUNT =
+                checked_count(head_b, 1, 0, cap::FORMULATIONS, what, "FORMULATION COUNT");
+            in.OPT_VARIABLE_COUNT = head_b.integer(2);
+            for (int j = 1; j <= s; ++j)
+                in.SELECTED(j) =
+                    checked_count(head_b, 2 + j, 1, in.LIBRARY_COUNT, what, "SELECTED INGREDIENT");
+            cs.eq.P_CHAMBER = head_b.real(3 + s);
+            cs.eq.T_CHAMBER = head_b.real(4 + s);
+            const bool optimisation = in.OPT_VARIABLE_COUNT > 0;
+            if (optimisation) in.FORMULATION_COUNT = OPTIMISATION_PAGE_ROWS;
+            for (int j = 1; j <= s; ++j) {
+                t.LISTED_NAME1(j) = in.REACTANT_NAME1(in.SELECTED(j));
+                t.LISTED_NAME2(j) = in.REACTANT_NAME2(in.SELECTED(j));
+            }
+            // Pages of the block: one for a formulation block; pages of 20 rows
+            // up to the end record for an optimisation block.
+            bool block_done = false;
+            while (!block_done) {
+                block_page_header();
+                for (int n = 1; n <= in.FORMULATION_COUNT; ++n) {
+                    const tape::Record f = tape::read(what);
+                    const int status = f.integer(1);
+                    for (int j = 1; j <= s; ++j) in.PROPORTION(j, n) = f.real(1 + j);
+                    cs.perf.PROPELLANT_DENSITY = f.real(2 + s);
+                    for (int i = 1; i <= in.TAB_COUNT; ++i) t.TAB_VALUE(i) = f.real(2 + s + i);
+                    if (status == OPTIMISATION_END) {
+                        block_done = true;
+                        break;
+                    }
+                    std::vector<Real> values;
+                    for (int j = 1; j <= s; ++j) values.push_back(in.PROPORTION(j, n));
+                    values.push_back(cs.perf.PROPELLANT_DENSITY);
+                    for (int i = 1; i <= in.TAB_COUNT; ++i) values.push_back(t.TAB_VALUE(i));
+                    write_row(status_mark(status, what), values);
+                }
+                if (!optimisation) block_done = true;
+            }
+        }
+    }
+}
+
+// Closes the tape with the mark of the next file and reports the files made.
+void closing_step() {
+    auto& t = cs.tape;
+    write_file_mark(t.NEXT_FILE + FILE_MARK_OFFSET);
+    if (t.FIRST_FILE <= 0) t.FIRST_FILE = 1;
+    if (t.LAST_FILE <= 0) t.LAST_FILE = t.NEXT_FILE - 1;
+    run_date_line();
+    rec::write(report_unit(),
+               "(5X,'FILES',I3,' THROUGH',I3,' HAVE BEEN CREATED.',/,5X,'FILE',I3,' IS THE NEXT "
+               "FILE NUMBER ON THE TAPE.',/)",
+               {t.FIRST_FILE, t.LAST_FILE, t.NEXT_FILE});
+}
+
+// STO and the second half of RED: the file-range card, then positioning (and,
+// for RED, the listing).
+void store_or_read(bool listing) {
+    auto& t = cs.tape;
+    card_file_warning();
+    Word ignored;
+    rec::read(cs.run.CARD_UNIT, "(A3,2I8)", {&ignored, &t.FIRST_FILE, &t.LAST_FILE});
+    t.TAPE_USED = -1;
+    if (cs.input.TAB_COUNT == -1 && cs.input.TAB_PENDING == 0) closing_step();
+    position();
+    if (listing) list_files();
+}
+
+} // namespace
+
+void write_block_header() {
+    auto& in = cs.input;
+    auto& t = cs.tape;
+    if (!is_true(t.TAPE_HEADER_DONE)) {
+        // A new file. When FIRST_FILE = NEXT_FILE the tape stands right after
+        // the existing mark of that file number (left there by STO), which
+        // serves.
+        if (t.FIRST_FILE != t.NEXT_FILE) write_file_mark(t.NEXT_FILE + FILE_MARK_OFFSET);
+        t.NEXT_FILE += 1;
+        write_library_record();
+        write_tabulation_record();
+    }
+    for (int i = 1; i <= in.TAB_COUNT; ++i)
+        if (!tab_column_ok(i))
+            rec::write(report_unit(),
+                       "(' TABULATION ENTRY',I3,' NAMES RESULTS COLUMN',I5,' - ONLY COLUMNS 1 TO "
+                       "6 EXIST. ITS VALUE IS STORED AS 0.')",
+                       {i, in.TAB_COLUMN(i)});
+    tape::write({in.SELECTED_COUNT});
+    std::vector<tape::Item> head{in.FORMULATION_COUNT, in.OPT_VARIABLE_COUNT};
+    for (int j = 1; j <= in.SELECTED_COUNT; ++j) head.emplace_back(in.SELECTED(j));
+    head.emplace_back(in.CHAMBER_PRESSURE(cs.perf.PRESSURE_INDEX));
+    head.emplace_back(in.TEMPERATURE(cs.perf.TEMPERATURE_INDEX));
+    tape::write(head);
+    t.TAPE_HEADER_DONE = -1;
+}
+
+void write_formulation_record() {
+    const auto& in = cs.input;
+    const auto& th = cs.thermo;
+    const auto& eq = cs.eq;
+    for (int i = 1; i <= in.TAB_COUNT; ++i) {
+        Real value = 0;
+        const int r = in.TAB_ROW(i);
+        const int c = in.TAB_COLUMN(i);
+        if (!tab_column_ok(i)) {
+            value = 0;
+        } else if (r >= 1 && r <= cap::RESULT_ROWS) {
+            value = cs.report.RESULT(r, c);
+        } else {
+            // The amount of the named species in column c, when it is among
+            // the active species of the last solution.
+            for (int l = 1; l <= eq.NSIN; ++l) {
+                const int k = eq.LIST(l);
+                if (th.SPECIES_NAME1(k) == in.TAB_NAME1(i) &&
+                    th.SPECIES_NAME2(k) == in.TAB_NAME2(i)) {
+                    value = cs.report.RESULT_SPECIES(k, c);
+                    break;
+                }
+            }
+        }
+        cs.tape.TAB_VALUE(i) = value;
+    }
+    write_proportions_record(cs.perf.SET_STATUS, cs.perf.FORMULATION_INDEX);
+    cs.perf.SET_STATUS = 0;
+}
+
+void write_optimisation_end() {
+    cs.perf.SET_STATUS = OPTIMISATION_END;
+    write_proportions_record(OPTIMISATION_END, 1);
+    cs.perf.SET_STATUS = 0;
+}
+
+void STO() {
+    store_or_read(false);
+}
+
+void RED() {
+    card_file_warning();
+    cs.input.TAB_PENDING -= 1;
+    cs.input.TAB_COUNT = -1;
+    store_or_read(true);
+}
+
+void close_tape_at_end() {
+    closing_step();
+    position();
+    list_files();
+}
+
+void unload_tape() {
+    if (is_true(cs.tape.TAPE_USED)) tape::rewind();
+}
+
+void position_tape() {
+    position();
+}
+
+void rewind_tape() {
+    cs.tape.FIRST_FILE = 0;
+    tape::rewind();
+}
 
 } // namespace kalp
