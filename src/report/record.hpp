@@ -24,9 +24,13 @@ struct Text {
     int len;
 };
 
-// Items filled by a read, in order.
+// Items filled by a read, in order. An A item fills a Word or a Text; I and
+// I* fill an int; F, E and F* fill a Real. Any other pairing is a program
+// fault (std::logic_error).
 using In = std::variant<int*, Real*, Word*, Text>;
 // Values written, in order. A string_view is a text item of its own length.
+// I takes an int; F and E take a Real (an int is converted); A takes a Word or
+// a string_view. Any other pairing is a program fault (std::logic_error).
 using Out = std::variant<int, Real, Word, std::string_view>;
 
 class Layout {
@@ -68,6 +72,12 @@ void read(RecordSource& src, const Layout& lay, std::span<const In> items);
 // control character. `*stay_open` is set when the layout ended with `$`.
 std::vector<std::string> format(const Layout& lay, std::span<const Out> values,
                                 bool* stay_open = nullptr);
+
+// One output field of exactly w columns (w asterisks when the value does not
+// fit). Fw.d: rounded half away from zero to d decimals. Ew.d with scale
+// factor k (0, or 1 for 1P): exponent E+nn, or +nnn beyond two digits.
+std::string edit_f(double value, int w, int d);
+std::string edit_e(double value, int w, int d, int scale = 0);
 
 // ---- Unit I/O through the run's Io. ----
 

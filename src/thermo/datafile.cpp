@@ -1,0 +1,107 @@
+// The thermochemical data file PYRCAL.DAT on unit 21: element section, species
+// header and species entries, read through the record layer, and the
+// heat-capacity, enthalpy and entropy functions of an entry.
+#include "thermo/datafile.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "report/io.hpp"
+#include "report/record.hpp"
+#include "state/case_state.hpp"
+
+namespace kalp {
+
+namespace {
+
+constexpr const char* COUNT_LAYOUT = "(I12)";
+constexpr const char* ELEMENT_LAYOUT = "(1X,A2,F15.8)";
+constexpr const char* HEADER_LAYOUT = "(I12,I12)";
+constexpr const char* ENTRY_LAYOUT =
+    "(1X,A4,F15.8,A4,F15.8,A4,F15.8,A4,F15.8,/,I12,I12,I12,F15.8,F14.8,A4,A4,/,F15.8,F15.8,"
+    "F15.8,F15.8,F15.8,/,I12,F15.8,F15.8,F15.8,F15.8,/,F15.8)";
+
+constexpr int ENTRY_PAIRS = 4; // (symbol, atoms) pairs of a species entry
+
+std::string data_file() {
+    return "UNIT " + std::to_string(unit::DATA) + " (" + std::string(unit_file_name(unit::DATA)) +
+           ")";
+}
+
+} // namespace
+
+void read_element_section() {
+    int count = 0;
+    rec::read(unit::DATA, COUNT_LAYOUT, {&count});
+    if (count > cap::ELEMENTS)
+        fatal(data_file() + ": THE ELEMENT SECTION DECLARES " + std::to_string(count) +
+              " ELEMENTS; THE ELEMENT TABLE HOLDS " + std::to_string(cap::ELEMENTS));
+    // A count of zero or less: no element records, an empty table.
+    if (count < 0) count = 0;
+    auto& th = cs.thermo;
+    for (int i = 1; i <= count; ++i)
+        rec::read(unit::DATA, ELEMENT_LAYOUT, {&th.ELEMENT_SYMBOL(i), &th.ATOMIC_WEIGHT(i)});
+    th.ELEMENT_COUNT = count;
+}
+
+void pass_element_section() {
+    int count = 0;
+    rec::read(unit::DATA, COUNT_LAYOUT, {&count});
+    // An empty read still takes one record.
+    for (int i = 1; i <= count; ++i) rec::read(unit::DATA, ELEMENT_LAYOUT, {});
+}
+
+void read_species_header(int& gas_record_count, int& record_count) {
+    rec::read(unit::DATA, HEADER_LAYOUT, {&gas_record_count, &record_count});
+}
+
+void read_species_entry(SpeciesRecord& e) {
+    rec::read(unit::DATA, ENTRY_LAYOUT,
+              {&e.SYMBOL(1), &e.ATOMS(1), &e.SYMBOL(2), &e.ATOMS(2),   &e.SYMBOL(3), &e.ATOMS(3),
+               &e.SYMBOL(4), &e.ATOMS(4), &e.CHARGE,    &e.PHASE_CODE, &e.ELEMENTS,  &e.H1200,
+               &e.S1200,     &e.NAME1,    &e.NAME2,     &e.COEF(1),    &e.COEF(2),   &e.COEF(3),
+               &e.COEF(4),   &e.COEF(5),  &e.RESERVED,  &e.COEF(6),    &e.COEF(7),   &e.COEF(8),
+               &e.COEF(9),   &e.COEF(10)});
+    if (e.ELEMENTS < 0 || e.ELEMENTS > ENTRY_PAIRS)
+        fatal(data_file() + ": THE SPECIES ENTRY " + e.NAME1.str() + e.NAME2.str() + " DECLARES " +
+              std::to_string(e.ELEMENTS) + " ELEMENT PAIRS; AN ENTRY HOLDS 0 TO " +
+              std::to_string(ENTRY_PAIRS));
+    // Pairs beyond ELEMENTS are not part of the entry.
+    for (int j = e.ELEMENTS + 1; j <= ENTRY_PAIRS; ++j) {
+        e.SYMBOL(j) = Word();
+        e.ATOMS(j) = 0;
+    }
+}
+
+void reposition_data_file() {
+    io().rewind(unit::DATA);
+}
+
+SpeciesThermo species_thermo(Real h1200, Real s1200, const Coefs& c, Real t_kelvin) {
+    // t = T/1000, u = 1000/T; both sets are referred to 1200 K, where
+    // ln 1.2 = 0.18232 and 1/1.2^n = 0.8333333, 0.6944444, 0.5787037, 0.48225307.
+    const Real t = t_kelvin / 1000.0f;
+    SpeciesThermo r{};
+    if (t_kelvin < 1200.0f) {
+        const Real t2 = t * t, t3 = t2 * t, t4 = t3 * t, t5 = t4 * t;
+        const Real lnt = std::log(t);
+        r.cp = c(6) + c(7) * t + c(8) * t2 + c(9) * t3 + c(10) * t4;
+        r.h = h1200 + c(6) * (t - 1.2f) + c(7) * (t2 - 1.44f) / 2.0f + c(8) * (t3 - 1.728f) / 3.0f +
+              c(9) * (t4 - 2.0736f) / 4.0f + c(10) * (t5 - 2.48832f) / 5.0f;
+        r.s = s1200 + c(6) * (lnt - 0.18232f) + c(7) * (t - 1.2f) + c(8) * (t2 - 1.44f) / 2.0f +
+              c(9) * (t3 - 1.728f) / 3.0f + c(10) * (t4 - 2.0736f) / 4.0f;
+    } else {
+        const Real u = 1000.0f / t_kelvin;
+        const Real u2 = u * u, u3 = u2 * u, u4 = u3 * u;
+        const Real lnt = std::log(t);
+        r.cp = c(1) + c(2) * u + c(3) * u2 + c(4) * u3 + c(5) * u4;
+        r.h = h1200 + c(1) * (t - 1.2f) + c(2) * (lnt - 0.18232f) + c(3) * (0.8333333f - u) +
+              c(4) * (0.6944444f - u2) / 2.0f + c(5) * (0.5787037f - u3) / 3.0f;
+        r.s = s1200 + c(1) * (lnt - 0.18232f) + c(2) * (0.8333333f - u) +
+              c(3) * (0.6944444f - u2) / 2.0f + c(4) * (0.5787037f - u3) / 3.0f +
+              c(5) * (0.48225307f - u4) / 4.0f;
+    }
+    return r;
+}
+
+} // namespace kalp

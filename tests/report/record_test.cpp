@@ -1,0 +1,495 @@
+// The record layer: layouts read and written as tables of cases, the unit
+// reads and writes through an Io, and console carriage control.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "report/io.hpp"
+#include "report/record.hpp"
+
+using namespace kalp;
+
+namespace {
+
+// Records from a list; the end of the list is the end of the file.
+class ListSource : public rec::RecordSource {
+  public:
+    explicit ListSource(std::vector<std::string> r) : recs_(std::move(r)) {}
+    std::string next() override {
+        if (taken_ == recs_.size()) fatal(where() + ": END OF FILE");
+        return recs_[taken_++];
+    }
+    std::string where() const override { return "UNIT 99 (TEST.DAT)"; }
+    std::size_t taken() const { return taken_; }
+
+  private:
+    std::vector<std::string> recs_;
+    std::size_t taken_ = 0;
+};
+
+using V = std::variant<int, float, std::string>;
+
+// Reads `records` with `layout` into items of the kinds given one character
+// each: i int, r Real, w Word, t 8-character text; returns what they hold.
+std::vector<V> read_items(const std::string& layout, const std::vector<std::string>& records,
+                          const std::string& kinds, std::size_t* taken = nullptr) {
+    std::vector<int> ints(kinds.size(), -99);
+    std::vector<Real> reals(kinds.size(), -99.0f);
+    std::vector<Word> words(kinds.size(), Word("????"));
+    std::vector<std::string> texts(kinds.size(), std::string(8, '?'));
+    std::vector<rec::In> items;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        switch (kinds[k]) {
+        case 'i':
+            items.emplace_back(&ints[k]);
+            break;
+        case 'r':
+            items.emplace_back(&reals[k]);
+            break;
+        case 'w':
+            items.emplace_back(&words[k]);
+            break;
+        default:
+            items.emplace_back(rec::Text{texts[k].data(), 8});
+        }
+    }
+    ListSource src(records);
+    rec::read(src, rec::layout(layout), items);
+    if (taken != nullptr) *taken = src.taken();
+    std::vector<V> out;
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        switch (kinds[k]) {
+        case 'i':
+            out.emplace_back(ints[k]);
+            break;
+        case 'r':
+            out.emplace_back(reals[k]);
+            break;
+        case 'w':
+            out.emplace_back(words[k].str());
+            break;
+        default:
+            out.emplace_back(texts[k]);
+        }
+    }
+    return out;
+}
+
+std::string show(const V& v) {
+    if (auto* i = std::get_if<int>(&v)) return "int " + std::to_string(*i);
+    if (auto* r = std::get_if<float>(&v)) {
+        std::ostringstream o;
+        o.precision(9);
+        o << "real " << *r;
+        return o.str();
+    }
+    return "text '" + std::get<std::string>(v) + "'";
+}
+
+struct ReadCase {
+    const char* name;
+    const char* layout;
+    std::vector<std::string> records;
+    const char* kinds;
+    std::vector<V> expected;
+};
+
+std::vector<V> zeros_after(std::vector<V> head, int n, V zero) {
+    for (int k = 0; k < n; ++k) head.push_back(zero);
+    return head;
+}
+
+std::vector<V> blank_symbols_and_zeros(std::vector<V> head, int pairs) {
+    for (int k = 0; k < pairs; ++k) {
+        head.emplace_back(std::string("    "));
+        head.emplace_back(0.0f);
+    }
+    return head;
+}
+
+} // namespace
+
+TEST(RecordRead, TableOfCases) {
+    const std::string long_record = "  7" + std::string(100000, 'x');
+    const std::vector<ReadCase> cases = {
+        {"control card",
+         "(A3,9F8.0)",
+         {"CHP    100.     50."},
+         "wrrrrrrrrr",
+         zeros_after({std::string("CHP "), 100.0f, 50.0f}, 7, 0.0f)},
+        {"default real with point", "(F*)", {"68.5"}, "r", {68.5f}},
+        {"default real without point", "(F*)", {"68"}, "r", {68e-7f}},
+        {"100 against F*", "(F*)", {"100"}, "r", {0.00001f}},
+        {"100. against F*", "(F*)", {"100."}, "r", {100.0f}},
+        {"symbol pairs, comma-ended",
+         "(11(A2,1X,F*))",
+         {"C ,2.,H ,4."},
+         "wrwrwrwrwrwrwrwrwrwrwr",
+         blank_symbols_and_zeros({std::string("C   "), 2.0f, std::string("H   "), 4.0f}, 9)},
+        {"F15.8 without point", "(F15.8)", {"12"}, "r", {12e-8f}},
+        {"blanks inside an integer", "(I5)", {" 1 2 "}, "i", {12}},
+        {"blanks inside a real, implied decimals", "(F8.2)", {" 1 2 3 4"}, "r", {12.34f}},
+        {"blank fields read zero", "(I5,F8.2,A4)", {""}, "irw", {0, 0.0f, std::string("    ")}},
+        {"comma ends an I field", "(I8,I8)", {"12,34"}, "ii", {12, 34}},
+        {"comma-separated defaults", "(3I*)", {"1,-2,+3"}, "iii", {1, -2, 3}},
+        {"empty comma field reads zero", "(3F*)", {"1.,,3."}, "rrr", {1.0f, 0.0f, 3.0f}},
+        {"text, comma skipped by X, value",
+         "(A4,1X,F*)",
+         {"ABCD,  2.5"},
+         "wr",
+         {std::string("ABCD"), 2.5f}},
+        {"a field that starts with a comma is empty",
+         "(A4,F*,F*)",
+         {"ABCD,2.5"},
+         "wrr",
+         {std::string("ABCD"), 0.0f, 2.5f}},
+        {"E exponent", "(F10.0)", {"1.5E3"}, "r", {1500.0f}},
+        {"lower-case e exponent", "(F10.0)", {"1.5e3"}, "r", {1500.0f}},
+        {"D exponent", "(F10.0)", {"1.5D+3"}, "r", {1500.0f}},
+        {"blank inside an exponent", "(F10.0)", {"-2.5E -2"}, "r", {-0.025f}},
+        {"sign-only exponent", "(F10.0)", {"1.5-3"}, "r", {0.0015f}},
+        {"sign-only positive exponent", "(F10.0)", {"1.5+3"}, "r", {1500.0f}},
+        {"implied decimals with an exponent", "(F10.2)", {"15E1"}, "r", {1.5f}},
+        {"E field reads like F", "(E12.4)", {"  12345"}, "r", {1.2345f}},
+        {"far below single precision reads zero", "(F10.0)", {"1.E-60"}, "r", {0.0f}},
+        {"lowest integer", "(I12)", {"-2147483648"}, "i", {std::numeric_limits<int>::min()}},
+        {"short list takes the first field only",
+         "(A3,2I8)",
+         {"XEQ this is no number"},
+         "w",
+         {std::string("XEQ ")}},
+        {"long list restarts on a new record",
+         "(2I3)",
+         {"  1  2", "  3  4", "  5"},
+         "iiiii",
+         {1, 2, 3, 4, 5}},
+        {"long list restarts at the last top-level group",
+         "(I3,2(I2))",
+         {"  1 2 3", " 4 5"},
+         "iiiii",
+         {1, 2, 3, 4, 5}},
+        {"repeated group",
+         "(2(A1,I2))",
+         {"A 1B 2"},
+         "wiwi",
+         {std::string("A   "), 1, std::string("B   "), 2}},
+        {"slash goes to the next record", "(I3/I3)", {"  1xyz", "  2"}, "ii", {1, 2}},
+        {"X skips columns", "(2X,I2)", {"ab12"}, "i", {12}},
+        {"A narrower than the word", "(A2)", {"H2O"}, "w", {std::string("H2  ")}},
+        {"A wider than the word takes the rightmost",
+         "(A6)",
+         {"  H2O "},
+         "w",
+         {std::string("H2O ")}},
+        {"A narrower than a text item", "(A3)", {"ABCDEF"}, "t", {std::string("ABC     ")}},
+        {"A wider than a text item", "(A10)", {"0123456789"}, "t", {std::string("23456789")}},
+        {"A without width takes the item's length",
+         "(A,A)",
+         {"ABCDEFGHIJKL"},
+         "wt",
+         {std::string("ABCD"), std::string("EFGHIJKL")}},
+        {"record shorter than the layout", "(A4,I4)", {"AB"}, "wi", {std::string("AB  "), 0}},
+        {"long record", "(I3)", {long_record}, "i", {7}},
+        {"binary bytes in a text field",
+         "(A4)",
+         {std::string("\x01\xff\0z", 4)},
+         "w",
+         {std::string("\x01\xff\0z", 4)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<V> got = read_items(c.layout, c.records, c.kinds);
+        ASSERT_EQ(got.size(), c.expected.size());
+        for (std::size_t k = 0; k < got.size(); ++k)
+            EXPECT_EQ(show(got[k]), show(c.expected[k])) << "item " << k + 1;
+    }
+}
+
+TEST(RecordRead, RecordsTaken) {
+    std::size_t taken = 0;
+    // Every read starts at a new record, even with no items.
+    read_items("(I3)", {"  1", "  2"}, "", &taken);
+    EXPECT_EQ(taken, 1u);
+    // A read that filled its last item leaves the rest of its record.
+    read_items("(I3,I3)", {"  1  2", "  3"}, "i", &taken);
+    EXPECT_EQ(taken, 1u);
+    // A slash before the next data item is still acted on.
+    read_items("(I3,/,I3)", {"  1", "  2"}, "i", &taken);
+    EXPECT_EQ(taken, 2u);
+    // The five-record species entry.
+    read_items("(1X,A4,F15.8,/,I12,/,/,/,F15.8)", {"", "", "", "", ""}, "wrir", &taken);
+    EXPECT_EQ(taken, 5u);
+}
+
+TEST(RecordRead, UnconvertibleFieldsEndTheRun) {
+    const std::vector<std::pair<const char*, std::string>> bad = {
+        {"(I12)", "99999999999"},
+        {"(I12)", "-2147483649"},
+        {"(I5)", "12.5"},
+        {"(I5)", "+"},
+        {"(I5)", "1a"},
+        {"(F10.0)", "1.2.3"},
+        {"(F10.0)", "abc"},
+        {"(F10.0)", "1E39"},
+        {"(F*)", "1E999999999999"},
+        {"(F40.0)", std::string(40, '9')},
+        {"(F10.0)", "1.5E"},
+        {"(F10.0)", "-"},
+        {"(F10.0)", "E5"},
+        {"(F10.0)", "inf"},
+        {"(F10.0)", "nan"},
+        {"(F10.0)", "1.5E+-3"},
+        {"(F10.0)", "\x01\xfe"},
+        {"(F10.0)", "\t1.5"},
+    };
+    for (const auto& [lay, record] : bad) {
+        SCOPED_TRACE(std::string(lay) + " " + record);
+        const char* kind = std::string_view(lay).find('I') != std::string_view::npos ? "i" : "r";
+        try {
+            read_items(lay, {record}, kind);
+            ADD_FAILURE() << "no diagnostic";
+        } catch (const RunEnd& e) {
+            EXPECT_NE(e.status, 0);
+            EXPECT_NE(e.diagnostic.find("UNIT 99 (TEST.DAT)"), std::string::npos) << e.diagnostic;
+            EXPECT_NE(e.diagnostic.find(lay), std::string::npos) << e.diagnostic;
+        }
+    }
+}
+
+TEST(RecordRead, DiagnosticNamesTheRecordAndLayout) {
+    try {
+        read_items("(A3,F8.0)", {"CHP   1x0."}, "wr");
+        FAIL() << "no diagnostic";
+    } catch (const RunEnd& e) {
+        EXPECT_EQ(e.diagnostic, "UNIT 99 (TEST.DAT): CANNOT CONVERT THE FIELD \"   1x0.\" OF THE "
+                                "RECORD \"CHP   1x0.\" READ WITH THE LAYOUT (A3,F8.0)");
+    }
+    EXPECT_THROW(read_items("(I3)", {}, "i"), RunEnd); // end of file
+}
+
+TEST(RecordRead, ProgramFaults) {
+    EXPECT_THROW(read_items("(A4)", {"ABCD"}, "i"), std::logic_error);
+    EXPECT_THROW(read_items("(I4)", {"12"}, "w"), std::logic_error);
+    EXPECT_THROW(read_items("(1X)", {"12"}, "i"), std::logic_error);
+    EXPECT_THROW(rec::Layout("(I4"), std::invalid_argument);
+    EXPECT_THROW(rec::Layout("I4"), std::invalid_argument);
+    EXPECT_THROW(rec::Layout("(Q4)"), std::invalid_argument);
+    EXPECT_THROW(rec::Layout("(F8)"), std::invalid_argument);
+    EXPECT_THROW(rec::Layout("(9999(9999(I1)))"), std::invalid_argument);
+}
+
+TEST(RecordLayout, ParsedOnceAndReused) {
+    const rec::Layout& a = rec::layout("(1X,A2,F15.8)");
+    rec::layout("(I12)");
+    EXPECT_EQ(&a, &rec::layout("(1X,A2,F15.8)"));
+    EXPECT_EQ(a.text(), "(1X,A2,F15.8)");
+}
+
+namespace {
+
+struct WriteCase {
+    const char* layout;
+    std::vector<rec::Out> values;
+    std::vector<std::string> lines;
+    bool stay_open = false;
+};
+
+} // namespace
+
+TEST(RecordWrite, TableOfCases) {
+    using SV = std::string_view;
+    const Real nan = std::numeric_limits<Real>::quiet_NaN();
+    const std::vector<WriteCase> cases = {
+        {"(F6.2)", {12.5f}, {" 12.50"}},
+        {"(F4.1)", {99.5f}, {"99.5"}},
+        {"(F4.1)", {100.0f}, {"****"}},
+        {"(1PE14.5)", {12.5f}, {"   1.25000E+01"}},
+        {"(I4)", {7}, {"   7"}},
+        {"(A6)", {Word("H2O")}, {"  H2O "}},
+        {"(A2)", {Word("H2O")}, {"H2"}},
+        {"(A)", {Word("H2O")}, {"H2O "}},
+        {"(A3,A10)", {SV("ABCDEFGH"), SV("ABCDEFGH")}, {"ABC  ABCDEFGH"}},
+        // fixed point: rounding half away from zero, leading zero when it fits
+        {"(F5.2)", {0.5f}, {" 0.50"}},
+        {"(F3.2)", {0.5f}, {".50"}},
+        {"(F5.1)", {-0.5f}, {" -0.5"}},
+        {"(F3.1)", {-0.5f}, {"-.5"}},
+        {"(F5.2)", {-0.001f}, {" 0.00"}},
+        {"(F5.2)", {0.125f}, {" 0.13"}},
+        {"(F5.2)", {-0.125f}, {"-0.13"}},
+        {"(F4.0)", {12.5f}, {" 13."}},
+        {"(F3.0)", {0.4f}, {" 0."}},
+        {"(F1.0)", {0.4f}, {"*"}},
+        {"(F8.3)", {0.0005f}, {"   0.001"}},
+        {"(F10.2)", {-1234.567f}, {"  -1234.57"}},
+        {"(F7.2)", {-1234.567f}, {"*******"}},
+        {"(F6.1)", {3}, {"   3.0"}},
+        {"(F12.1)", {1.0e9f}, {"1000000000.0"}},
+        {"(F6.1)", {nan}, {"   NaN"}},
+        // E: d significant digits after "0.", or 1P with one before the point
+        {"(E12.5)", {12.5f}, {" 0.12500E+02"}},
+        {"(E11.5)", {12.5f}, {"0.12500E+02"}},
+        {"(E10.5)", {12.5f}, {".12500E+02"}},
+        {"(E11.5)", {-12.5f}, {"-.12500E+02"}},
+        {"(E9.5)", {12.5f}, {"*********"}},
+        {"(E12.5)", {0.0f}, {" 0.00000E+00"}},
+        {"(1PE12.5)", {0.0f}, {" 0.00000E+00"}},
+        {"(1PE12.5)", {9.999999f}, {" 1.00000E+01"}},
+        {"(E12.3)", {0.00012345f}, {"   0.123E-03"}},
+        {"(1PE12.4)", {-1.0e-10f}, {" -1.0000E-10"}},
+        {"(E10.2)", {0.125f}, {"  0.13E+00"}},
+        {"(1P,E12.5,F8.2)", {12.5f, 12.5f}, {" 1.25000E+01   12.50"}},
+        {"(1PE11.4,E11.4)", {12.5f, 12.5f}, {" 1.2500E+01 1.2500E+01"}},
+        // integers
+        {"(I4)", {-7}, {"  -7"}},
+        {"(I3)", {-17}, {"-17"}},
+        {"(I2)", {-17}, {"**"}},
+        {"(I11)", {std::numeric_limits<int>::min()}, {"-2147483648"}},
+        // literals, X, slash, dollar
+        {"(' ENTER',2X,'X = '$)", {}, {" ENTER  X = "}, true},
+        {"(1X,'A',/,1X,'B')", {}, {" A", " B"}},
+        {"('0IT''S')", {}, {"0IT'S"}},
+        {"(1X,'A'/'0B')", {}, {" A", "0B"}},
+        {"()", {}, {""}},
+        // short value lists: literals and X before the first unfilled item are written
+        {"(1X,'N=',I3,' M=',I3,' END')", {1}, {" N=  1 M="}},
+        {"(1X,'N=',I3)", {}, {" N="}},
+        // long value lists: a new line, from the last top-level group
+        {"(1X,3I3)", {1, 2, 3, 4, 5}, {"   1  2  3", "   4  5"}},
+        {"(1X,'V',2(I3))", {1, 2, 3, 4, 5}, {" V  1  2", "  3  4", "  5"}},
+        {"(1X,2(A2,F6.1))", {Word("C"), 2.0f, Word("H"), 4.0f}, {" C    2.0H    4.0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.layout);
+        bool open = false;
+        std::vector<std::string> got = rec::format(rec::layout(c.layout), c.values, &open);
+        EXPECT_EQ(got, c.lines);
+        EXPECT_EQ(open, c.stay_open);
+    }
+}
+
+TEST(RecordWrite, FieldEditors) {
+    // Exponents beyond two digits: sign and three digits, no letter.
+    EXPECT_EQ(rec::edit_e(1.5e100, 12, 5), " 0.15000+101");
+    EXPECT_EQ(rec::edit_e(1.5e-120, 12, 5, 1), " 1.50000-120");
+    EXPECT_EQ(rec::edit_e(1.5e99, 12, 5, 1), " 1.50000E+99");
+    EXPECT_EQ(rec::edit_e(1.5e99, 12, 5), " 0.15000+100");
+    EXPECT_EQ(rec::edit_e(1e300, 12, 5), " 0.10000+301");
+    EXPECT_EQ(rec::edit_e(1e-310, 12, 5), " 0.10000-309");
+    EXPECT_EQ(rec::edit_f(1e300, 10, 2), "**********");
+    EXPECT_EQ(rec::edit_f(-std::numeric_limits<double>::infinity(), 6, 1), "  -Inf");
+    EXPECT_EQ(rec::edit_f(0.045, 6, 1), "   0.0"); // 0.045 is stored below the half
+    EXPECT_EQ(rec::edit_f(2.5, 3, 0), " 3.");
+    EXPECT_EQ(rec::edit_f(0.5, 2, 0), "1.");
+}
+
+TEST(RecordWrite, ProgramFaults) {
+    EXPECT_THROW(rec::format(rec::layout("(I4)"), std::vector<rec::Out>{1.5f}), std::logic_error);
+    EXPECT_THROW(rec::format(rec::layout("(A4)"), std::vector<rec::Out>{1}), std::logic_error);
+    EXPECT_THROW(rec::format(rec::layout("(F4.1)"), std::vector<rec::Out>{Word("AB")}),
+                 std::logic_error);
+    EXPECT_THROW(rec::format(rec::layout("(' A')"), std::vector<rec::Out>{1}), std::logic_error);
+}
+
+// ---------------------------------------------------------------------------
+// Unit reads and writes through the run's Io.
+
+namespace {
+
+class IoFixture : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kalp_record_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        io_ = std::make_unique<Io>(dir_, console_);
+        set_io(io_.get());
+    }
+    void TearDown() override {
+        set_io(nullptr);
+        io_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    void put(const char* name, const std::string& text) {
+        std::ofstream(dir_ / name, std::ios::binary) << text;
+    }
+    std::string file(const char* name) {
+        std::ifstream in(dir_ / name, std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::filesystem::path dir_;
+    std::ostringstream console_;
+    std::unique_ptr<Io> io_;
+};
+
+} // namespace
+
+TEST_F(IoFixture, ConsoleActsOnCarriageControl) {
+    rec::write(6, "(' FIRST')");
+    rec::write(6, "('0AFTER AN EMPTY LINE')");
+    rec::write(6, "('1NEW PAGE')");
+    rec::write(6, "('+OVER')");
+    rec::write(6, "(' ENTER X: '$)");
+    rec::write(6, "(' NEXT',/,' LAST')");
+    rec::write_list(6, {"LIST", " FORM"});
+    io_->finish();
+    EXPECT_EQ(console_.str(),
+              "FIRST\n\nAFTER AN EMPTY LINE\n\fNEW PAGE\rOVER\nENTER X: \nNEXT\nLAST\nLIST FORM\n");
+}
+
+TEST_F(IoFixture, PromptLeavesTheCursorOnItsLine) {
+    rec::write(6, "(' VALUE?'$)");
+    EXPECT_EQ(console_.str(), "VALUE?");
+    rec::write(6, "('0DONE')");
+    EXPECT_EQ(console_.str(), "VALUE?\n\nDONE");
+}
+
+TEST_F(IoFixture, ReportFileKeepsTheControlColumn) {
+    rec::write(3, "(' FIRST')");
+    rec::write(3, "('0SECOND',/,'1THIRD')");
+    rec::write(3, "(1X,F6.2)", {12.5f});
+    rec::write_list(3, {"A", "B"});
+    io_->finish();
+    EXPECT_EQ(file("FORT.3"), " FIRST\n0SECOND\n1THIRD\n  12.50\n AB\n");
+}
+
+TEST_F(IoFixture, UnitReadsAndTheirDiagnostics) {
+    put("PYRCAL.DAT", "");
+    put("INPUT.DAT", "CHP     100.\r\n 1\nXEQ\n  1x\n");
+    io_->open_startup_files();
+    Word w;
+    Real p = 0;
+    rec::read(22, "(A3,9F8.0)", {&w, &p});
+    EXPECT_EQ(w, Word("CHP"));
+    EXPECT_EQ(p, 100.0f);
+    int n = 0;
+    rec::read(22, "(I*)", {&n});
+    EXPECT_EQ(n, 1);
+    rec::read(22, "(A3,2I8)", {&w});
+    EXPECT_EQ(w, Word("XEQ"));
+    try {
+        rec::read(22, "(I*)", {&n});
+        FAIL() << "no diagnostic";
+    } catch (const RunEnd& e) {
+        EXPECT_EQ(e.diagnostic, "UNIT 22 (INPUT.DAT): CANNOT CONVERT THE FIELD \"  1x\" OF THE "
+                                "RECORD \"  1x\" READ WITH THE LAYOUT (I*)");
+    }
+    try {
+        rec::read(22, "(A3,2I8)", {&w});
+        FAIL() << "no diagnostic";
+    } catch (const RunEnd& e) {
+        EXPECT_EQ(e.diagnostic, "UNIT 22 (INPUT.DAT): END OF FILE WHILE READING A RECORD WITH "
+                                "THE LAYOUT (A3,2I8)");
+    }
+}
