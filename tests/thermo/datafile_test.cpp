@@ -1,0 +1,340 @@
+// The data-file reader on small hand-made PYRCAL.DAT files, and the
+// heat-capacity, enthalpy and entropy functions against an independent
+// integration of the heat capacity.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/io.hpp"
+#include "state/case_state.hpp"
+#include "thermo/datafile.hpp"
+
+using namespace kalp;
+
+namespace {
+
+// Right-justified in w columns.
+std::string rj(const std::string& s, std::size_t w) {
+    return s.size() >= w ? s : std::string(w - s.size(), ' ') + s;
+}
+// Left-justified in w columns.
+std::string lj(const std::string& s, std::size_t w) {
+    return s.size() >= w ? s : s + std::string(w - s.size(), ' ');
+}
+
+std::string element(const char* sym, const char* weight) {
+    return " " + lj(sym, 2) + rj(weight, 15) + "\n";
+}
+
+struct Entry {
+    std::vector<std::pair<std::string, std::string>> pairs; // symbol (4 cols), atoms
+    std::string charge = "0", phase = "0", elements = "0";
+    std::string h1200 = "0.", s1200 = "0.";
+    std::string name1, name2;
+    std::vector<std::string> coef = std::vector<std::string>(10, "0.");
+    std::string reserved = "0";
+};
+
+std::string entry(const Entry& e) {
+    std::string r1 = " ";
+    for (const auto& [sym, atoms] : e.pairs) r1 += lj(sym, 4) + rj(atoms, 15);
+    std::string r2 = rj(e.charge, 12) + rj(e.phase, 12) + rj(e.elements, 12) + rj(e.h1200, 15) +
+                     rj(e.s1200, 14) + lj(e.name1, 4) + lj(e.name2, 4);
+    std::string r3;
+    for (int k = 0; k < 5; ++k) r3 += rj(e.coef[static_cast<std::size_t>(k)], 15);
+    std::string r4 = rj(e.reserved, 12);
+    for (int k = 5; k < 9; ++k) r4 += rj(e.coef[static_cast<std::size_t>(k)], 15);
+    std::string r5 = rj(e.coef[9], 15);
+    return r1 + "\n" + r2 + "\n" + r3 + "\n" + r4 + "\n" + r5 + "\n";
+}
+
+Entry carbon_dioxide() {
+    Entry e;
+    // Pairs 3 and 4 hold data that ELEMENTS = 2 leaves out.
+    e.pairs = {{"C", "1."}, {"O", "2."}, {"N", "7."}, {"H", "9."}};
+    e.elements = "2";
+    e.h1200 = "-83.47";
+    e.s1200 = "67.68";
+    e.name1 = "CO2";
+    e.coef = {"14.7", "-1.2", "0.35", "-0.041", "0.0019", "5.1", "12.4", "-7.3", "2.05", "-0.22"};
+    e.reserved = "-12345";
+    return e;
+}
+
+class DataFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        reset_state();
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kalp_datafile_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::ofstream(dir_ / "INPUT.DAT") << "";
+    }
+    void TearDown() override {
+        set_io(nullptr);
+        io_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+    void open(const std::string& data) {
+        std::ofstream(dir_ / "PYRCAL.DAT", std::ios::binary) << data;
+        io_ = std::make_unique<Io>(dir_, console_);
+        set_io(io_.get());
+        io_->open_startup_files();
+    }
+    std::string fatal_of(void (*f)()) {
+        try {
+            f();
+        } catch (const RunEnd& e) {
+            EXPECT_NE(e.status, 0);
+            return e.diagnostic;
+        }
+        ADD_FAILURE() << "no diagnostic";
+        return "";
+    }
+    std::filesystem::path dir_;
+    std::ostringstream console_;
+    std::unique_ptr<Io> io_;
+};
+
+} // namespace
+
+TEST_F(DataFile, ReadsElementsHeaderAndEntriesAndRereadsAfterReposition) {
+    Entry atoms_without_point;
+    atoms_without_point.pairs = {{"C", "12"}};
+    atoms_without_point.elements = "1";
+    atoms_without_point.phase = "81";
+    atoms_without_point.name1 = "C(S)";
+    open("           3\n" + element("C", "12.011") + element("H", "1.008") +
+         element("O", "15.9994") + "           1           2\n" + entry(carbon_dioxide()) +
+         entry(atoms_without_point));
+    const auto& th = cs.thermo;
+
+    read_element_section();
+    EXPECT_EQ(th.ELEMENT_COUNT, 3);
+    EXPECT_EQ(th.ELEMENT_SYMBOL(1).str(), "C   ");
+    EXPECT_EQ(th.ELEMENT_SYMBOL(3).str(), "O   ");
+    EXPECT_EQ(th.ATOMIC_WEIGHT(1), 12.011f);
+    EXPECT_EQ(th.ATOMIC_WEIGHT(3), 15.9994f);
+    EXPECT_TRUE(th.ELEMENT_SYMBOL(4).blank());
+
+    int gas = 0, total = 0;
+    read_species_header(gas, total);
+    EXPECT_EQ(gas, 1);
+    EXPECT_EQ(total, 2);
+
+    SpeciesRecord e;
+    read_species_entry(e);
+    EXPECT_EQ(e.SYMBOL(1).str(), "C   ");
+    EXPECT_EQ(e.ATOMS(1), 1.0f);
+    EXPECT_EQ(e.SYMBOL(2).str(), "O   ");
+    EXPECT_EQ(e.ATOMS(2), 2.0f);
+    // ELEMENTS = 2: the third and fourth pairs are not part of the entry.
+    EXPECT_TRUE(e.SYMBOL(3).blank());
+    EXPECT_EQ(e.ATOMS(3), 0.0f);
+    EXPECT_TRUE(e.SYMBOL(4).blank());
+    EXPECT_EQ(e.ATOMS(4), 0.0f);
+    EXPECT_EQ(e.ELEMENTS, 2);
+    EXPECT_EQ(e.H1200, -83.47f);
+    EXPECT_EQ(e.S1200, 67.68f);
+    EXPECT_EQ(e.NAME1.str(), "CO2 ");
+    EXPECT_TRUE(e.NAME2.blank());
+    EXPECT_EQ(e.COEF(1), 14.7f);
+    EXPECT_EQ(e.COEF(5), 0.0019f);
+    EXPECT_EQ(e.COEF(6), 5.1f);
+    EXPECT_EQ(e.COEF(10), -0.22f);
+    EXPECT_EQ(e.RESERVED, -12345);
+
+    read_species_entry(e);
+    EXPECT_EQ(e.NAME1.str(), "C(S)");
+    EXPECT_EQ(e.PHASE_CODE, 81);
+    EXPECT_EQ(e.ATOMS(1), 12e-8f); // no decimal point: 8 implied decimals
+    EXPECT_TRUE(e.SYMBOL(2).blank());
+
+    // Reposition: the file reads again from its first record; the pass keeps
+    // nothing.
+    cs.thermo.ELEMENT_COUNT = 7;
+    reposition_data_file();
+    pass_element_section();
+    EXPECT_EQ(th.ELEMENT_COUNT, 7);
+    read_species_header(gas, total);
+    EXPECT_EQ(total, 2);
+    read_species_entry(e);
+    EXPECT_EQ(e.NAME1.str(), "CO2 ");
+}
+
+TEST_F(DataFile, EmptyElementSection) {
+    open("           0\n           0           0\n");
+    cs.thermo.ELEMENT_COUNT = 5;
+    read_element_section();
+    EXPECT_EQ(cs.thermo.ELEMENT_COUNT, 0);
+    int gas = -1, total = -1;
+    read_species_header(gas, total);
+    EXPECT_EQ(gas, 0);
+    EXPECT_EQ(total, 0);
+    reposition_data_file();
+    pass_element_section();
+    read_species_header(gas, total);
+    EXPECT_EQ(total, 0);
+}
+
+TEST_F(DataFile, NegativeElementCountReadsNone) {
+    open("          -4\n           0           0\n");
+    read_element_section();
+    EXPECT_EQ(cs.thermo.ELEMENT_COUNT, 0);
+}
+
+TEST_F(DataFile, MoreThan55ElementsIsFatalAndStoresNothing) {
+    std::string data = "          56\n";
+    for (int i = 0; i < 56; ++i) data += element("C", "12.011");
+    open(data);
+    EXPECT_EQ(fatal_of(read_element_section),
+              "UNIT 21 (PYRCAL.DAT): THE ELEMENT SECTION DECLARES 56 ELEMENTS; THE ELEMENT TABLE "
+              "HOLDS 55");
+    EXPECT_EQ(cs.thermo.ELEMENT_COUNT, 0);
+    EXPECT_TRUE(cs.thermo.ELEMENT_SYMBOL(1).blank());
+}
+
+TEST_F(DataFile, FiftyFiveElementsFit) {
+    std::string data = "          55\n";
+    for (int i = 0; i < 55; ++i) data += element("H", "1.008");
+    open(data);
+    read_element_section();
+    EXPECT_EQ(cs.thermo.ELEMENT_COUNT, 55);
+    EXPECT_EQ(cs.thermo.ELEMENT_SYMBOL(55).str(), "H   ");
+}
+
+TEST_F(DataFile, EntryWithTooManyOrNegativePairsIsFatal) {
+    for (const char* pairs : {"5", "-1"}) {
+        SCOPED_TRACE(pairs);
+        Entry bad = carbon_dioxide();
+        bad.elements = pairs;
+        bad.name1 = "XY";
+        bad.name2 = "Z";
+        open("           0\n           1           1\n" + entry(bad));
+        read_element_section();
+        int gas = 0, total = 0;
+        read_species_header(gas, total);
+        EXPECT_EQ(fatal_of([] {
+                      SpeciesRecord e;
+                      read_species_entry(e);
+                  }),
+                  "UNIT 21 (PYRCAL.DAT): THE SPECIES ENTRY XY  Z    DECLARES " +
+                      std::string(pairs) + " ELEMENT PAIRS; AN ENTRY HOLDS 0 TO 4");
+    }
+}
+
+TEST_F(DataFile, TruncatedEntryEndsTheRun) {
+    std::string whole = entry(carbon_dioxide());
+    open("           0\n           1           1\n" +
+         whole.substr(0, whole.rfind('\n', whole.size() - 2) + 1));
+    read_element_section();
+    int gas = 0, total = 0;
+    read_species_header(gas, total);
+    std::string d = fatal_of([] {
+        SpeciesRecord e;
+        read_species_entry(e);
+    });
+    EXPECT_EQ(d.rfind("UNIT 21 (PYRCAL.DAT): END OF FILE", 0), 0u) << d;
+}
+
+TEST_F(DataFile, UnconvertibleFieldEndsTheRun) {
+    open("           2\n" + element("C", "12.011") + element("H", "1.0O8"));
+    std::string d = fatal_of(read_element_section);
+    EXPECT_EQ(d, "UNIT 21 (PYRCAL.DAT): CANNOT CONVERT THE FIELD \"          1.0O8\" OF THE RECORD "
+                 "\" H           1.0O8\" READ WITH THE LAYOUT (1X,A2,F15.8)");
+}
+
+// ---------------------------------------------------------------------------
+// Heat capacity, enthalpy and entropy.
+
+namespace {
+
+Coefs coefs(const std::vector<double>& v) {
+    Coefs c;
+    for (int k = 1; k <= 10; ++k) c(k) = static_cast<Real>(v[static_cast<std::size_t>(k - 1)]);
+    return c;
+}
+
+// Cp in cal/(mol K) at T (K) from the set that applies there.
+double cp_of(const Coefs& c, double T) {
+    double t = T / 1000, u = 1000 / T;
+    if (T < 1200) return c(6) + c(7) * t + c(8) * t * t + c(9) * t * t * t + c(10) * t * t * t * t;
+    return c(1) + c(2) * u + c(3) * u * u + c(4) * u * u * u + c(5) * u * u * u * u;
+}
+
+// H(T) - H(1200 K) = integral of Cp dT (kcal/mol) and S(T) - S(1200 K) =
+// integral of Cp/T dT, by Simpson's rule with the set of the integration's
+// side of 1200 K.
+void integrate(const Coefs& c, double T, double& dh, double& ds) {
+    const int n = 2000;
+    double a = 1200, h = (T - a) / n;
+    // Stay on T's side of 1200 K so that a point at 1200 does not switch sets.
+    double side = T < 1200 ? -1e-9 : 0;
+    dh = ds = 0;
+    for (int k = 0; k <= n; ++k) {
+        double x = a + k * h + (k == 0 ? side : 0);
+        double w = (k == 0 || k == n) ? 1 : (k % 2 ? 4 : 2);
+        double cp = cp_of(c, x);
+        dh += w * cp;
+        ds += w * cp / x;
+    }
+    dh *= h / 3 / 1000;
+    ds *= h / 3;
+}
+
+} // namespace
+
+TEST(SpeciesThermo, MatchesTheIntegralOfTheHeatCapacity) {
+    // CO2-like coefficients, both sets.
+    const Coefs c = coefs({14.7, -1.2, 0.35, -0.041, 0.0019, 5.1, 12.4, -7.3, 2.05, -0.22});
+    const Real h1200 = -83.47f, s1200 = 67.68f;
+    for (double T : {300.0, 800.0, 1199.0, 1201.0, 2500.0, 6000.0}) {
+        SCOPED_TRACE(T);
+        double dh = 0, ds = 0;
+        integrate(c, T, dh, ds);
+        SpeciesThermo r = species_thermo(h1200, s1200, c, static_cast<Real>(T));
+        EXPECT_NEAR(r.cp, cp_of(c, T), 1e-5 * std::fabs(cp_of(c, T)));
+        EXPECT_NEAR(r.h, h1200 + dh, 2e-4);
+        EXPECT_NEAR(r.s, s1200 + ds, 2e-4);
+    }
+}
+
+TEST(SpeciesThermo, ReferencePointAndTheChoiceOfSet) {
+    // Set 1 and set 2 differ wildly, so each result shows which set was used.
+    const Coefs c = coefs({100, 50, 20, 10, 5, 6, 2, 1, 0.5, 0.25});
+    const Real h1200 = 25.5f, s1200 = 48.25f;
+    SpeciesThermo at = species_thermo(h1200, s1200, c, 1200.0f);
+    // At 1200 K the formulas give H1200 and S1200 back. The constants as
+    // written leave only the difference 0.18232 - ln 1.2 = -1.6e-6 times a
+    // coefficient (c2 for H, c1 for S), and single-precision rounding.
+    EXPECT_NEAR(at.h, h1200, 50 * 1.6e-6 + 1e-5);
+    EXPECT_NEAR(at.s, s1200, 100 * 1.6e-6 + 1e-5);
+    EXPECT_NEAR(at.cp, 100 + 50 / 1.2 + 20 / 1.44 + 10 / 1.728 + 5 / 2.0736, 1e-4);
+
+    SpeciesThermo below = species_thermo(h1200, s1200, c, 1199.0f);
+    double t = 1.199;
+    EXPECT_NEAR(below.cp, 6 + 2 * t + t * t + 0.5 * t * t * t + 0.25 * t * t * t * t, 1e-5);
+    // One kelvin below 1200 K with Cp of set 2, 11.2224 cal/(mol K) at 1200 K:
+    // dH = -Cp x 1 K / 1000 kcal/mol, dS = -Cp x 1 K / 1200 K (set 1 would give
+    // Cp = 166.4).
+    EXPECT_NEAR(below.h, h1200 - 11.2224 / 1000, 2e-5);
+    EXPECT_NEAR(below.s, s1200 - 11.2224 / 1200, 2e-5);
+}
+
+TEST(SpeciesThermo, ZeroCoefficientsGiveTheReferenceValuesExactly) {
+    const Coefs c = coefs({0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (Real T : {300.0f, 1199.0f, 1200.0f, 5000.0f}) {
+        SpeciesThermo r = species_thermo(-12.5f, 33.25f, c, T);
+        EXPECT_EQ(r.h, -12.5f);
+        EXPECT_EQ(r.s, 33.25f);
+        EXPECT_EQ(r.cp, 0.0f);
+    }
+}
