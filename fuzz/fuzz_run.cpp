@@ -1,0 +1,69 @@
+// Drives a whole run from fuzzed files. The input is split at lines holding
+// "@@@@" into INPUT.DAT, FOR002.DAT and PYRCAL.DAT; without a third part the
+// default data file is used. The files are written to a scratch directory and
+// the run is made in-process, exactly as the program makes it.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+#include <vector>
+
+#include "dialog/run.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path& scratch() {
+    static const fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("kalp-fuzz-" + std::to_string(getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+const std::string& default_data() {
+    static const std::string text = [] {
+        std::ifstream in(fs::path(KALP_SOURCE_DIR) / "data" / "PYRCAL.DAT", std::ios::binary);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }();
+    return text;
+}
+
+std::vector<std::string_view> split(std::string_view all) {
+    std::vector<std::string_view> parts;
+    constexpr std::string_view mark = "\n@@@@\n";
+    while (parts.size() < 2) {
+        auto at = all.find(mark);
+        if (at == std::string_view::npos) break;
+        parts.push_back(all.substr(0, at + 1));
+        all.remove_prefix(at + mark.size());
+    }
+    parts.push_back(all);
+    return parts;
+}
+
+void put(const char* name, std::string_view text) {
+    std::ofstream out(scratch() / name, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto parts = split({reinterpret_cast<const char*>(data), size});
+    put("INPUT.DAT", parts[0]);
+    put("FOR002.DAT", parts.size() > 1 ? parts[1] : std::string_view{});
+    put("PYRCAL.DAT", parts.size() > 2 ? parts[2] : std::string_view(default_data()));
+    fs::remove(scratch() / "FORT.9");
+    std::ostringstream console, diagnostics;
+    kalp::run_program(scratch(), console, diagnostics);
+    return 0;
+}
