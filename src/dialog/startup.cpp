@@ -1,11 +1,258 @@
-// Start-up and the control-word loop (placeholder until the dialog lands).
+// Start-up and the control-word loop: the files, the start-up values of the
+// case state, the element table from PYRCAL.DAT, the welcome dialog that sends
+// the report to FORT.3 or the console, and the loop that prompts for a
+// three-letter word, reads it from INPUT.DAT and runs its handler until END.
+#include <array>
+
 #include "dialog/run.hpp"
+#include "dialog/words.hpp"
+#include "perf/xeq.hpp"
 #include "report/io.hpp"
+#include "report/record.hpp"
+#include "state/case_state.hpp"
+#include "store/tape.hpp"
+#include "thermo/datafile.hpp"
 
 namespace kalp {
 
-void start_and_loop() {
+namespace dialog {
+
+namespace {
+
+constexpr int ANSWER_UNIT = 22; // INPUT.DAT
+
+// The control-word table: slots 1 to 53 hold the words, slot 39 four blanks
+// (a record whose columns 1-3 are blank is found there), slots 54 to 58 no
+// word. The help listing (HEL) is a text of its own and not built from this.
+constexpr std::array<const char*, cap::CONTROL_WORDS> TABLE_WORDS = {
+    "LIB", "SEL", "CHP", "EXP", "WTS", "MOL", "VOL", "MOD", "NMO", "XEQ", //  1-10
+    "EPS", "NEP", "TEM", "NTE", "TAB", "ELM", "NEL", "OPT", "DET", "NDE", // 11-20
+    "THR", "NTH", "ION", "NIO", "PAN", "NPA", "OUT", "NOV", "MIN", "NMI", // 21-30
+    "ITR", "MOP", "VOP", "SOP", "STO", "RED", "NTA", "END", "    ", "NSO", // 31-40
+    "DVE", "AAG", "NAA", "PCC", "NPC", "SAY", "NEX", "FRZ", "NFR", "ENT", // 41-50
+    "NEN", "PRN", "HEL",                                                 // 51-53
+};
+
+// Slot 39: a record whose columns 1-3 are blank.
+Next blank_slot() {
+    return blank_word_report();
+}
+
+// Handler of each word slot, in table order.
+constexpr std::array<Handler, cap::CONTROL_WORDS> HANDLERS = {
+    LIB, SEL, CHP, EXP, WTS, MOL, VOL, MOD, NMO, XEQ_WORD,            //  1-10
+    EPS, NEP, TEM, NTE, TAB, ELM, NEL, OPT, DET, NDE,                 // 11-20
+    THR, NTH, ION, NIO, PAN, NPA, OUT, NOV, MIN, NMI,                 // 21-30
+    ITR, MOP, VOP, SOP, STO_WORD, RED_WORD, NTA, END, blank_slot, NSO, // 31-40
+    DVE, AAG, NAA, PCC, NPC, SAY, NEX, FRZ, NFR, ENT,                 // 41-50
+    NEN, PRN, HEL,                                                    // 51-53
+};
+
+// An all-zero word: never equal to a word read from a record, whose fourth
+// character is always a blank.
+Word zero_word() {
+    Word w;
+    w.c = {'\0', '\0', '\0', '\0'};
+    return w;
+}
+
+void fill_control_word_table() {
+    auto& table = cs.run.CONTROL_WORD_TABLE;
+    for (int s = 1; s <= cap::CONTROL_SLOTS; ++s)
+        table(s) = s <= cap::CONTROL_WORDS ? Word(TABLE_WORDS[static_cast<std::size_t>(s - 1)])
+                                           : zero_word();
+}
+
+// Start-up, steps 1 to 7: every item that start-up sets, in order; the rest
+// of the case state stays zero.
+void start_up() {
+    auto& run = cs.run;
+    auto& in = cs.input;
+    auto& th = cs.thermo;
+    auto& tape = cs.tape;
+
+    fill_control_word_table();
+
+    // 1. Element list of the last species selection.
+    th.PREVIOUS_CASE_ELEMENT.fill(Word());
+
+    // 2. Options and units.
+    in.AAG_OPTION = FALSE_FLAG;
+    in.DVE_OPTION = FALSE_FLAG;
+    in.SOP_OPTION = FALSE_FLAG;
+    tape.TAPE_USED = FALSE_FLAG;
+    run.DATA_UNIT = 21;
+    run.CARD_UNIT = 2;
+    run.REPORT_UNIT = 3;
+    run.TAPE_UNIT = 9;
+
+    // 3-4. PYRCAL.DAT, then INPUT.DAT; the data file from its first record.
     io().open_startup_files();
+    io().rewind(run.DATA_UNIT);
+
+    // 5. Stored-results bookkeeping, card counts and the gas constant.
+    in.TAB_PENDING = 0;
+    tape.FIRST_FILE = 0;
+    tape.NEXT_FILE = 1;
+    tape.FILE_MARK = 0;
+    tape.LAST_FILE = 0;
+    in.TAB_COUNT = 0;
+    in.OPT_VARIABLE_COUNT = 0;
+    in.DETONATION_COUNT = 0;
+    run.RGAS = 1.98726f; // cal/(mol K)
+
+    // 6. The element table from the element section of the data file.
+    read_element_section();
+
+    // 7. The first slot that ELM fills, then the remaining defaults.
+    in.FIRST_ADDED_ELEMENT = th.ELEMENT_COUNT + 1;
+    run.DEBUG_PRINT = 0;
+    run.ION_OPTION = 0;
+    th.PREVIOUS_ION_OPTION = 0;
+    run.NO_THROAT = 0;
+    run.ENTHALPY_OPTION = 0;
+    run.MINOR_OPTION = 0;
+    run.NUMBER_DENSITY_OPTION = 0;
+    in.PRINT_THRESHOLD = 0.00005f;
+    run.PRESSURE_TOLERANCE = 0.01f;
+    run.TEMPERATURE_TOLERANCE = 0.01f;
+    run.RATIO_TOLERANCE = 0.0001f;
+    run.CHANGE_TOLERANCE = 0.001f;
+    cs.eq.NKIN = 0;
+    in.CHAMBER_PRESSURE_COUNT = 1;
+    in.CHAMBER_PRESSURE(1) = 1000.0f; // psia
+    in.TEMPERATURE(1) = 0.0f;
+    in.EXHAUST_PRESSURE_COUNT = 0;
+    in.SELECTED_COUNT = 9;
+    in.AREA_RATIO_COUNT = 0;
+    in.TEMPERATURE_COUNT = 1;
+    in.TEMPERATURE_OPTION = 0;
+    in.MODIFIED_SPECIES_BASE = cap::SPECIES; // no species modified
+    th.PREVIOUS_CASE_ELEMENT_COUNT = 0;
+    run.FROZEN_OPTION = 0;
+    cs.report.POINT = 0;
+    th.SPECIES_REBUILD = 1; // the first XEQ selects the species
+    in.ITMAX = 50;
+}
+
+// Steps 8 and 9: where the report goes.
+void welcome() {
+    rec::write(CONSOLE, "(' WELCOME TO THE TAVORIN THERMO EQUILIBRIUM PROGRAM',/,"
+                        "' WE WILL TRY TO MAKE THE INPUT SIMPLE',/,"
+                        "' INSTRUCTIONS WILL INDICATE WHAT SHOULD BE INCLUDED',/,"
+                        "' FIRST, PLEASE SPECIFY WHETHER THE OUTPUT IS TO',/,"
+                        "' GO TO THE PRINTER OR TO THE SCREEN',/,"
+                        "' ENTER 1 FOR PRINTER OR 0 FOR SCREEN:   ',$)");
+    rec::read(ANSWER_UNIT, "(I*)", {&cs.run.DIALOG_ANSWER});
+    if (cs.run.DIALOG_ANSWER == 0) {
+        cs.run.REPORT_UNIT = CONSOLE;
+    } else if (cs.run.DIALOG_ANSWER == 1) {
+        rec::write_list(CONSOLE, {""});
+        rec::write_list(CONSOLE, {"OUTPUT IS IN FILE FORT.3"});
+        rec::write_list(CONSOLE, {""});
+    }
+    rec::write(CONSOLE, "(///,' THANKS..WE CAN NOW PROCEED WITH THE INPUT DATA',/,"
+                        "' EACH OPTION IS A THREE LETTER SEQUENCE FOLLOWED BY A CARRIAGE RETURN')");
+}
+
+void prompt_and_read() {
+    rec::write(CONSOLE, "(' ',///,' ENTER A CONTROL WORD PLEASE  ',$)");
+    rec::read(ANSWER_UNIT, "(A3,2I8)", {&cs.run.CONTROL_WORD});
+}
+
+Next invalid_word_report() {
+    const Word w = cs.run.CONTROL_WORD;
+    if (report_on_file()) rec::write(REPORT_FILE, "('1  INVALID CONTROL CARD ',A3)", {w});
+    rec::write(CONSOLE, "(' THE CONTROL WORD [',A3,'] IS INVALID',/,"
+                        "' IF YOU WISH TO ENTER A CORRECT WORD, PLEASE DO',/,"
+                        "' TO QUIT, TYPE ''END''  ',/,"
+                        "' TYPE HEL FOR CONTROL WORDS')",
+               {w});
+    return Next::PROMPT;
+}
+
+// Finds CONTROL_WORD in the table (whole words, slot order, exact: lower case
+// or a word that does not start in column 1 matches nothing) and runs its
+// handler.
+Next execute_word() {
+    auto& run = cs.run;
+    run.CONTROL_WORD_INDEX = 0;
+    for (int s = 1; s <= cap::CONTROL_SLOTS; ++s) {
+        if (run.CONTROL_WORD_TABLE(s) == run.CONTROL_WORD) {
+            run.CONTROL_WORD_INDEX = s;
+            break;
+        }
+    }
+    const int slot = run.CONTROL_WORD_INDEX;
+    if (slot == 0 || slot > cap::CONTROL_WORDS) return invalid_word_report();
+    return HANDLERS[static_cast<std::size_t>(slot - 1)]();
+}
+
+} // namespace
+
+int report_unit() {
+    return cs.run.REPORT_UNIT;
+}
+
+bool report_on_file() {
+    return cs.run.REPORT_UNIT == REPORT_FILE;
+}
+
+void card_file_warning() {
+    rec::write(CONSOLE, "(' NOT YET RESTRUCTURED TO NEW FORMAT FOR INPUT',/,"
+                        "' BE CAREFUL... USE AT OWN RISK... READ USER''S MANUAL',/,"
+                        "' THE PROGRAM WILL LOOK FOR A FOR002.DAT DATA FILE ')");
+}
+
+Next blank_word_report() {
+    if (report_on_file())
+        rec::write(REPORT_FILE, "(' THERE ARE MORE CARDS THAN ALLOWED FOLLOWING A CONTROLCARD.')");
+    rec::write(CONSOLE, "(' MORE ITEMS SPECIFIED THAN THIS OPTION PERMITS',/,"
+                        "' INPUT ANOTHER CONTROL WORD')");
+    return Next::PROMPT;
+}
+
+int element_slot(const Word& w) {
+    const auto& th = cs.thermo;
+    for (int e = 1; e <= th.ELEMENT_COUNT; ++e)
+        if (th.ELEMENT_SYMBOL(e) == w) return e;
+    return 0;
+}
+
+// END: a pending tabulation closes the tape and lists its files first; a
+// used tape is rewound; then the run stops. END writes nothing itself.
+Next END() {
+    if (cs.input.TAB_PENDING > 0) close_tape_at_end();
+    if (is_true(cs.tape.TAPE_USED)) unload_tape();
+    return Next::STOP;
+}
+
+Next XEQ_WORD() {
+    XEQ();
+    return Next::PROMPT;
+}
+
+Next STO_WORD() {
+    STO();
+    return Next::PROMPT;
+}
+
+Next RED_WORD() {
+    RED();
+    return Next::PROMPT;
+}
+
+} // namespace dialog
+
+void start_and_loop() {
+    using dialog::Next;
+    dialog::start_up();
+    dialog::welcome();
+    Next next = Next::PROMPT;
+    while (next != Next::STOP) {
+        if (next == Next::PROMPT) dialog::prompt_and_read();
+        next = dialog::execute_word();
+    }
 }
 
 } // namespace kalp

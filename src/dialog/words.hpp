@@ -1,0 +1,122 @@
+// The control-word handlers of the dialog and the helpers they share.
+//
+// Every handler takes nothing and works on the case state and the open files.
+// What it returns says where the dialog goes next: back to the prompt, on to
+// the word that a card list ended with (now in CONTROL_WORD), or to the end of
+// the run. The loop in startup.cpp acts on it, so a chain of card words that
+// end each other's lists runs as a loop and never deepens the call stack.
+#pragma once
+
+#include <string_view>
+
+#include "state/types.hpp"
+
+namespace kalp::dialog {
+
+enum class Next {
+    PROMPT,  // prompt and read the next word from INPUT.DAT
+    EXECUTE, // execute CONTROL_WORD at once, without a prompt
+    STOP,    // END: the run is over
+};
+
+using Handler = Next (*)();
+
+// ---- Shared helpers ----
+
+// True for a logical flag held as -1 (true) / 0 (false): tested on its lowest
+// bit.
+inline bool is_true(int flag) {
+    return (flag & 1) != 0;
+}
+inline constexpr int TRUE_FLAG = -1;
+inline constexpr int FALSE_FLAG = 0;
+
+// The four blanks that columns 1-3 of a data card hold (plus the word's
+// padding); anything else ends a card list.
+inline const Word BLANK_WORD("    ");
+
+// The console and the report unit (3 FORT.3, 6 console).
+inline constexpr int CONSOLE = 6;
+inline constexpr int REPORT_FILE = 3;
+int report_unit();
+bool report_on_file(); // REPORT_UNIT is 3
+
+// Three console lines that every card word writes before its first card.
+void card_file_warning();
+
+// Slot 39, and the cards of SOP, DVE and AAG that carry a word.
+Next blank_word_report();
+
+// Slot of `w` in the element table, 1..ELEMENT_COUNT, or 0 (first match,
+// whole-word comparison).
+int element_slot(const Word& w);
+
+// ---- Handlers, by table slot ----
+
+// Start-up and the loop (startup.cpp)
+Next END();
+
+// Switch words and the help listing (switches.cpp)
+Next THR();
+Next NTH();
+Next ION();
+Next NIO();
+Next PAN();
+Next NPA();
+Next OUT();
+Next NOV();
+Next MIN();
+Next NMI();
+Next PCC();
+Next NPC();
+Next FRZ();
+Next NFR();
+Next NEN();
+Next HEL();
+
+// Reactant library, selection and proportions (library.cpp)
+Next LIB();
+Next SEL();
+Next WTS();
+Next MOL();
+Next VOL();
+
+// Condition lists and comments (conditions.cpp)
+Next CHP();
+Next EXP();
+Next NEX();
+Next EPS();
+Next NEP();
+Next TEM();
+Next NTE();
+Next DET();
+Next NDE();
+Next ITR();
+Next ENT();
+Next PRN();
+Next SAY();
+
+// Added elements and modified species (species_cards.cpp)
+Next MOD();
+Next NMO();
+Next ELM();
+Next NEL();
+
+// Optimisation, tabulation and derived-quantity cards (option_cards.cpp)
+Next OPT();
+Next MOP();
+Next VOP();
+Next SOP();
+Next NSO();
+Next DVE();
+Next AAG();
+Next NAA();
+Next TAB();
+Next NTA();
+
+// Words whose work is done by the case driver and the stored-results tape.
+Next XEQ_WORD();
+Next STO_WORD();
+Next RED_WORD();
+
+} // namespace kalp::dialog

@@ -1,0 +1,262 @@
+// Start-up, the welcome dialog, the control-word loop and its reports, END,
+// and the end of the answer file, driven end to end through INPUT.DAT.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <sys/wait.h>
+
+#include "dialog/dialog_fixture.hpp"
+#include "state/case_state.hpp"
+
+using namespace kalp;
+using namespace kalp::test;
+
+TEST(Startup, ScreenAnswerThenEnd) {
+    Run r("0\nEND\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.diagnostics, "");
+    EXPECT_EQ(r.console, welcome_console(0) + prompt_console());
+    EXPECT_FALSE(r.has_report());
+    EXPECT_EQ(cs.run.REPORT_UNIT, 6);
+    EXPECT_EQ(cs.run.DIALOG_ANSWER, 0);
+    EXPECT_EQ(cs.run.CONTROL_WORD_INDEX, 38);
+}
+
+TEST(Startup, EveryStartUpValue) {
+    Run r("1\nEND\n");
+    ASSERT_EQ(r.status, 0);
+    const auto& run = cs.run;
+    const auto& in = cs.input;
+    const auto& th = cs.thermo;
+    const auto& tape = cs.tape;
+    struct Item {
+        const char* name;
+        double value, expected;
+    };
+    const Item items[] = {
+        {"AAG_OPTION", double(in.AAG_OPTION), 0},
+        {"DVE_OPTION", double(in.DVE_OPTION), 0},
+        {"SOP_OPTION", double(in.SOP_OPTION), 0},
+        {"TAPE_USED", double(tape.TAPE_USED), 0},
+        {"DATA_UNIT", double(run.DATA_UNIT), 21},
+        {"CARD_UNIT", double(run.CARD_UNIT), 2},
+        {"REPORT_UNIT", double(run.REPORT_UNIT), 3},
+        {"TAPE_UNIT", double(run.TAPE_UNIT), 9},
+        {"TAB_PENDING", double(in.TAB_PENDING), 0},
+        {"NEXT_FILE", double(tape.NEXT_FILE), 1},
+        {"FIRST_FILE", double(tape.FIRST_FILE), 0},
+        {"LAST_FILE", double(tape.LAST_FILE), 0},
+        {"FILE_MARK", double(tape.FILE_MARK), 0},
+        {"TAB_COUNT", double(in.TAB_COUNT), 0},
+        {"OPT_VARIABLE_COUNT", double(in.OPT_VARIABLE_COUNT), 0},
+        {"DETONATION_COUNT", double(in.DETONATION_COUNT), 0},
+        {"RGAS", double(run.RGAS), double(1.98726f)},
+        {"ELEMENT_COUNT", double(th.ELEMENT_COUNT), 6},
+        {"FIRST_ADDED_ELEMENT", double(in.FIRST_ADDED_ELEMENT), 7},
+        {"DEBUG_PRINT", double(run.DEBUG_PRINT), 0},
+        {"ION_OPTION", double(run.ION_OPTION), 0},
+        {"PREVIOUS_ION_OPTION", double(th.PREVIOUS_ION_OPTION), 0},
+        {"NO_THROAT", double(run.NO_THROAT), 0},
+        {"ENTHALPY_OPTION", double(run.ENTHALPY_OPTION), 0},
+        {"MINOR_OPTION", double(run.MINOR_OPTION), 0},
+        {"NUMBER_DENSITY_OPTION", double(run.NUMBER_DENSITY_OPTION), 0},
+        {"PRINT_THRESHOLD", double(in.PRINT_THRESHOLD), double(0.00005f)},
+        {"PRESSURE_TOLERANCE", double(run.PRESSURE_TOLERANCE), double(0.01f)},
+        {"TEMPERATURE_TOLERANCE", double(run.TEMPERATURE_TOLERANCE), double(0.01f)},
+        {"RATIO_TOLERANCE", double(run.RATIO_TOLERANCE), double(0.0001f)},
+        {"CHANGE_TOLERANCE", double(run.CHANGE_TOLERANCE), double(0.001f)},
+        {"NKIN", double(cs.eq.NKIN), 0},
+        {"CHAMBER_PRESSURE_COUNT", double(in.CHAMBER_PRESSURE_COUNT), 1},
+        {"CHAMBER_PRESSURE(1)", double(in.CHAMBER_PRESSURE(1)), 1000.0},
+        {"TEMPERATURE(1)", double(in.TEMPERATURE(1)), 0.0},
+        {"EXHAUST_PRESSURE_COUNT", double(in.EXHAUST_PRESSURE_COUNT), 0},
+        {"SELECTED_COUNT", double(in.SELECTED_COUNT), 9},
+        {"AREA_RATIO_COUNT", double(in.AREA_RATIO_COUNT), 0},
+        {"TEMPERATURE_COUNT", double(in.TEMPERATURE_COUNT), 1},
+        {"TEMPERATURE_OPTION", double(in.TEMPERATURE_OPTION), 0},
+        {"MODIFIED_SPECIES_BASE", double(in.MODIFIED_SPECIES_BASE), 260},
+        {"PREVIOUS_CASE_ELEMENT_COUNT", double(th.PREVIOUS_CASE_ELEMENT_COUNT), 0},
+        {"FROZEN_OPTION", double(run.FROZEN_OPTION), 0},
+        {"POINT", double(cs.report.POINT), 0},
+        {"SPECIES_REBUILD", double(th.SPECIES_REBUILD), 1},
+        {"ITMAX", double(in.ITMAX), 50},
+        {"SPECIES_PRINT", double(run.SPECIES_PRINT), 0},
+    };
+    for (const Item& it : items) EXPECT_EQ(it.value, it.expected) << it.name;
+
+    const char* symbols[] = {"C", "H", "O", "N", "AL", "CL"};
+    const float weights[] = {12.011f, 1.008f, 15.9994f, 14.0067f, 26.9815f, 35.453f};
+    for (int e = 1; e <= 6; ++e) {
+        EXPECT_EQ(th.ELEMENT_SYMBOL(e), Word(symbols[e - 1])) << e;
+        EXPECT_FLOAT_EQ(th.ATOMIC_WEIGHT(e), weights[e - 1]) << e;
+    }
+    for (int e = 1; e <= cap::CASE_ELEMENTS; ++e)
+        EXPECT_EQ(th.PREVIOUS_CASE_ELEMENT(e), Word()) << e;
+}
+
+TEST(Startup, ControlWordTableSlots) {
+    Run r("0\nEND\n");
+    const char* words[] = {
+        "LIB", "SEL", "CHP", "EXP", "WTS", "MOL", "VOL", "MOD", "NMO", "XEQ", "EPS",
+        "NEP", "TEM", "NTE", "TAB", "ELM", "NEL", "OPT", "DET", "NDE", "THR", "NTH",
+        "ION", "NIO", "PAN", "NPA", "OUT", "NOV", "MIN", "NMI", "ITR", "MOP", "VOP",
+        "SOP", "STO", "RED", "NTA", "END", "    ", "NSO", "DVE", "AAG", "NAA", "PCC",
+        "NPC", "SAY", "NEX", "FRZ", "NFR", "ENT", "NEN", "PRN", "HEL",
+    };
+    for (int s = 1; s <= 53; ++s)
+        EXPECT_EQ(cs.run.CONTROL_WORD_TABLE(s), Word(words[s - 1])) << "slot " << s;
+    // Slots 54-58 hold no word: nothing read from a record (whose fourth
+    // character is a blank) can equal them.
+    for (int s = 54; s <= 58; ++s) {
+        EXPECT_NE(cs.run.CONTROL_WORD_TABLE(s).c[3], ' ') << "slot " << s;
+        EXPECT_FALSE(cs.run.CONTROL_WORD_TABLE(s) == Word("    ")) << "slot " << s;
+    }
+}
+
+TEST(Startup, PrinterAnswerAndInvalidWord) {
+    Run r("1\nXYZ\nEND\n");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.console,
+              welcome_console(1) + prompt_console() + invalid_console("XYZ") + prompt_console());
+    EXPECT_EQ(r.report(), "1  INVALID CONTROL CARD XYZ\n");
+}
+
+TEST(Startup, ScreenAnswerInvalidWordWritesNoReport) {
+    Run r("0\nXYZ\nEND\n");
+    EXPECT_EQ(r.console,
+              welcome_console(0) + prompt_console() + invalid_console("XYZ") + prompt_console());
+    EXPECT_FALSE(r.has_report());
+}
+
+// Any answer other than 0 and 1 keeps the report on FORT.3 without a message;
+// a blank answer reads as 0.
+TEST(Startup, OtherAnswersToTheOutputQuestion) {
+    struct Case {
+        const char* answer;
+        int report_unit;
+        bool message;
+    } cases[] = {{"2", 3, false}, {"-1", 3, false}, {"", 6, false}, {"1", 3, true}, {"0", 6, false}};
+    for (const Case& c : cases) {
+        Run r(std::string(c.answer) + "\nXYZ\nEND\n");
+        EXPECT_EQ(r.status, 0) << c.answer;
+        EXPECT_EQ(cs.run.REPORT_UNIT, c.report_unit) << c.answer;
+        EXPECT_EQ(r.console.find("OUTPUT IS IN FILE FORT.3") != std::string::npos, c.message)
+            << c.answer;
+        EXPECT_EQ(r.has_report(), c.report_unit == 3) << c.answer;
+    }
+}
+
+TEST(Startup, BlankWordOnFile) {
+    Run r("1\n\n   \nEND\n");
+    EXPECT_EQ(r.console, welcome_console(1) + prompt_console() + blank_word_console() +
+                             prompt_console() + blank_word_console() + prompt_console());
+    EXPECT_EQ(r.report(), lines({" THERE ARE MORE CARDS THAN ALLOWED FOLLOWING A CONTROLCARD.",
+                                 " THERE ARE MORE CARDS THAN ALLOWED FOLLOWING A CONTROLCARD."}));
+}
+
+TEST(Startup, BlankWordOnScreen) {
+    Run r("0\n   \nEND\n");
+    EXPECT_EQ(r.console, welcome_console(0) + prompt_console() + blank_word_console() +
+                             prompt_console());
+    EXPECT_FALSE(r.has_report());
+}
+
+// The comparison is exact: lower case, a word off column 1, and the words that
+// the help listing names but the table lacks are invalid, and change nothing.
+TEST(Startup, InvalidWords) {
+    struct Case {
+        const char* record;
+        const char* shown;
+    } cases[] = {
+        {"chp", "chp"}, {" CHP", " CH"}, {"Nth", "Nth"}, {"NDF", "NDF"},
+        {"PUN", "PUN"}, {"NOU", "NOU"},  {"EN", "EN "},  {"1", "1  "},
+    };
+    for (const Case& c : cases) {
+        Run r(std::string("1\n") + c.record + "\nEND\n");
+        EXPECT_EQ(r.status, 0) << c.record;
+        EXPECT_EQ(r.console, welcome_console(1) + prompt_console() + invalid_console(c.shown) +
+                                 prompt_console())
+            << c.record;
+        EXPECT_EQ(r.report(), std::string("1  INVALID CONTROL CARD ") + c.shown + "\n")
+            << c.record;
+        EXPECT_EQ(cs.run.NO_THROAT, 0);
+        EXPECT_EQ(cs.input.CHAMBER_PRESSURE_COUNT, 1);
+    }
+}
+
+// Columns 4 onward of a control-word record are ignored.
+TEST(Startup, ColumnsAfterTheWordAreIgnored) {
+    for (const char* record : {"NTHX", "NTH 100.", "NTH,5", "NTH"}) {
+        Run r(std::string("0\n") + record + "\nEND\n");
+        EXPECT_EQ(r.status, 0) << record;
+        EXPECT_EQ(cs.run.NO_THROAT, 1) << record;
+        EXPECT_EQ(r.console, welcome_console(0) + prompt_console() + prompt_console()) << record;
+    }
+}
+
+TEST(Startup, EndOfAnswerFileWithoutEnd) {
+    Run r("1\nXYZ\n");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.diagnostics.find("INPUT.DAT"), std::string::npos) << r.diagnostics;
+    EXPECT_NE(r.diagnostics.find("22"), std::string::npos) << r.diagnostics;
+    // Everything written so far stays written.
+    EXPECT_EQ(r.report(), "1  INVALID CONTROL CARD XYZ\n");
+    EXPECT_EQ(r.console,
+              welcome_console(1) + prompt_console() + invalid_console("XYZ") + prompt_console());
+}
+
+TEST(Startup, EndOfAnswerFileAtTheOutputQuestion) {
+    Run r("");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.diagnostics.find("INPUT.DAT"), std::string::npos) << r.diagnostics;
+    EXPECT_FALSE(r.has_report());
+}
+
+TEST(Startup, UnconvertibleOutputAnswer) {
+    Run r("YES\nEND\n");
+    EXPECT_NE(r.status, 0);
+    EXPECT_NE(r.diagnostics.find("INPUT.DAT"), std::string::npos) << r.diagnostics;
+}
+
+TEST(Startup, MissingFilesEndTheRunBeforeAnyDialog) {
+    for (const char* missing : {"PYRCAL.DAT", "INPUT.DAT"}) {
+        Scratch s;
+        if (std::string(missing) != "PYRCAL.DAT") s.write("PYRCAL.DAT", element_section());
+        if (std::string(missing) != "INPUT.DAT") s.write("INPUT.DAT", "0\nEND\n");
+        std::ostringstream con, diag;
+        int status = run_program(s.dir(), con, diag);
+        EXPECT_NE(status, 0) << missing;
+        EXPECT_EQ(con.str(), "") << missing;
+        EXPECT_NE(diag.str().find(missing), std::string::npos) << diag.str();
+        EXPECT_FALSE(s.exists("FORT.3"));
+    }
+}
+
+TEST(Startup, EmptyElementSection) {
+    Run r("0\nEND\n", "", lines({"           0", "           0           0"}));
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(cs.thermo.ELEMENT_COUNT, 0);
+    EXPECT_EQ(cs.input.FIRST_ADDED_ELEMENT, 1);
+}
+
+// The program binary, run in its directory as a user would: the help listing,
+// an invalid word and the end of the run.
+TEST(Startup, BinaryRunsInItsDirectory) {
+    Scratch s;
+    s.write("PYRCAL.DAT", element_section());
+    s.write("INPUT.DAT", "1\nXYZ\nEND\n");
+    std::string cmd = "cd '" + s.dir().string() + "' && '" KALP_BINARY "' >console.txt 2>diag.txt";
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 0);
+    EXPECT_EQ(s.read("console.txt"),
+              welcome_console(1) + prompt_console() + invalid_console("XYZ") + prompt_console());
+    EXPECT_EQ(s.read("FORT.3"), "1  INVALID CONTROL CARD XYZ\n");
+
+    s.write("INPUT.DAT", "1\n");
+    rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_NE(WEXITSTATUS(rc), 0);
+    EXPECT_NE(s.read("diag.txt").find("INPUT.DAT"), std::string::npos);
+}
