@@ -25,12 +25,12 @@ constexpr int ANSWER_UNIT = 22; // INPUT.DAT
 // (a record whose columns 1-3 are blank is found there), slots 54 to 58 no
 // word. The help listing (HEL) is a text of its own and not built from this.
 constexpr std::array<const char*, cap::CONTROL_WORDS> TABLE_WORDS = {
-    "LIB", "SEL", "CHP", "EXP", "WTS", "MOL", "VOL", "MOD", "NMO", "XEQ", //  1-10
-    "EPS", "NEP", "TEM", "NTE", "TAB", "ELM", "NEL", "OPT", "DET", "NDE", // 11-20
-    "THR", "NTH", "ION", "NIO", "PAN", "NPA", "OUT", "NOV", "MIN", "NMI", // 21-30
+    "LIB", "SEL", "CHP", "EXP", "WTS", "MOL", "VOL", "MOD", "NMO",  "XEQ", //  1-10
+    "EPS", "NEP", "TEM", "NTE", "TAB", "ELM", "NEL", "OPT", "DET",  "NDE", // 11-20
+    "THR", "NTH", "ION", "NIO", "PAN", "NPA", "OUT", "NOV", "MIN",  "NMI", // 21-30
     "ITR", "MOP", "VOP", "SOP", "STO", "RED", "NTA", "END", "    ", "NSO", // 31-40
-    "DVE", "AAG", "NAA", "PCC", "NPC", "SAY", "NEX", "FRZ", "NFR", "ENT", // 41-50
-    "NEN", "PRN", "HEL",                                                 // 51-53
+    "DVE", "AAG", "NAA", "PCC", "NPC", "SAY", "NEX", "FRZ", "NFR",  "ENT", // 41-50
+    "NEN", "PRN", "HEL",                                                   // 51-53
 };
 
 // Slot 39: a record whose columns 1-3 are blank.
@@ -40,12 +40,12 @@ Next blank_slot() {
 
 // Handler of each word slot, in table order.
 constexpr std::array<Handler, cap::CONTROL_WORDS> HANDLERS = {
-    LIB, SEL, CHP, EXP, WTS, MOL, VOL, MOD, NMO, XEQ_WORD,            //  1-10
-    EPS, NEP, TEM, NTE, TAB, ELM, NEL, OPT, DET, NDE,                 // 11-20
-    THR, NTH, ION, NIO, PAN, NPA, OUT, NOV, MIN, NMI,                 // 21-30
-    ITR, MOP, VOP, SOP, STO_WORD, RED_WORD, NTA, END, blank_slot, NSO, // 31-40
-    DVE, AAG, NAA, PCC, NPC, SAY, NEX, FRZ, NFR, ENT,                 // 41-50
-    NEN, PRN, HEL,                                                    // 51-53
+    LIB, SEL, CHP, EXP, WTS,      MOL,      VOL, MOD, NMO,        XEQ_WORD, //  1-10
+    EPS, NEP, TEM, NTE, TAB,      ELM,      NEL, OPT, DET,        NDE,      // 11-20
+    THR, NTH, ION, NIO, PAN,      NPA,      OUT, NOV, MIN,        NMI,      // 21-30
+    ITR, MOP, VOP, SOP, STO_WORD, RED_WORD, NTA, END, blank_slot, NSO,      // 31-40
+    DVE, AAG, NAA, PCC, NPC,      SAY,      NEX, FRZ, NFR,        ENT,      // 41-50
+    NEN, PRN, HEL,                                                          // 51-53
 };
 
 // An all-zero word: never equal to a word read from a record, whose fourth
@@ -163,10 +163,11 @@ void prompt_and_read() {
 Next invalid_word_report() {
     const Word w = cs.run.CONTROL_WORD;
     if (report_on_file()) rec::write(REPORT_FILE, "('1  INVALID CONTROL CARD ',A3)", {w});
-    rec::write(CONSOLE, "(' THE CONTROL WORD [',A3,'] IS INVALID',/,"
-                        "' IF YOU WISH TO ENTER A CORRECT WORD, PLEASE DO',/,"
-                        "' TO QUIT, TYPE ''END''  ',/,"
-                        "' TYPE HEL FOR CONTROL WORDS')",
+    rec::write(CONSOLE,
+               "(' THE CONTROL WORD [',A3,'] IS INVALID',/,"
+               "' IF YOU WISH TO ENTER A CORRECT WORD, PLEASE DO',/,"
+               "' TO QUIT, TYPE ''END''  ',/,"
+               "' TYPE HEL FOR CONTROL WORDS')",
                {w});
     return Next::PROMPT;
 }

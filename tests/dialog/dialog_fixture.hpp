@@ -75,7 +75,7 @@ class Scratch {
 
 // One run in-process. The case state stays as the run left it, for the test to
 // inspect.
-struct Run {
+struct KalpRun {
     Scratch scratch;
     std::string console;
     std::string diagnostics;
@@ -83,8 +83,8 @@ struct Run {
 
     // Writes PYRCAL.DAT (the element section above unless given), INPUT.DAT and,
     // when given, FOR002.DAT, then runs the program.
-    Run(const std::string& input, const std::string& cards = "",
-        const std::string& data = element_section()) {
+    KalpRun(const std::string& input, const std::string& cards = "",
+            const std::string& data = element_section()) {
         scratch.write("PYRCAL.DAT", data);
         scratch.write("INPUT.DAT", input);
         if (!cards.empty()) scratch.write("FOR002.DAT", cards);

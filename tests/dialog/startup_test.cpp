@@ -13,7 +13,7 @@ using namespace kalp;
 using namespace kalp::test;
 
 TEST(Startup, ScreenAnswerThenEnd) {
-    Run r("0\nEND\n");
+    KalpRun r("0\nEND\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.diagnostics, "");
     EXPECT_EQ(r.console, welcome_console(0) + prompt_console());
@@ -24,7 +24,7 @@ TEST(Startup, ScreenAnswerThenEnd) {
 }
 
 TEST(Startup, EveryStartUpValue) {
-    Run r("1\nEND\n");
+    KalpRun r("1\nEND\n");
     ASSERT_EQ(r.status, 0);
     const auto& run = cs.run;
     const auto& in = cs.input;
@@ -96,13 +96,13 @@ TEST(Startup, EveryStartUpValue) {
 }
 
 TEST(Startup, ControlWordTableSlots) {
-    Run r("0\nEND\n");
+    KalpRun r("0\nEND\n");
     const char* words[] = {
-        "LIB", "SEL", "CHP", "EXP", "WTS", "MOL", "VOL", "MOD", "NMO", "XEQ", "EPS",
-        "NEP", "TEM", "NTE", "TAB", "ELM", "NEL", "OPT", "DET", "NDE", "THR", "NTH",
-        "ION", "NIO", "PAN", "NPA", "OUT", "NOV", "MIN", "NMI", "ITR", "MOP", "VOP",
+        "LIB", "SEL", "CHP", "EXP", "WTS", "MOL",  "VOL", "MOD", "NMO", "XEQ", "EPS",
+        "NEP", "TEM", "NTE", "TAB", "ELM", "NEL",  "OPT", "DET", "NDE", "THR", "NTH",
+        "ION", "NIO", "PAN", "NPA", "OUT", "NOV",  "MIN", "NMI", "ITR", "MOP", "VOP",
         "SOP", "STO", "RED", "NTA", "END", "    ", "NSO", "DVE", "AAG", "NAA", "PCC",
-        "NPC", "SAY", "NEX", "FRZ", "NFR", "ENT", "NEN", "PRN", "HEL",
+        "NPC", "SAY", "NEX", "FRZ", "NFR", "ENT",  "NEN", "PRN", "HEL",
     };
     for (int s = 1; s <= 53; ++s)
         EXPECT_EQ(cs.run.CONTROL_WORD_TABLE(s), Word(words[s - 1])) << "slot " << s;
@@ -115,7 +115,7 @@ TEST(Startup, ControlWordTableSlots) {
 }
 
 TEST(Startup, PrinterAnswerAndInvalidWord) {
-    Run r("1\nXYZ\nEND\n");
+    KalpRun r("1\nXYZ\nEND\n");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.console,
               welcome_console(1) + prompt_console() + invalid_console("XYZ") + prompt_console());
@@ -123,7 +123,7 @@ TEST(Startup, PrinterAnswerAndInvalidWord) {
 }
 
 TEST(Startup, ScreenAnswerInvalidWordWritesNoReport) {
-    Run r("0\nXYZ\nEND\n");
+    KalpRun r("0\nXYZ\nEND\n");
     EXPECT_EQ(r.console,
               welcome_console(0) + prompt_console() + invalid_console("XYZ") + prompt_console());
     EXPECT_FALSE(r.has_report());
@@ -136,9 +136,10 @@ TEST(Startup, OtherAnswersToTheOutputQuestion) {
         const char* answer;
         int report_unit;
         bool message;
-    } cases[] = {{"2", 3, false}, {"-1", 3, false}, {"", 6, false}, {"1", 3, true}, {"0", 6, false}};
+    } cases[] = {
+        {"2", 3, false}, {"-1", 3, false}, {"", 6, false}, {"1", 3, true}, {"0", 6, false}};
     for (const Case& c : cases) {
-        Run r(std::string(c.answer) + "\nXYZ\nEND\n");
+        KalpRun r(std::string(c.answer) + "\nXYZ\nEND\n");
         EXPECT_EQ(r.status, 0) << c.answer;
         EXPECT_EQ(cs.run.REPORT_UNIT, c.report_unit) << c.answer;
         EXPECT_EQ(r.console.find("OUTPUT IS IN FILE FORT.3") != std::string::npos, c.message)
@@ -148,7 +149,7 @@ TEST(Startup, OtherAnswersToTheOutputQuestion) {
 }
 
 TEST(Startup, BlankWordOnFile) {
-    Run r("1\n\n   \nEND\n");
+    KalpRun r("1\n\n   \nEND\n");
     EXPECT_EQ(r.console, welcome_console(1) + prompt_console() + blank_word_console() +
                              prompt_console() + blank_word_console() + prompt_console());
     EXPECT_EQ(r.report(), lines({" THERE ARE MORE CARDS THAN ALLOWED FOLLOWING A CONTROLCARD.",
@@ -156,9 +157,9 @@ TEST(Startup, BlankWordOnFile) {
 }
 
 TEST(Startup, BlankWordOnScreen) {
-    Run r("0\n   \nEND\n");
-    EXPECT_EQ(r.console, welcome_console(0) + prompt_console() + blank_word_console() +
-                             prompt_console());
+    KalpRun r("0\n   \nEND\n");
+    EXPECT_EQ(r.console,
+              welcome_console(0) + prompt_console() + blank_word_console() + prompt_console());
     EXPECT_FALSE(r.has_report());
 }
 
@@ -173,13 +174,12 @@ TEST(Startup, InvalidWords) {
         {"PUN", "PUN"}, {"NOU", "NOU"},  {"EN", "EN "},  {"1", "1  "},
     };
     for (const Case& c : cases) {
-        Run r(std::string("1\n") + c.record + "\nEND\n");
+        KalpRun r(std::string("1\n") + c.record + "\nEND\n");
         EXPECT_EQ(r.status, 0) << c.record;
         EXPECT_EQ(r.console, welcome_console(1) + prompt_console() + invalid_console(c.shown) +
                                  prompt_console())
             << c.record;
-        EXPECT_EQ(r.report(), std::string("1  INVALID CONTROL CARD ") + c.shown + "\n")
-            << c.record;
+        EXPECT_EQ(r.report(), std::string("1  INVALID CONTROL CARD ") + c.shown + "\n") << c.record;
         EXPECT_EQ(cs.run.NO_THROAT, 0);
         EXPECT_EQ(cs.input.CHAMBER_PRESSURE_COUNT, 1);
     }
@@ -188,7 +188,7 @@ TEST(Startup, InvalidWords) {
 // Columns 4 onward of a control-word record are ignored.
 TEST(Startup, ColumnsAfterTheWordAreIgnored) {
     for (const char* record : {"NTHX", "NTH 100.", "NTH,5", "NTH"}) {
-        Run r(std::string("0\n") + record + "\nEND\n");
+        KalpRun r(std::string("0\n") + record + "\nEND\n");
         EXPECT_EQ(r.status, 0) << record;
         EXPECT_EQ(cs.run.NO_THROAT, 1) << record;
         EXPECT_EQ(r.console, welcome_console(0) + prompt_console() + prompt_console()) << record;
@@ -196,7 +196,7 @@ TEST(Startup, ColumnsAfterTheWordAreIgnored) {
 }
 
 TEST(Startup, EndOfAnswerFileWithoutEnd) {
-    Run r("1\nXYZ\n");
+    KalpRun r("1\nXYZ\n");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.diagnostics.find("INPUT.DAT"), std::string::npos) << r.diagnostics;
     EXPECT_NE(r.diagnostics.find("22"), std::string::npos) << r.diagnostics;
@@ -207,14 +207,14 @@ TEST(Startup, EndOfAnswerFileWithoutEnd) {
 }
 
 TEST(Startup, EndOfAnswerFileAtTheOutputQuestion) {
-    Run r("");
+    KalpRun r("");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.diagnostics.find("INPUT.DAT"), std::string::npos) << r.diagnostics;
     EXPECT_FALSE(r.has_report());
 }
 
 TEST(Startup, UnconvertibleOutputAnswer) {
-    Run r("YES\nEND\n");
+    KalpRun r("YES\nEND\n");
     EXPECT_NE(r.status, 0);
     EXPECT_NE(r.diagnostics.find("INPUT.DAT"), std::string::npos) << r.diagnostics;
 }
@@ -234,7 +234,7 @@ TEST(Startup, MissingFilesEndTheRunBeforeAnyDialog) {
 }
 
 TEST(Startup, EmptyElementSection) {
-    Run r("0\nEND\n", "", lines({"           0", "           0           0"}));
+    KalpRun r("0\nEND\n", "", lines({"           0", "           0           0"}));
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(cs.thermo.ELEMENT_COUNT, 0);
     EXPECT_EQ(cs.input.FIRST_ADDED_ELEMENT, 1);

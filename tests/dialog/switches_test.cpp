@@ -50,7 +50,7 @@ TEST(Switches, EachWordSetsItsItem) {
         {"NEN", "ENTHALPY_OPTION", 0},
     };
     for (const Case& c : cases) {
-        Run r(std::string("1\n") + c.words + "\nEND\n");
+        KalpRun r(std::string("1\n") + c.words + "\nEND\n");
         EXPECT_EQ(r.status, 0) << c.words;
         EXPECT_EQ(item(c.item), c.value) << c.words;
         EXPECT_FALSE(r.has_report()) << c.words;
@@ -59,14 +59,14 @@ TEST(Switches, EachWordSetsItsItem) {
 }
 
 TEST(Switches, NovAndOutOverrideAnyValue) {
-    Run r("0\nNOV\nEND\n");
+    KalpRun r("0\nNOV\nEND\n");
     EXPECT_EQ(cs.run.SPECIES_PRINT, 88);
-    Run r2("0\nOUT\nEND\n");
+    KalpRun r2("0\nOUT\nEND\n");
     EXPECT_EQ(cs.run.SPECIES_PRINT, 0);
 }
 
 TEST(Help, TheTwentyFourLinesExactly) {
-    Run r("1\nHEL\nEND\n");
+    KalpRun r("1\nHEL\nEND\n");
     EXPECT_EQ(r.status, 0);
     const std::string help = lines({
         "                   CONTROL WORDS",
