@@ -93,8 +93,24 @@ std::string Io::read_record(int unit, std::string_view what) {
         open_existing(t.in, dir_ / std::string(unit_file_name(unit)), unit);
         t.opened = true;
     }
+    // A record is kept up to MAX_RECORD characters; the rest of a longer one
+    // is passed over (no layout reaches that far), so no record, however
+    // long, can exhaust memory.
+    constexpr std::size_t MAX_RECORD = 65536;
     std::string rec;
-    if (!std::getline(t.in, rec))
+    std::streambuf* buf = t.in.rdbuf();
+    bool any = false;
+    for (;;) {
+        int ch = t.in ? buf->sbumpc() : std::char_traits<char>::eof();
+        if (ch == std::char_traits<char>::eof()) {
+            t.in.setstate(std::ios::eofbit);
+            break;
+        }
+        any = true;
+        if (ch == '\n') break;
+        if (rec.size() < MAX_RECORD) rec += static_cast<char>(ch);
+    }
+    if (!any)
         fatal("UNIT " + std::to_string(unit) + " (" + std::string(unit_file_name(unit)) +
               "): END OF FILE WHILE READING " + std::string(what));
     if (!rec.empty() && rec.back() == '\r') rec.pop_back();

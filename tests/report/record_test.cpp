@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -159,6 +160,7 @@ TEST(RecordRead, TableOfCases) {
         {"implied decimals with an exponent", "(F10.2)", {"15E1"}, "r", {1.5f}},
         {"E field reads like F", "(E12.4)", {"  12345"}, "r", {1.2345f}},
         {"far below single precision reads zero", "(F10.0)", {"1.E-60"}, "r", {0.0f}},
+        {"largest single-precision range", "(F10.0)", {"3.4E38"}, "r", {3.4e38f}},
         {"lowest integer", "(I12)", {"-2147483648"}, "i", {std::numeric_limits<int>::min()}},
         {"short list takes the first field only",
          "(A3,2I8)",
@@ -246,6 +248,8 @@ TEST(RecordRead, UnconvertibleFieldsEndTheRun) {
         {"(F10.0)", "inf"},
         {"(F10.0)", "nan"},
         {"(F10.0)", "1.5E+-3"},
+        {"(F10.0)", "3.5E38"},
+        {"(F10.0)", "-1E39"},
         {"(F10.0)", "\x01\xfe"},
         {"(F10.0)", "\t1.5"},
     };
@@ -283,6 +287,37 @@ TEST(RecordRead, ProgramFaults) {
     EXPECT_THROW(rec::Layout("(Q4)"), std::invalid_argument);
     EXPECT_THROW(rec::Layout("(F8)"), std::invalid_argument);
     EXPECT_THROW(rec::Layout("(9999(9999(I1)))"), std::invalid_argument);
+}
+
+TEST(RecordRead, ArbitraryBytesNeverOverrun) {
+    // Every read either fills its items or ends the run with a diagnostic.
+    const char* layouts[] = {"(A3,9F8.0)", "(11(A2,1X,F*))", "(I*)", "(3I4,/,E12.4)",
+                             "(1X,A4,F15.8,A4,F15.8,/,I12)"};
+    std::uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const std::string alphabet = "0123456789+-.,EeDd  \x01\xff\t*";
+    int ended = 0, filled = 0;
+    for (int n = 0; n < 3000; ++n) {
+        std::vector<std::string> recs;
+        for (int r = 0; r < 2; ++r) {
+            std::string rec(next() % 120, ' ');
+            for (char& ch : rec)
+                ch = (next() % 4 == 0) ? static_cast<char>(next() % 256)
+                                       : alphabet[next() % alphabet.size()];
+            recs.push_back(rec);
+        }
+        const char* lay = layouts[n % 5];
+        const char* kinds[] = {"wrrrrrrrrr", "wrwrwrwrwrwrwrwrwrwrwr", "i", "iiir", "wrwri"};
+        try {
+            read_items(lay, recs, kinds[n % 5]);
+            ++filled;
+        } catch (const RunEnd& e) {
+            ASSERT_NE(e.diagnostic.find("UNIT 99 (TEST.DAT)"), std::string::npos);
+            ++ended;
+        }
+    }
+    EXPECT_GT(filled, 0);
+    EXPECT_GT(ended, 0);
 }
 
 TEST(RecordLayout, ParsedOnceAndReused) {
@@ -364,6 +399,7 @@ TEST(RecordWrite, TableOfCases) {
         // long value lists: a new line, from the last top-level group
         {"(1X,3I3)", {1, 2, 3, 4, 5}, {"   1  2  3", "   4  5"}},
         {"(1X,'V',2(I3))", {1, 2, 3, 4, 5}, {" V  1  2", "  3  4", "  5"}},
+        {"(1X,'V',2(I3),'|')", {1, 2, 3, 4, 5}, {" V  1  2|", "  3  4|", "  5"}},
         {"(1X,2(A2,F6.1))", {Word("C"), 2.0f, Word("H"), 4.0f}, {" C    2.0H    4.0"}},
     };
     for (const auto& c : cases) {
@@ -492,4 +528,20 @@ TEST_F(IoFixture, UnitReadsAndTheirDiagnostics) {
         EXPECT_EQ(e.diagnostic, "UNIT 22 (INPUT.DAT): END OF FILE WHILE READING A RECORD WITH "
                                 "THE LAYOUT (A3,2I8)");
     }
+}
+
+TEST_F(IoFixture, VeryLongRecordsAndBinaryBytes) {
+    put("PYRCAL.DAT", "");
+    put("INPUT.DAT",
+        "  5" + std::string(300000, '9') + "\n" + std::string("A\0\xff\x7f", 4) + "\n  6");
+    io_->open_startup_files();
+    int n = 0;
+    rec::read(22, "(I3)", {&n});
+    EXPECT_EQ(n, 5);
+    Word w;
+    rec::read(22, "(A4)", {&w});
+    EXPECT_EQ(w.str(), std::string("A\0\xff\x7f", 4));
+    rec::read(22, "(I3)", {&n}); // a last record without a line end
+    EXPECT_EQ(n, 6);
+    EXPECT_THROW(rec::read(22, "(I3)", {&n}), RunEnd);
 }
