@@ -2,6 +2,7 @@
 // heat-capacity, enthalpy and entropy functions against an independent
 // integration of the heat capacity.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -72,8 +73,8 @@ class DataFile : public ::testing::Test {
     void SetUp() override {
         reset_state();
         dir_ = std::filesystem::temp_directory_path() /
-               ("kalp_datafile_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("kalp_datafile_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(dir_);
         std::filesystem::create_directories(dir_);
         std::ofstream(dir_ / "INPUT.DAT") << "";
