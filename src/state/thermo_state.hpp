@@ -35,7 +35,23 @@ struct ThermoState {
     Array2<Real, cap::SPECIES, cap::CASE_ELEMENTS> SPECIES_ATOMS;
     int SPECIES_COUNT = 0;
     int GAS_SPECIES_COUNT = 0;
-    int FIRST_CONDENSED = 0;
+    int FIRST_CONDENSED = 0;         // GAS_SPECIES_COUNT + 1
+    int CONDENSED_SPECIES_COUNT = 0; // SPECIES_COUNT - GAS_SPECIES_COUNT
+
+    // Modified species (MOD): entries in slots MODIFIED_SPECIES_BASE+1..260,
+    // the first card in slot 260. Their enthalpy, entropy, name and
+    // coefficients sit in the species table's own slots; -1.0E10 or less in
+    // SPECIES_H1200 or SPECIES_S1200 means not given.
+    int MODIFIED_SPECIES_BASE = 0; // 260: no entries
+    Array2<Word, cap::SPECIES, cap::SPECIES_PAIRS> MODIFIED_SYMBOL;
+    Array2<Real, cap::SPECIES, cap::SPECIES_PAIRS> MODIFIED_ATOMS;
+    Array1<int, cap::SPECIES> MODIFIED_CHARGE;
+    Array1<int, cap::SPECIES> MODIFIED_PHASE;
+    Array1<int, cap::SPECIES> MODIFIED_ELEMENT_COUNT; // leading pairs in use, set by XDATA
+
+    // Species selection bookkeeping
+    int LIST_LINES = 0;        // lines on the current page of the species lists
+    int DATA_FILE_REWOUND = 0; // 1: the data file stands at its first record
 };
 
 } // namespace kalp
