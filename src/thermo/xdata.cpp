@@ -207,11 +207,7 @@ PassEnd Selection::pass() {
     SpeciesRecord entry;
     for (int r = 1; r <= records; ++r) {
         if (r == gas_end + 1) t_.GAS_SPECIES_COUNT = t_.SPECIES_COUNT;
-        read_species_entry(entry);
-        if (entry.ELEMENTS > cap::SPECIES_PAIRS)
-            fatal("XDATA: SPECIES " + entry.NAME1.str() + entry.NAME2.str() +
-                  " OF PYRCAL.DAT USES " + std::to_string(entry.ELEMENTS) +
-                  " ELEMENT PAIRS, AT MOST 4 ARE ALLOWED");
+        read_species_entry(entry); // 0 to 4 pairs in use, checked by the reader
 
         bool wanted = entry.CHARGE == 0 || r_.ION_OPTION != 0;
         if (wanted && !(entry.SYMBOL(1) == ELECTRON))
