@@ -50,8 +50,10 @@ struct ThermoState {
     Array1<int, cap::SPECIES> MODIFIED_ELEMENT_COUNT; // leading pairs in use, set by XDATA
 
     // Species selection bookkeeping
-    int LIST_LINES = 0;        // lines on the current page of the species lists
-    int DATA_FILE_REWOUND = 0; // 1: the data file stands at its first record
+    int LIST_LINES = 0; // lines on the current page of the species lists
+    // 0 from start-up, whose element read leaves the data file at its species
+    // header; 1 once a selection has repositioned it to its first record.
+    int DATA_FILE_REWOUND = 0;
 };
 
 } // namespace kalp

@@ -199,7 +199,6 @@ PassEnd Selection::pass() {
     // makes none.
     const int gas_end = std::clamp(gas_records, 0, std::max(records, 0));
     if (gas_end == 0) {
-        t_.GAS_SPECIES_COUNT = t_.SPECIES_COUNT;
         if (!append(true)) return overflow();
         t_.GAS_SPECIES_COUNT = t_.SPECIES_COUNT;
     }

@@ -472,6 +472,22 @@ TEST_F(Xdata, PairsOfAModifiedEntryEndAtTheFirstCountNotPositive) {
     EXPECT_EQ(names(), (Names{"H2O", "CO2", "H2X", "OH", "HCO", "C(S)", "H2O(L)"}));
 }
 
+TEST_F(Xdata, NegativePhaseCodeOfAModifiedEntry) {
+    // A code-0 entry that matches nothing is appended and suppressed once,
+    // whatever its phase code; the code is kept for the next selection.
+    start(data_file(GASES, CONDENSED));
+    case_elements({"H", "C", "O"});
+    mod({{"C", 2}, {"H", 2}}, 0, -5, 0, 0, 50.0, "C2H2");
+    XDATA();
+    auto lines = report();
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[1], "    SPECIES SUPPRESSED");
+    EXPECT_EQ(lines[2], name_line("C2H2"));
+    EXPECT_EQ(lines[3], "0   SPECIES CONSIDERED");
+    EXPECT_EQ(cs.thermo.SPECIES_COUNT, 7);
+    EXPECT_EQ(cs.thermo.MODIFIED_PHASE(260), -5);
+}
+
 // ---- Degenerate species headers ----
 
 TEST_F(Xdata, HeaderWithoutCondensedEntries) {
