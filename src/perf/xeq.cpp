@@ -1,9 +1,306 @@
-// Case execution driver: XEQ runs the case.
-// Placeholder: the subsystem that owns this routine replaces it.
+// Case execution driver: XEQ runs every formulation at every chamber pressure
+// and product temperature through the chain of equilibrium solutions that the
+// condition words ask for: chamber, throat, exhaust pressures, area ratios and
+// frozen points (or the detonation solution), printing a results page for
+// every six columns.
 #include "perf/xeq.hpp"
+
+#include "equil/equil.hpp"
+#include "perf/composition.hpp"
+#include "perf/detonation.hpp"
+#include "perf/nozzle.hpp"
+#include "perf/optimise.hpp"
+#include "report/clock.hpp"
+#include "report/io.hpp"
+#include "report/output.hpp"
+#include "report/record.hpp"
+#include "state/case_state.hpp"
+#include "store/tape.hpp"
+#include "thermo/xdata.hpp"
 
 namespace kalp {
 
-void XEQ() {}
+namespace {
+
+constexpr Real PSIA_PER_ATM = 14.696f;
+constexpr Real START_TEMPERATURE = 3500.0f; // K, first chamber estimate of a case
+constexpr int SELECTION_ENDED = 66;         // SPECIES_PRINT after a selection that
+constexpr int SELECTION_ENDED_LISTED = 99;  // ended the problem
+
+bool selection_ended() {
+    const int sp = cs.run.SPECIES_PRINT;
+    return sp == SELECTION_ENDED || sp == SELECTION_ENDED_LISTED;
+}
+
+// Every selected index must name a library reactant.
+bool selection_valid() {
+    const auto& in = cs.input;
+    for (int j = 1; j <= in.SELECTED_COUNT; ++j) {
+        const int k = in.SELECTED(j);
+        if (k >= 1 && k <= in.LIBRARY_COUNT) continue;
+        const auto layout = "(' SELECTED INGREDIENT',I2,' IS LIBRARY INDEX',I11,': THE LIBRARY "
+                            "HOLDS',I3,' REACTANTS')";
+        rec::write(unit::CONSOLE, layout, {j, k, in.LIBRARY_COUNT});
+        if (cs.run.REPORT_UNIT != unit::CONSOLE)
+            rec::write(cs.run.REPORT_UNIT, layout, {j, k, in.LIBRARY_COUNT});
+        return false;
+    }
+    return true;
+}
+
+// Case elements: the data-file elements present in a selected ingredient, in
+// the order of the element table. False (with the report line) beyond 11, or
+// beyond 10 with ions, whose electron takes the last place.
+bool collect_case_elements() {
+    const auto& in = cs.input;
+    auto& th = cs.thermo;
+    const int limit = cs.run.ION_OPTION == 1 ? cap::CASE_ELEMENTS - 1 : cap::CASE_ELEMENTS;
+    for (int e = 1; e <= th.ELEMENT_COUNT; ++e) {
+        bool present = false;
+        for (int j = 1; j <= in.SELECTED_COUNT && !present; ++j)
+            present = in.REACTANT_ATOMS(in.SELECTED(j), e) > 0;
+        if (!present) continue;
+        if (++th.CASE_ELEMENT_COUNT > limit) {
+            rec::write(cs.run.REPORT_UNIT, "('1TOO MANY ELEMENTS')");
+            return false;
+        }
+        th.CASE_ELEMENT(th.CASE_ELEMENT_COUNT) = th.ELEMENT_SYMBOL(e);
+        th.CASE_ELEMENT_INDEX(th.CASE_ELEMENT_COUNT) = e;
+    }
+    return true;
+}
+
+bool selection_needed() {
+    const auto& th = cs.thermo;
+    if (th.CASE_ELEMENT_COUNT != th.PREVIOUS_CASE_ELEMENT_COUNT) return true;
+    if (th.SPECIES_REBUILD == 1) return true;
+    for (int i = 1; i <= th.CASE_ELEMENT_COUNT; ++i)
+        if (!(th.CASE_ELEMENT(i) == th.PREVIOUS_CASE_ELEMENT(i))) return true;
+    return cs.run.ION_OPTION != th.PREVIOUS_ION_OPTION;
+}
+
+// Case preparation. False when the case is abandoned.
+bool prepare_case() {
+    auto& th = cs.thermo;
+    auto& eq = cs.eq;
+    th.CASE_ELEMENT_COUNT = 0;
+    eq.NPASS = 3;
+    if (!selection_valid()) return false;
+    if (!collect_case_elements()) return false;
+    cs.perf.CASE_ELEMENT_COUNT_PLUS1 = th.CASE_ELEMENT_COUNT + 1;
+
+    if (selection_needed()) {
+        XDATA();
+        cs.perf.CHAMBER_SAVED = 0;
+        if (selection_ended()) return false;
+        th.SPECIES_REBUILD = 0;
+        th.PREVIOUS_ION_OPTION = cs.run.ION_OPTION;
+        eq.SPECIES_SELECTED_FLAG = 1;
+        eq.NKIN = 0;
+    } else {
+        // Start from the saved chamber state, when this selection has one.
+        eq.SPECIES_SELECTED_FLAG = cs.perf.CHAMBER_SAVED == 1 ? 0 : 1;
+        if (selection_ended()) return false;
+    }
+    eq.TO = START_TEMPERATURE;
+    return true;
+}
+
+// The solver restarts from the composition of the last chamber point.
+void restore_chamber_state() {
+    auto& eq = cs.eq;
+    for (int k = 1; k <= cs.thermo.SPECIES_COUNT; ++k) eq.Y(k) = eq.Y_CHAMBER(k);
+    eq.TO = eq.T_CHAMBER;
+    eq.NKIN = eq.NKIN_CHAMBER;
+    for (int c = 1; c <= eq.NKIN; ++c) eq.CLIST(c) = eq.CLIST_CHAMBER(c);
+}
+
+void solve_given_temperature(int i) {
+    auto& eq = cs.eq;
+    eq.MODE = 4;
+    eq.TO = cs.input.TEMPERATURE(i);
+    eq.X(23) = 0.0f;
+    solve_point();
+}
+
+// After a chamber solution (MODE 0 or 4): the expansion starts from the
+// products' enthalpy, and the throat follows.
+void after_chamber() {
+    auto& eq = cs.eq;
+    if (eq.MODE == 4) eq.H_ASSIGNED = eq.HBAR;
+    eq.SPECIES_SELECTED_FLAG = 0;
+    cs.perf.STAGE = Stage::THROAT;
+}
+
+// Post-solution step. False when the point used more than ITMAX iterations:
+// the columns so far are printed with the termination line.
+bool post_solution() {
+    auto& rp = cs.report;
+    const int unit = cs.run.REPORT_UNIT;
+    if (rp.RESULT_ITERATIONS(rp.POINT) > cs.input.ITMAX) {
+        OUTPUT();
+        cs.perf.SET_STATUS = cs.perf.SET_STATUS == 1 ? 3 : 2;
+        rec::write(unit, "('  THIS CASE TERMINATED BECAUSE THE LAST SET DID NOT CONVERGE')");
+        return false;
+    }
+    if (rp.POINT >= cap::RESULT_COLUMNS) {
+        OUTPUT();
+        write_run_date(unit);
+    }
+    return true;
+}
+
+// Points solved so far in each stage of the formulation.
+struct Cursor {
+    int temperature = 0;
+    int exhaust = 0;
+    int area_ratio = 0;
+    int frozen = 0;
+};
+
+// Runs the continuation named by STAGE up to its next solution. False when the
+// formulation has no further solution.
+bool next_solution(Cursor& c) {
+    auto& pf = cs.perf;
+    const auto& in = cs.input;
+    const auto& run = cs.run;
+    for (;;) {
+        switch (pf.STAGE) {
+        case Stage::NEXT_TEMPERATURE:
+            // From the second point on the saved chamber state stays that of the second.
+            if (c.temperature >= 2) cs.eq.KEEP_CHAMBER = 1;
+            if (c.temperature >= in.TEMPERATURE_COUNT) return false;
+            solve_given_temperature(++c.temperature);
+            return true;
+        case Stage::THROAT:
+            if (run.NO_THROAT != 0) {
+                pf.STAGE = Stage::EXHAUST;
+                continue;
+            }
+            solve_throat();
+            return true;
+        case Stage::AFTER_THROAT:
+            write_cstar_line();
+            pf.STAGE = Stage::EXHAUST;
+            continue;
+        case Stage::EXHAUST:
+            if (c.exhaust < in.EXHAUST_PRESSURE_COUNT) {
+                solve_exhaust_point(++c.exhaust);
+                return true;
+            }
+            if (in.AREA_RATIO_COUNT == 0 || run.NO_THROAT == 1) {
+                pf.STAGE = Stage::FROZEN;
+                continue;
+            }
+            begin_area_ratios();
+            continue;
+        case Stage::AREA_RATIO:
+            if (c.area_ratio < in.AREA_RATIO_COUNT) {
+                solve_area_ratio_point(++c.area_ratio);
+                return true;
+            }
+            pf.STAGE = Stage::FROZEN;
+            continue;
+        case Stage::FROZEN:
+            if (run.FROZEN_OPTION == 0 || c.frozen >= pf.EXPANSION_COUNT) return false;
+            solve_frozen_point(++c.frozen);
+            return true;
+        case Stage::NONE:
+            return false;
+        }
+        return false;
+    }
+}
+
+// One formulation, from its composition to its closing figures. False when the
+// run of the case is abandoned (a proportion that is not positive).
+bool run_formulation() {
+    auto& eq = cs.eq;
+    auto& pf = cs.perf;
+    auto& th = cs.thermo;
+    const auto& in = cs.input;
+
+    eq.P = pf.CHAMBER_ATM;
+    if (eq.SPECIES_SELECTED_FLAG == 0) restore_chamber_state();
+    CLOCK(pf.CASE_START_TIME);
+    eq.KEEP_CHAMBER = 0;
+    pf.EXPANSION_COUNT = 0;
+
+    // The composition step sees the real elements only; the solver sees the
+    // electron as one more element.
+    if (cs.run.ION_OPTION != 0) th.CASE_ELEMENT_COUNT = pf.CASE_ELEMENT_COUNT_PLUS1 - 1;
+    if (!PROPEL()) return false;
+    if (cs.run.ION_OPTION != 0) th.CASE_ELEMENT_COUNT = pf.CASE_ELEMENT_COUNT_PLUS1;
+
+    Cursor c;
+    pf.STAGE = Stage::NONE;
+    bool solved = true;
+    if (in.TEMPERATURE_OPTION != 0) {
+        if (in.EXHAUST_PRESSURE_COUNT != 0 || in.AREA_RATIO_COUNT != 0) {
+            solve_given_temperature(pf.TEMPERATURE_INDEX);
+            after_chamber();
+        } else {
+            // Every given temperature in one pass, one column each.
+            solve_given_temperature(++c.temperature);
+            pf.STAGE = Stage::NEXT_TEMPERATURE;
+        }
+    } else if (in.DETONATION_COUNT > 0) {
+        DETON();
+        solved = false;
+    } else {
+        eq.MODE = 0;
+        eq.X(1) = 10.0f;
+        eq.X(23) = 10.0f;
+        solve_point();
+        after_chamber();
+    }
+
+    bool failed = false;
+    if (solved) {
+        for (;;) {
+            if (!post_solution()) {
+                failed = true;
+                break;
+            }
+            if (!next_solution(c)) break;
+        }
+    }
+    if (!failed && cs.report.POINT > 0) OUTPUT();
+
+    closing_figures();
+    if (in.TAB_COUNT != 0) {
+        write_formulation_record();
+        pf.SET_STATUS = 0;
+    }
+    return true;
+}
+
+} // namespace
+
+void XEQ() {
+    rec::write(unit::CONSOLE, "(' KALP IS NOW EXECUTING')");
+    if (!prepare_case()) return;
+
+    auto& in = cs.input;
+    auto& pf = cs.perf;
+    for (pf.PRESSURE_INDEX = 1; pf.PRESSURE_INDEX <= in.CHAMBER_PRESSURE_COUNT;
+         ++pf.PRESSURE_INDEX) {
+        pf.CHAMBER_ATM = in.CHAMBER_PRESSURE(pf.PRESSURE_INDEX) / PSIA_PER_ATM;
+        for (pf.TEMPERATURE_INDEX = 1; pf.TEMPERATURE_INDEX <= in.TEMPERATURE_COUNT;
+             ++pf.TEMPERATURE_INDEX) {
+            if (in.TAB_COUNT != 0) write_block_header();
+            bool trial = in.OPT_VARIABLE_COUNT == 0 || OPT_BEGIN();
+            while (trial) {
+                for (pf.FORMULATION_INDEX = 1; pf.FORMULATION_INDEX <= in.FORMULATION_COUNT;
+                     ++pf.FORMULATION_INDEX)
+                    if (!run_formulation()) return;
+                trial = in.OPT_VARIABLE_COUNT != 0 && OPT_JUDGE();
+            }
+            // A given-temperature pass has already covered every temperature.
+            if (cs.eq.MODE == 4) break;
+        }
+    }
+    rec::write(unit::CONSOLE, "(' KALP IS THROUGH EXECUTING AND IS READY FOR ANOTHER CASE')");
+}
 
 } // namespace kalp

@@ -28,7 +28,12 @@ struct PerfState {
     Array1<Real, cap::EXHAUST_PRESSURES> EXPANSION_TEMPERATURE; // K
     int SET_STATUS = 0; // 1 throat not converged, 2 a point beyond ITMAX, 3 both
     int CASE_ELEMENT_COUNT_PLUS1 = 0;
+    int CHAMBER_SAVED = 0;    // 1 once a chamber point of the current species selection is saved
     Real CASE_START_TIME = 0; // seconds of the day
+
+    // Nozzle: reference state of the area-ratio estimates
+    Real HREF = 0; // cal per 100 g
+    Real TREF = 0; // K
 
     // Composition of the formulation (per 100 g unless stated)
     Real TOTAL_MASS = 0;

@@ -1,0 +1,212 @@
+#include "perf/nozzle.hpp"
+
+#include <cmath>
+
+#include "equil/equil.hpp"
+#include "perf/composition.hpp"
+#include "report/output.hpp"
+#include "report/record.hpp"
+#include "state/case_state.hpp"
+
+namespace kalp {
+
+namespace {
+
+constexpr Real PSIA_PER_ATM = 14.696f;
+constexpr Real G0 = 32.174f;              // ft/s2
+constexpr Real LB_FT3_PER_G_CC = 62.375f; // g/cc to lb/ft3
+constexpr int THROAT_TRIALS = 10;         // trials after the first
+constexpr int AVERAGED_TRIAL = 9;         // from here the mean of trials 3.. is taken
+
+// Throat reference point: the previous solved point of the search.
+struct ThroatRef {
+    Real p, t, h, ybar;
+};
+
+bool result_entry_ok(int row, int column) {
+    return row >= 1 && row <= cap::RESULT_ROWS && column >= 1 && column <= cap::RESULT_COLUMNS;
+}
+
+} // namespace
+
+void solve_point() {
+    const bool chamber = cs.eq.MODE == 0 || cs.eq.MODE == 4;
+    EQUIL();
+    if (chamber) cs.perf.CHAMBER_SAVED = 1;
+    auto& rp = cs.report;
+    if (rp.POINT >= 1 && rp.POINT <= cap::RESULT_COLUMNS) rp.RESULT(11, rp.POINT) = cs.eq.CBAR;
+}
+
+void solve_throat() {
+    auto& eq = cs.eq;
+    auto& rp = cs.report;
+    const Real rgas = cs.run.RGAS;
+
+    eq.MODE = 2;
+    cs.perf.STAGE = Stage::AFTER_THROAT;
+    Real pavg = 0;
+    cs.perf.SET_STATUS = 0;
+    ThroatRef ref{eq.P, eq.TO, eq.HBAR, eq.YBAR};
+    // Isentropic ideal-gas start: p* ~ 0.55 pc, T* = Tc * 0.55^(R n / Cp).
+    eq.P = 0.55f * eq.P;
+    eq.TO = eq.T_CHAMBER * std::pow(0.55f, eq.YBAR * rgas / eq.CBAR);
+    Real pnew = eq.P, tnew = eq.TO;
+
+    for (int n = 0;; ++n) {
+        eq.X(1) = 10.0f; // the temperature is not settled at the start of a trial
+        solve_point();
+        if (cs.run.DEBUG_PRINT == 1) {
+            // Trace page of the trial; the block keeps its columns.
+            const int kept = rp.POINT;
+            OUTPUT();
+            rp.POINT = kept;
+        }
+
+        bool accept = false; // estimate close enough: keep the older reference point
+        bool averaged = false;
+        if (n >= 3) {
+            // Mean of the trial pressures of iterations 3..n.
+            pavg = (static_cast<Real>(n - 3) * pavg + eq.P) / static_cast<Real>(n - 2);
+            if (n == AVERAGED_TRIAL) {
+                pnew = pavg;
+                averaged = true;
+            }
+        }
+        if (!averaged) {
+            if (eq.PHASE_FLAG != eq.PHASE_FLAG_PREV) {
+                pnew = eq.P + 0.5f;
+                tnew = eq.TO;
+            } else if (eq.PHASE_FLAG != 0) {
+                // Condensed products: sonic point with the gas moles held fixed,
+                // A = dH/dP along the isentrope.
+                const Real a = (ref.h - eq.HBAR) / (ref.p - eq.P);
+                pnew = 2 * (eq.H_ASSIGNED - eq.HBAR + a * eq.P) / (3 * a);
+                tnew = eq.TO;
+                accept = std::fabs(pnew - eq.P) <= 0.1f;
+            } else {
+                // Gas products: sonic condition with the equilibrium isentropic
+                // exponent gs = 1/(1 - dlnT/dlnP - dln n/dlnP).
+                // f = (H0 - h) - gs n R T / 2 = kinetic energy - a^2/2 (cal/100 g);
+                // one Newton step in ln P, df/dlnP = -n R T (1 + gs GX / 2).
+                const Real dlp = std::log(ref.p / eq.P);
+                const Real gx = std::log(ref.t / eq.TO) / dlp;
+                const Real gn = std::log(ref.ybar / eq.YBAR) / dlp;
+                const Real gs = 1 / (1 - gx - gn);
+                const Real nrt = eq.YBAR * rgas * eq.TO;
+                const Real f = eq.H_ASSIGNED - eq.HBAR - gs * nrt / 2;
+                const Real dlnp = f / (nrt * (1 + gs * gx / 2));
+                pnew = eq.P * std::exp(dlnp);
+                tnew = eq.TO * std::exp(gx * dlnp);
+                accept = std::fabs(tnew - eq.TO) <= 10;
+            }
+        }
+        if (!accept) ref = ThroatRef{eq.P, eq.TO, eq.HBAR, eq.YBAR};
+        if (std::fabs(pnew - eq.P) <= cs.run.PRESSURE_TOLERANCE) return;
+
+        eq.P = pnew;
+        eq.TO = tnew;
+        rp.POINT = 1; // the next trial overwrites the throat column
+        if (n + 1 > THROAT_TRIALS) {
+            rp.POINT = 2; // the last trial stands as the throat
+            cs.perf.SET_STATUS = 1;
+            return;
+        }
+    }
+}
+
+void write_cstar_line() {
+    if (cs.run.SPECIES_PRINT == 88) return;
+    rec::write(cs.run.REPORT_UNIT, "(17X,'CSTAR (FT/SEC)=',F14.3)", {cs.eq.CSTAR});
+}
+
+void solve_exhaust_point(int i) {
+    auto& eq = cs.eq;
+    eq.MODE = 1;
+    cs.perf.STAGE = Stage::EXHAUST;
+    const Real tprev = eq.TO, pprev = eq.P;
+    eq.P = cs.input.EXHAUST_PRESSURE(i) / PSIA_PER_ATM;
+    // Isentropic estimate from the previous solution: T = Tprev (P/Pprev)^(nR/Cp).
+    eq.TO = tprev * std::pow(eq.P / pprev, eq.YBAR * cs.run.RGAS / eq.CBAR);
+    eq.X(1) = 10.0f;
+    solve_point();
+    cs.perf.EXPANSION_COUNT = i;
+    cs.perf.EXPANSION_TEMPERATURE(i) = eq.TO;
+}
+
+void begin_area_ratios() {
+    auto& pf = cs.perf;
+    pf.HREF = cs.eq.H_CHAMBER;
+    pf.TREF = cs.eq.T_CHAMBER;
+    pf.STAGE = Stage::AREA_RATIO;
+}
+
+void solve_area_ratio_point(int i) {
+    auto& eq = cs.eq;
+    auto& pf = cs.perf;
+    if (eq.PHASE_FLAG + eq.PHASE_FLAG_PREV > 0) {
+        pf.HREF = eq.HBAR;
+        pf.TREF = eq.TO;
+    } else {
+        // Start 10 % cooler on the isentrope: P = P (T/Tref)^(Cp/(n R)), with the
+        // mean heat capacity since the reference point.
+        const Real cpa = (pf.HREF - eq.HBAR) / (pf.TREF - eq.TO);
+        const Real gx2 = cpa / (cs.run.RGAS * eq.YBAR);
+        pf.TREF = eq.TO;
+        eq.TO = 0.9f * eq.TO;
+        pf.HREF = eq.HBAR;
+        eq.P = eq.P * std::pow(eq.TO / pf.TREF, gx2);
+    }
+    eq.MODE = 3;
+    eq.AEXIT = eq.ATHROAT * cs.input.AREA_RATIO(i);
+    eq.X(2) = 10.0f;
+    solve_point();
+    pf.EXPANSION_COUNT += 1;
+    cs.input.EXHAUST_PRESSURE(pf.EXPANSION_COUNT) = cs.report.RESULT(1, cs.report.POINT);
+    pf.EXPANSION_TEMPERATURE(pf.EXPANSION_COUNT) = eq.TO;
+}
+
+void solve_frozen_point(int i) {
+    auto& eq = cs.eq;
+    eq.MODE = 5;
+    cs.perf.STAGE = Stage::FROZEN;
+    eq.P = cs.input.EXHAUST_PRESSURE(i) / PSIA_PER_ATM;
+    eq.TO = cs.perf.EXPANSION_TEMPERATURE(i);
+    solve_point();
+}
+
+void closing_figures() {
+    auto& in = cs.input;
+    auto& rp = cs.report;
+    const auto& pf = cs.perf;
+    const int unit = cs.run.REPORT_UNIT;
+    if (in.DVE_OPTION & 1) {
+        if (result_entry_ok(in.DVE_ROW, in.DVE_COLUMN)) {
+            // Rocket equation: dV = Isp g0 ln((rho_p + W/V) / (W/V)), ft/s.
+            rp.RESULT(20, 1) =
+                rp.RESULT(in.DVE_ROW, in.DVE_COLUMN) * G0 *
+                std::log((pf.PROPELLANT_DENSITY * LB_FT3_PER_G_CC + in.DVE_RATIO) / in.DVE_RATIO);
+        } else {
+            rec::write(unit,
+                       "(' DVE ENTRY (ROW',I6,', COLUMN',I6,') IS OUTSIDE THE RESULTS "
+                       "TABLE: NO VELOCITY INCREMENT')",
+                       {in.DVE_ROW, in.DVE_COLUMN});
+        }
+    }
+    RESTORE_PROPORTIONS();
+    if (in.AAG_OPTION & 1) {
+        // The last ingredient is the air: R = air / propellant.
+        const Real m = in.PROPORTION(in.SELECTED_COUNT, pf.FORMULATION_INDEX);
+        const Real r = m / (pf.TOTAL_MASS - m);
+        in.AAG_MACH = r;
+        if (result_entry_ok(in.AAG_ROW, in.AAG_COLUMN)) {
+            rp.RESULT(20, 2) = (r + 1) * rp.RESULT(in.AAG_ROW, in.AAG_COLUMN) - in.AAG_VELOCITY * r;
+        } else {
+            rec::write(unit,
+                       "(' AAG ENTRY (ROW',I6,', COLUMN',I6,') IS OUTSIDE THE RESULTS "
+                       "TABLE: NO AIR-AUGMENTED ISP')",
+                       {in.AAG_ROW, in.AAG_COLUMN});
+        }
+    }
+}
+
+} // namespace kalp
