@@ -1,0 +1,140 @@
+// Results table: the page as written, line by line, for a block filled by hand.
+#include <gtest/gtest.h>
+
+#include "perf/scratch_run.hpp"
+#include "report/output.hpp"
+
+using namespace kalp;
+
+namespace {
+
+class Output : public kalp::testing::ScratchRun {
+  protected:
+    void SetUp() override {
+        ScratchRun::SetUp();
+        auto& th = cs.thermo;
+        th.CASE_ELEMENT_COUNT = 3;
+        const char* names[][2] = {
+            {"H2O ", "    "}, {"H2  ", "    "}, {"OH  ", "    "}, {"AL2O", "3(L)"}};
+        for (int k = 1; k <= 4; ++k) {
+            th.SPECIES_NAME1(k) = names[k - 1][0];
+            th.SPECIES_NAME2(k) = names[k - 1][1];
+        }
+        th.SPECIES_COUNT = 4;
+        th.GAS_SPECIES_COUNT = 3;
+        th.FIRST_CONDENSED = 4;
+    }
+    // Column p with distinct values in every row, so a misplaced value shows.
+    void column(int p, Word l1, Word l2) {
+        auto& rp = cs.report;
+        rp.RESULT_LABEL1(p) = l1;
+        rp.RESULT_LABEL2(p) = l2;
+        for (int i = 1; i <= 11; ++i) rp.RESULT(i, p) = static_cast<Real>(100 * p + i) + 0.25f;
+        rp.RESULT_ITERATIONS(p) = 10 + p;
+        rp.RESULT_SPECIES(1, p) = 1.5f * static_cast<Real>(p);  // printed
+        rp.RESULT_SPECIES(2, p) = 0.00001f;                     // below the threshold everywhere
+        rp.RESULT_SPECIES(3, p) = p == 2 ? 0.00005f : 0.00001f; // reaches it in column 2 only
+        rp.RESULT_SPECIES(4, p) = 0.125f;
+        for (int k = 1; k <= 3; ++k)
+            rp.RESULT_MOLE_FRACTION(k, p) = 0.01f * static_cast<Real>(k + p);
+        rp.POINT = p;
+    }
+    // The page without its elapsed-seconds line, which is checked apart.
+    std::vector<std::string> page() {
+        auto lines = report();
+        EXPECT_FALSE(lines.empty());
+        if (lines.empty()) return lines;
+        EXPECT_EQ(lines.back().substr(0, 60), std::string(50, ' ') + "SECONDS = ");
+        EXPECT_EQ(lines.back().size(), 70u);
+        lines.pop_back();
+        return lines;
+    }
+};
+
+TEST_F(Output, ThreeColumnsOfQuantitiesSpeciesAndMoleFractions) {
+    column(1, " CHA", "MBER");
+    column(2, "THR(", "SHF)");
+    column(3, "EXH(", "SHF)");
+    OUTPUT();
+    EXPECT_EQ(cs.report.POINT, 0);
+    const std::vector<std::string> want = {
+        "                       CHAMBER    THR(SHF)    EXH(SHF)    ",
+        " PRESSURE(PSIA)       101.250       201.250       301.250",
+        " ISP                  102.250       202.250       302.250",
+        " TEMPERATURE(K)       103.250       203.250       303.250",
+        " MOLECULAR WGT        104.250       204.250       304.250",
+        " MOLES GAS/100G       105.250       205.250       305.250",
+        " GAMMA                106.250       206.250       306.250",
+        " ENTROPY ( \"  )       107.250       207.250       307.250",
+        " ENTH KCAL/100G       108.250       208.250       308.250",
+        " GAS  MOL WT          109.250       209.250       309.250",
+        " RHO PROD(#/F3)       110.250       210.250       310.250",
+        " cp-g  c/100g-K       111.250       211.250       311.250",
+        " ITERATIONS                11            12            13",
+        " ",
+        " MOLES/100 GRAM",
+        " ",
+        " H2O                 1.500000      3.000000      4.500000",
+        " OH                  0.000010      0.000050      0.000010",
+        " AL2O3(L)            0.125000      0.125000      0.125000",
+        " ",
+        " GAS MOLE FRACS",
+        " ",
+        " H2O                 0.020000      0.030000      0.040000",
+        " OH                  0.040000      0.050000      0.060000",
+    };
+    EXPECT_EQ(page(), want);
+}
+
+TEST_F(Output, NumberDensitiesHaveTheirHeadingAndNoMoleFractions) {
+    column(1, " CHA", "MBER");
+    cs.run.NUMBER_DENSITY_OPTION = 1;
+    cs.report.RESULT_SPECIES(1, 1) = 2.5e18f;
+    OUTPUT();
+    auto lines = page();
+    // Heading, 12 rows, empty line, species heading, empty line, H2O, AL2O3(L).
+    ASSERT_EQ(lines.size(), 18u);
+    EXPECT_EQ(lines[14], " PARTICLES/CC  ");
+    EXPECT_EQ(lines[16], " H2O" + std::string(11, ' ') + std::string(14, '*'));
+    EXPECT_EQ(lines[17], " AL2O3(L)            0.125000");
+}
+
+TEST_F(Output, DetonationTableStartsWithTheSpeciesHeading) {
+    column(1, " CHA", "MBER");
+    cs.input.DETONATION_COUNT = 1;
+    cs.input.COMMENT_LINE_COUNT = 4;
+    OUTPUT();
+    auto lines = page();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0], " MOLES/100 GRAM");
+    EXPECT_EQ(lines[2], " H2O                 1.500000");
+}
+
+TEST_F(Output, NoOutputWritesNothingAndEmptiesTheBlock) {
+    column(1, " CHA", "MBER");
+    cs.run.SPECIES_PRINT = 88;
+    OUTPUT();
+    EXPECT_EQ(cs.report.POINT, 0);
+    EXPECT_TRUE(report().empty());
+}
+
+// The page test counts every species, printed or not: 10 elements start the
+// count at 16, the heading and rows add 1 + 21, and the third species (a
+// skipped one) finds 40 and starts a new page before it.
+TEST_F(Output, PageTestCountsUnprintedSpecies) {
+    auto& th = cs.thermo;
+    th.CASE_ELEMENT_COUNT = 10;
+    th.SPECIES_COUNT = 4;
+    column(1, " CHA", "MBER");
+    cs.report.RESULT_SPECIES(2, 1) = 1.0f; // printed: lines 38 -> 39 -> 40 after H2
+    OUTPUT();
+    auto lines = page();
+    // heading + 12 rows + empty + species heading + empty = 16 lines, then H2O, H2.
+    ASSERT_GE(lines.size(), 20u);
+    EXPECT_EQ(lines[16].substr(0, 9), " H2O     ");
+    EXPECT_EQ(lines[17].substr(0, 9), " H2      ");
+    EXPECT_EQ(lines[18], "1");
+    EXPECT_EQ(lines[19].substr(0, 9), " AL2O3(L)");
+}
+
+} // namespace
