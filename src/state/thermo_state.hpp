@@ -38,11 +38,10 @@ struct ThermoState {
     int FIRST_CONDENSED = 0;         // GAS_SPECIES_COUNT + 1
     int CONDENSED_SPECIES_COUNT = 0; // SPECIES_COUNT - GAS_SPECIES_COUNT
 
-    // Modified species (MOD): entries in slots MODIFIED_SPECIES_BASE+1..260,
-    // the first card in slot 260. Their enthalpy, entropy, name and
-    // coefficients sit in the species table's own slots; -1.0E10 or less in
-    // SPECIES_H1200 or SPECIES_S1200 means not given.
-    int MODIFIED_SPECIES_BASE = 0; // 260: no entries
+    // Modified species (MOD): entries in slots MODIFIED_SPECIES_BASE+1..260
+    // (the base is an input item), the first card in slot 260. Their
+    // enthalpy, entropy, name and coefficients sit in the species table's own
+    // slots; -1.0E10 or less in SPECIES_H1200 or SPECIES_S1200 means not given.
     Array2<Word, cap::SPECIES, cap::SPECIES_PAIRS> MODIFIED_SYMBOL;
     Array2<Real, cap::SPECIES, cap::SPECIES_PAIRS> MODIFIED_ATOMS;
     Array1<int, cap::SPECIES> MODIFIED_CHARGE;

@@ -99,6 +99,7 @@ class Selection {
   private:
     ThermoState& t_ = cs.thermo;
     RunState& r_ = cs.run;
+    InputState& in_ = cs.input;
     // Modified entries already used (or out of the case) in this pass. The
     // marks live only as long as the selection.
     Array1<bool, cap::SPECIES> used_;
@@ -137,8 +138,8 @@ void Selection::reposition() {
 // The species table cannot take more than its 260 slots, nor a charge row
 // behind 11 case elements; the case driver and MOD keep within them.
 void Selection::check_capacities() const {
-    if (t_.MODIFIED_SPECIES_BASE < 0 || t_.MODIFIED_SPECIES_BASE > cap::SPECIES)
-        fatal("XDATA: MODIFIED SPECIES BASE " + std::to_string(t_.MODIFIED_SPECIES_BASE) +
+    if (in_.MODIFIED_SPECIES_BASE < 0 || in_.MODIFIED_SPECIES_BASE > cap::SPECIES)
+        fatal("XDATA: MODIFIED SPECIES BASE " + std::to_string(in_.MODIFIED_SPECIES_BASE) +
               " IS OUTSIDE THE SPECIES TABLE OF " + std::to_string(cap::SPECIES) + " SLOTS");
     int rows = t_.CASE_ELEMENT_COUNT + (r_.ION_OPTION != 0 ? 1 : 0);
     if (t_.CASE_ELEMENT_COUNT < 0 || rows > cap::CASE_ELEMENTS)
@@ -149,7 +150,7 @@ void Selection::check_capacities() const {
 // Element count of each modified entry: its leading pairs with a positive atom
 // count. An entry with an element outside the case takes no part in this pass.
 void Selection::count_modified_elements() {
-    for (int m = t_.MODIFIED_SPECIES_BASE + 1; m <= cap::SPECIES; ++m) {
+    for (int m = in_.MODIFIED_SPECIES_BASE + 1; m <= cap::SPECIES; ++m) {
         t_.MODIFIED_ELEMENT_COUNT(m) = 0;
         for (int j = 1; j <= cap::SPECIES_PAIRS; ++j) {
             if (t_.MODIFIED_ATOMS(m, j) <= 0) break;
@@ -238,7 +239,7 @@ Accepted Selection::accept(SpeciesRecord& entry, int appended) {
     const int k = t_.SPECIES_COUNT;
     // Counted before the minor-species test: a full table overflows even on a
     // species that would be suppressed.
-    if (k > t_.MODIFIED_SPECIES_BASE) return Accepted::overflow;
+    if (k > in_.MODIFIED_SPECIES_BASE) return Accepted::overflow;
 
     if (entry.CHARGE == 0 && r_.MINOR_OPTION != 0 && entry.PHASE_CODE == MINOR_PHASE) {
         if (appended != 0) used_(appended) = true;
@@ -294,7 +295,7 @@ Accepted Selection::accept(SpeciesRecord& entry, int appended) {
 // The first unused modified entry of the same composition, charge and phase
 // class as the data-file entry; 0 when there is none.
 int Selection::matching_modified(const SpeciesRecord& entry) const {
-    for (int m = t_.MODIFIED_SPECIES_BASE + 1; m <= cap::SPECIES; ++m) {
+    for (int m = in_.MODIFIED_SPECIES_BASE + 1; m <= cap::SPECIES; ++m) {
         if (used_(m) || entry.ELEMENTS != t_.MODIFIED_ELEMENT_COUNT(m)) continue;
         bool same = true;
         for (int j = 1; j <= entry.ELEMENTS && same; ++j) {
@@ -333,7 +334,7 @@ SpeciesRecord Selection::modified_entry(int m) const {
 bool Selection::append(bool gases_only) {
     for (;;) {
         int found = 0;
-        for (int m = t_.MODIFIED_SPECIES_BASE + 1; m <= cap::SPECIES && found == 0; ++m) {
+        for (int m = in_.MODIFIED_SPECIES_BASE + 1; m <= cap::SPECIES && found == 0; ++m) {
             if (used_(m) || !given(t_.SPECIES_S1200(m))) continue;
             if (gases_only && t_.MODIFIED_PHASE(m) > LAST_GAS_PHASE) continue;
             if (t_.MODIFIED_CHARGE(m) != 0 && r_.ION_OPTION == 0) {
@@ -382,7 +383,7 @@ PassEnd Selection::overflow() {
     if (r_.SPECIES_PRINT == PRINT_NO_LISTS_RESTARTED || r_.SPECIES_PRINT == PRINT_NO_LISTS)
         r_.SPECIES_PRINT = PRINT_ENDED_NO_LISTS;
     if (r_.SPECIES_PRINT != PRINT_ENDED_NO_LISTS) r_.SPECIES_PRINT = PRINT_ENDED;
-    t_.SPECIES_COUNT = t_.MODIFIED_SPECIES_BASE;
+    t_.SPECIES_COUNT = in_.MODIFIED_SPECIES_BASE;
     return PassEnd::ended;
 }
 

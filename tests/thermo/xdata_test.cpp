@@ -127,7 +127,7 @@ std::string name_line(const std::string& name) {
 void mod(std::vector<std::pair<std::string, double>> pairs, int charge, int phase, int code,
          double h, double s, const std::string& name) {
     auto& t = cs.thermo;
-    int i = t.MODIFIED_SPECIES_BASE;
+    int i = cs.input.MODIFIED_SPECIES_BASE;
     for (int p = 1; p <= 4; ++p) {
         bool used = p <= static_cast<int>(pairs.size());
         t.MODIFIED_SYMBOL(i, p) = Word::from(used ? pairs[p - 1].first : "");
@@ -141,7 +141,7 @@ void mod(std::vector<std::pair<std::string, double>> pairs, int charge, int phas
     t.SPECIES_NAME1(i) = Word::from(n.substr(0, 4));
     t.SPECIES_NAME2(i) = Word::from(n.substr(4, 4));
     for (int c = 1; c <= 10; ++c) t.SPECIES_COEF(i)(c) = code > 1 ? static_cast<Real>(100 + c) : 0;
-    t.MODIFIED_SPECIES_BASE = i - 1;
+    cs.input.MODIFIED_SPECIES_BASE = i - 1;
 }
 
 class Xdata : public ::testing::Test {
@@ -176,7 +176,7 @@ class Xdata : public ::testing::Test {
         files->open_startup_files();
         cs.run.DATA_UNIT = 21;
         cs.run.REPORT_UNIT = 3;
-        cs.thermo.MODIFIED_SPECIES_BASE = 260;
+        cs.input.MODIFIED_SPECIES_BASE = 260;
         read_element_section();
     }
     void case_elements(std::initializer_list<const char*> symbols) {
