@@ -537,19 +537,30 @@ Decimal exact_decimal(double v) {
     Decimal dec;
     dec.negative = std::signbit(v);
     if (v == 0) return dec;
-    // A single-precision value has at most 112 significant decimal digits,
-    // a double at most 767: the printed expansion is then exact.
-    const int prec = static_cast<double>(static_cast<float>(v)) == v ? 120 : 770;
-    char buf[800];
-    int len = std::snprintf(buf, sizeof buf, "%.*e", prec, std::fabs(v));
+    const double a = std::fabs(v);
+    // |v| = M x 2^q with M an odd integer: its expansion has exactly -q
+    // decimals when q < 0, so "%.*f" with that many decimals is exact.
+    int ex = 0;
+    double m = std::frexp(a, &ex);
+    auto mant = static_cast<std::uint64_t>(std::ldexp(m, 53));
+    int q = ex - 53;
+    while ((mant & 1u) == 0) {
+        mant >>= 1;
+        ++q;
+    }
+    const int decimals = q < 0 ? -q : 0;
+    char buf[1600]; // at most 309 integer digits, or 1074 decimals of a double
+    int len = std::snprintf(buf, sizeof buf, "%.*f", decimals, a);
     std::string_view s(buf, static_cast<std::size_t>(len));
-    std::size_t e = s.find('e');
-    dec.digits = std::string(1, s[0]) + std::string(s.substr(2, e - 2));
-    int x = 0;
-    std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), x);
-    dec.exp10 = x + 1;
-    std::size_t last = dec.digits.find_last_not_of('0');
-    dec.digits.erase(last + 1);
+    std::size_t point = s.find('.');
+    std::size_t ilen = point == std::string_view::npos ? s.size() : point;
+    dec.digits = std::string(s.substr(0, ilen));
+    if (point != std::string_view::npos) dec.digits += s.substr(point + 1);
+    dec.exp10 = static_cast<int>(ilen);
+    std::size_t first = dec.digits.find_first_not_of('0');
+    dec.digits.erase(0, first);
+    dec.exp10 -= static_cast<int>(first);
+    dec.digits.erase(dec.digits.find_last_not_of('0') + 1);
     return dec;
 }
 
