@@ -35,19 +35,21 @@ constexpr Case kCases[] = {
 };
 
 class Lines : public kalp::rec::RecordSource {
-public:
+  public:
     explicit Lines(std::string_view text) : rest_(text) {}
     std::string next() override {
         if (done_) kalp::fatal("END OF FUZZ INPUT");
         auto at = rest_.find('\n');
         std::string rec(rest_.substr(0, at));
-        if (at == std::string_view::npos) done_ = true;
-        else rest_.remove_prefix(at + 1);
+        if (at == std::string_view::npos)
+            done_ = true;
+        else
+            rest_.remove_prefix(at + 1);
         return rec;
     }
     std::string where() const override { return "fuzz input"; }
 
-private:
+  private:
     std::string_view rest_;
     bool done_ = false;
 };

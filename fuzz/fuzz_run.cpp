@@ -4,6 +4,8 @@
 // the run is made in-process, exactly as the program makes it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,6 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     put("PYRCAL.DAT", parts.size() > 2 ? parts[2] : std::string_view(default_data()));
     fs::remove(scratch() / "FORT.9");
     std::ostringstream console, diagnostics;
-    kalp::run_program(scratch(), console, diagnostics);
+    // Status 3 is a program fault (an index outside a table, a layout used
+    // with the wrong items): the fuzzer must see it as a crash.
+    if (kalp::run_program(scratch(), console, diagnostics) == 3) {
+        std::fputs(diagnostics.str().c_str(), stderr);
+        std::abort();
+    }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "dialog/run.hpp"
 
 #include <ostream>
+#include <stdexcept>
 
 #include "report/io.hpp"
 #include "state/case_state.hpp"
@@ -18,7 +19,9 @@ int run_program(const std::filesystem::path& dir, std::ostream& console,
     } catch (const RunEnd& end) {
         status = end.status;
         if (!end.diagnostic.empty()) diagnostics << " KALP: " << end.diagnostic << '\n';
-    } catch (const TableIndexError& e) {
+    } catch (const std::logic_error& e) {
+        // A program fault (an index outside a table, a layout used with the
+        // wrong items): the run ends here with what it has written so far.
         status = 3;
         diagnostics << " KALP: INTERNAL FAULT: " << e.what() << '\n';
     }
