@@ -1,8 +1,8 @@
 #include "report/clock.hpp"
 
-#include <ctime>
 #include <string>
 
+#include "report/io.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
 
@@ -10,42 +10,55 @@ namespace kalp {
 
 namespace {
 
-std::tm local_now() {
-    std::time_t now = std::time(nullptr);
-    std::tm t{};
-    localtime_r(&now, &t);
-    return t;
-}
-
-// The time of day as one record, read back through the record layer.
+// The one record of a time text.
 class TimeText : public rec::RecordSource {
   public:
-    explicit TimeText(std::string text) : text_(std::move(text)) {}
-    std::string next() override { return text_; }
-    std::string where() const override { return "the clock"; }
+    explicit TimeText(std::string_view text) : text_(text) {}
+    std::string next() override {
+        if (used_) fatal("CLOCK: THE TIME TEXT " + text_ + " HOLDS ONE RECORD");
+        used_ = true;
+        return text_;
+    }
+    std::string where() const override { return "CLOCK: THE TIME TEXT " + text_; }
 
   private:
     std::string text_;
+    bool used_ = false;
 };
+
+std::tm local_now() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
 
 } // namespace
 
-void CLOCK(Real& t) {
-    std::tm now = local_now();
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &now);
-    TimeText src(text);
+Real seconds_of_day(std::string_view hhmmss) {
     int hours = 0, minutes = 0, seconds = 0;
-    const rec::In items[] = {&hours, &minutes, &seconds};
+    TimeText src(hhmmss);
+    rec::In items[] = {&hours, &minutes, &seconds};
     rec::read(src, rec::layout("(I2,1X,I2,1X,I2)"), items);
-    t = static_cast<Real>((hours * 60 + minutes) * 60 + seconds);
+    return static_cast<Real>((hours * 60 + minutes) * 60 + seconds);
+}
+
+void CLOCK(Real& t) {
+    std::tm local = local_now();
+    char text[16] = {};
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    t = seconds_of_day(text);
+}
+
+void set_run_date(const std::tm& date) {
+    auto& d = cs.report.RUN_DATE;
+    d(1) = date.tm_year + 1900;
+    d(2) = date.tm_mon + 1;
+    d(3) = date.tm_mday;
 }
 
 void capture_run_date() {
-    std::tm now = local_now();
-    cs.report.RUN_DATE(1) = now.tm_year + 1900;
-    cs.report.RUN_DATE(2) = now.tm_mon + 1;
-    cs.report.RUN_DATE(3) = now.tm_mday;
+    set_run_date(local_now());
 }
 
 void write_run_date(int unit) {

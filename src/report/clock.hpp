@@ -1,18 +1,31 @@
-// Run clock and date: the time of day in seconds, the run date captured by LIB,
-// and the run-date line that heads report pages.
+// Run clock and date: the wall clock in seconds of the day that times each
+// formulation, the run date captured by LIB, and the run-date line that heads
+// report pages.
 #pragma once
+
+#include <ctime>
+#include <string_view>
 
 #include "state/types.hpp"
 
 namespace kalp {
 
-// Local time of day in seconds (resolution one second): (h*60 + m)*60 + s.
+// T = local time of day in seconds, (hours x 60 + minutes) x 60 + seconds,
+// to the second. Not corrected across midnight: a difference taken across it
+// is negative.
 void CLOCK(Real& t);
 
-// Takes the local date into RUN_DATE (year, month, day).
-void capture_run_date();
+// The seconds of day of a time text hh:mm:ss, read as (I2,1X,I2,1X,I2).
+Real seconds_of_day(std::string_view hhmmss);
 
-// "     COMPUTER RUN DATE  mm/dd/yyyy" with month, day and year of RUN_DATE.
+// RUN_DATE := the local date (year, month, day). LIB calls it when the report
+// goes to FORT.3; nothing else sets RUN_DATE.
+void capture_run_date();
+// The same from a given calendar date (the local date of capture_run_date()).
+void set_run_date(const std::tm& date);
+
+// (5X,'COMPUTER RUN DATE',2X,I2,'/',I2,'/',I4) with the month, day and year
+// of RUN_DATE as they stand (0/0/0 until captured).
 void write_run_date(int unit);
 
 } // namespace kalp

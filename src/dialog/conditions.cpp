@@ -1,0 +1,153 @@
+// Condition lists (chamber and exhaust pressures in psia, nozzle area ratios,
+// product and detonation temperatures in K), their cancelling words, the
+// iteration limit, a given reactant enthalpy, the print threshold and the
+// comment lines of the report, all read from INPUT.DAT.
+#include <array>
+
+#include "dialog/words.hpp"
+#include "report/clock.hpp"
+#include "report/record.hpp"
+#include "state/case_state.hpp"
+
+namespace kalp::dialog {
+
+namespace {
+
+constexpr int ANSWER_UNIT = 22; // INPUT.DAT
+
+// Comment lines on FORT.3 between two run-date lines.
+constexpr int COMMENTS_PER_DATE_LINE = 40;
+
+const Word END_OF_COMMENTS("*   ");
+
+// One value per record, each after its prompt, up to `maximum`; a zero (or an
+// empty record) ends the list. The count becomes the number of values given;
+// a zero as the first value changes nothing, neither the list nor its count
+// nor `option`, which the first value given sets to 1.
+template <int N>
+Next value_list(const char* prompt_layout, Array1<Real, N>& list, int& count, int maximum,
+                int* option = nullptr) {
+    for (int i = 1; i <= maximum; ++i) {
+        rec::write(CONSOLE, prompt_layout);
+        Real value = 0;
+        rec::read(ANSWER_UNIT, "(10F*)", {&value});
+        if (value == 0) return Next::PROMPT;
+        if (option != nullptr) *option = 1;
+        list(i) = value;
+        count = i;
+    }
+    return Next::PROMPT;
+}
+
+} // namespace
+
+Next CHP() {
+    auto& in = cs.input;
+    return value_list("(' ',/,' CHAMBER PRESSURE (psia) = ',$)", in.CHAMBER_PRESSURE,
+                      in.CHAMBER_PRESSURE_COUNT, cap::CHAMBER_PRESSURES);
+}
+
+Next EXP() {
+    auto& in = cs.input;
+    return value_list("(' ',/,' EXHAUST PRESS (psia) = ',$)", in.EXHAUST_PRESSURE,
+                      in.EXHAUST_PRESSURE_COUNT, cap::EXHAUST_GIVEN);
+}
+
+Next EPS() {
+    auto& in = cs.input;
+    return value_list("(' ',/,' NOZZLE EXPANSION RATIO INPUT = ',$)", in.AREA_RATIO,
+                      in.AREA_RATIO_COUNT, cap::AREA_RATIOS);
+}
+
+// Temperature mode on with the first temperature given.
+Next TEM() {
+    auto& in = cs.input;
+    return value_list("(' ',/,' PRODUCT TEMPERATURE INPUT (K) = ',$)", in.TEMPERATURE,
+                      in.TEMPERATURE_COUNT, cap::TEMPERATURES, &in.TEMPERATURE_OPTION);
+}
+
+Next DET() {
+    auto& in = cs.input;
+    return value_list("(' ',/,' INITIAL TEMPERATURE (K) = ',$)", in.DETONATION_TEMPERATURE,
+                      in.DETONATION_COUNT, cap::DETONATIONS);
+}
+
+Next NEX() {
+    cs.input.EXHAUST_PRESSURE_COUNT = 0;
+    return Next::PROMPT;
+}
+
+Next NEP() {
+    cs.input.AREA_RATIO_COUNT = 0;
+    return Next::PROMPT;
+}
+
+// One pass of the temperature loop, adiabatic.
+Next NTE() {
+    cs.input.TEMPERATURE_COUNT = 1;
+    cs.input.TEMPERATURE_OPTION = 0;
+    return Next::PROMPT;
+}
+
+Next NDE() {
+    cs.input.DETONATION_COUNT = 0;
+    return Next::PROMPT;
+}
+
+// The iteration limit of one equilibrium solution, read without a prompt and
+// confirmed on the report.
+Next ITR() {
+    auto& in = cs.input;
+    rec::read(ANSWER_UNIT, "(I*)", {&in.ITMAX});
+    rec::write(report_unit(),
+               "('1THE COUNTER TO LIMIT THE NUMBER OF',/,"
+               "' ITERATIONS IS NOW SET AT ',I4,'.  ANY DATA',/,"
+               "' POINT WHICH EXCEEDS THIS COUNTER SHOULD',/,"
+               "' BE VIEWED CRITICALLY BEFORE ACCEPTANCE.')",
+               {in.ITMAX});
+    return Next::PROMPT;
+}
+
+// The reactant enthalpy, kcal/100 g, used unchanged by the case.
+Next ENT() {
+    cs.run.ENTHALPY_OPTION = 1;
+    rec::write(CONSOLE, "(' ',/,' REACTANT ENTHALPY (kcal/100g) = ',$)");
+    rec::read(ANSWER_UNIT, "(10F*)", {&cs.input.REACTANT_ENTHALPY});
+    return Next::PROMPT;
+}
+
+Next PRN() {
+    rec::write(CONSOLE, "(' ',/,' LOWER LIMIT FOR PRINTING SPECIE PRODUCT = ',$)");
+    rec::read(ANSWER_UNIT, "(10F*)", {&cs.input.PRINT_THRESHOLD});
+    return Next::PROMPT;
+}
+
+// Comment lines of 52 characters up to a line holding an asterisk and three
+// blanks in columns 1-4. On FORT.3 each line follows after 12 blanks, and
+// every 40 lines a new run-date line starts; on the console they are read and
+// not shown.
+Next SAY() {
+    auto& in = cs.input;
+    std::array<rec::In, cap::COMMENT_WORDS> line;
+    std::array<rec::Out, cap::COMMENT_WORDS> out;
+    for (int w = 1; w <= cap::COMMENT_WORDS; ++w)
+        line[static_cast<std::size_t>(w - 1)] = &in.COMMENT_LINE(w);
+    for (;;) {
+        write_run_date(report_unit());
+        in.COMMENT_LINE_COUNT = 0;
+        rec::write(CONSOLE, "(' PLEASE INPUT YOUR COMMENTS',/,"
+                            "' AN ''*'' IN COLUMN 1 TERMINATES COMMENT INPUT',//)");
+        do {
+            rec::read(ANSWER_UNIT, "(12A4,A4)", line);
+            if (in.COMMENT_LINE(1) == END_OF_COMMENTS) return Next::PROMPT;
+            if (report_on_file()) {
+                for (int w = 1; w <= cap::COMMENT_WORDS; ++w)
+                    out[static_cast<std::size_t>(w - 1)] = in.COMMENT_LINE(w);
+                rec::write(REPORT_FILE, "(12X,12A4,A4)", out);
+                in.COMMENT_LINE_COUNT += 1;
+            }
+        } while (in.COMMENT_LINE_COUNT < COMMENTS_PER_DATE_LINE);
+    }
+}
+
+} // namespace kalp::dialog

@@ -1,0 +1,239 @@
+// The condition lists, their cancelling words, ITR, ENT, PRN and SAY, end to
+// end.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dialog/dialog_fixture.hpp"
+#include "state/case_state.hpp"
+
+using namespace kalp;
+using namespace kalp::test;
+
+namespace {
+
+const std::string ZERO_DATE_LINE = "     COMPUTER RUN DATE   0/ 0/   0";
+
+// The comment as FORT.3 shows it: 12 blanks and the 52 columns read.
+std::string comment_line(std::string text) {
+    text.resize(52, ' ');
+    return std::string(12, ' ') + text;
+}
+
+std::string say_console() {
+    return lines(
+        {"PLEASE INPUT YOUR COMMENTS", "AN '*' IN COLUMN 1 TERMINATES COMMENT INPUT", "", ""});
+}
+
+} // namespace
+
+TEST(Conditions, ChamberPressureDialog) {
+    KalpRun r("0\nCHP\n300.\n0\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_EQ(cs.input.CHAMBER_PRESSURE_COUNT, 1);
+    EXPECT_FLOAT_EQ(cs.input.CHAMBER_PRESSURE(1), 300.0f);
+    const std::string prompt = lines({"", "CHAMBER PRESSURE (psia) = "});
+    EXPECT_EQ(r.console,
+              welcome_console(0) + prompt_console() + prompt + prompt + prompt_console());
+}
+
+// Each list at its maximum: the record after the last value is the next
+// control word. The prompt of each list is checked on the console.
+TEST(Conditions, ListsUpToTheirMaximum) {
+    struct Case {
+        const char* word;
+        const char* prompt;
+        int maximum;
+    } cases[] = {
+        {"CHP", "CHAMBER PRESSURE (psia) = ", 10},
+        {"EXP", "EXHAUST PRESS (psia) = ", 10},
+        {"EPS", "NOZZLE EXPANSION RATIO INPUT = ", 10},
+        {"TEM", "PRODUCT TEMPERATURE INPUT (K) = ", 20},
+        {"DET", "INITIAL TEMPERATURE (K) = ", 10},
+    };
+    for (const Case& c : cases) {
+        std::string answers = std::string("0\n") + c.word + "\n";
+        for (int i = 1; i <= c.maximum; ++i) answers += std::to_string(100 * i) + ".\n";
+        KalpRun r(answers + "NTH\nEND\n");
+        ASSERT_EQ(r.status, 0) << c.word << r.diagnostics;
+        const auto& in = cs.input;
+        const std::string w = c.word;
+        int count = w == "CHP"   ? in.CHAMBER_PRESSURE_COUNT
+                    : w == "EXP" ? in.EXHAUST_PRESSURE_COUNT
+                    : w == "EPS" ? in.AREA_RATIO_COUNT
+                    : w == "TEM" ? in.TEMPERATURE_COUNT
+                                 : in.DETONATION_COUNT;
+        Real last = w == "CHP"   ? in.CHAMBER_PRESSURE(c.maximum)
+                    : w == "EXP" ? in.EXHAUST_PRESSURE(c.maximum)
+                    : w == "EPS" ? in.AREA_RATIO(c.maximum)
+                    : w == "TEM" ? in.TEMPERATURE(c.maximum)
+                                 : in.DETONATION_TEMPERATURE(c.maximum);
+        EXPECT_EQ(count, c.maximum) << c.word;
+        EXPECT_FLOAT_EQ(last, 100.0f * c.maximum) << c.word;
+        EXPECT_EQ(cs.run.NO_THROAT, 1) << c.word;
+        std::string prompts;
+        for (int i = 1; i <= c.maximum; ++i) prompts += lines({"", c.prompt});
+        EXPECT_EQ(r.console, welcome_console(0) + prompt_console() + prompts + prompt_console() +
+                                 prompt_console())
+            << c.word;
+    }
+}
+
+TEST(Conditions, ListValues) {
+    struct Case {
+        const char* answers;
+        int count;
+        float first;
+    } cases[] = {
+        {"EXP\n14.7\n\n", 1, 14.7f},
+        // No decimal point: 300 x 10^-7, not zero, stored.
+        {"EXP\n300\n0\n", 1, 3e-5f},
+        // No value is compared with a range.
+        {"EXP\n-5.\n0\n", 1, -5.0f},
+        {"EXP\n1.,2.,3.\n0\n", 1, 1.0f}, // only the first field of a record
+        {"EXP\n10.\n20.\n0\nEXP\n30.\n0\n", 1, 30.0f},
+        {"EXP\n10.\n20.\n0\nNEX\n", 0, 10.0f},
+        // A zero first value changes nothing.
+        {"EXP\n10.\n20.\n0\nEXP\n0\n", 2, 10.0f},
+    };
+    for (const Case& c : cases) {
+        KalpRun r(std::string("0\n") + c.answers + "END\n");
+        ASSERT_EQ(r.status, 0) << c.answers << r.diagnostics;
+        EXPECT_EQ(cs.input.EXHAUST_PRESSURE_COUNT, c.count) << c.answers;
+        EXPECT_FLOAT_EQ(cs.input.EXHAUST_PRESSURE(1), c.first) << c.answers;
+    }
+}
+
+// CHP and TEM answered at once with 0 leave the start-up chamber pressure and
+// the adiabatic mode in force.
+TEST(Conditions, ZeroFirstValueChangesNothing) {
+    KalpRun r("0\nCHP\n0\nTEM\n0\nDET\n\nEPS\n0\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    const auto& in = cs.input;
+    EXPECT_EQ(in.CHAMBER_PRESSURE_COUNT, 1);
+    EXPECT_FLOAT_EQ(in.CHAMBER_PRESSURE(1), 1000.0f);
+    EXPECT_EQ(in.TEMPERATURE_OPTION, 0);
+    EXPECT_EQ(in.TEMPERATURE_COUNT, 1);
+    EXPECT_FLOAT_EQ(in.TEMPERATURE(1), 0.0f);
+    EXPECT_EQ(in.DETONATION_COUNT, 0);
+    EXPECT_EQ(in.AREA_RATIO_COUNT, 0);
+}
+
+TEST(Conditions, TemperatureModeAndCancelling) {
+    KalpRun r("0\nTEM\n3000.\n2500.\n0\nEND\n");
+    EXPECT_EQ(cs.input.TEMPERATURE_OPTION, 1);
+    EXPECT_EQ(cs.input.TEMPERATURE_COUNT, 2);
+    EXPECT_FLOAT_EQ(cs.input.TEMPERATURE(2), 2500.0f);
+
+    struct Case {
+        const char* words;
+        int temperature_count, temperature_option, area_ratio_count, detonation_count;
+    } cases[] = {
+        {"TEM\n3000.\n2500.\n0\nNTE", 1, 0, 0, 0},
+        {"EPS\n10.\n0\nNEP", 1, 0, 0, 0},
+        {"EPS\n10.\n25.\n0", 1, 0, 2, 0},
+        {"DET\n298.\n0\nNDE", 1, 0, 0, 0},
+        {"DET\n298.\n0", 1, 0, 0, 1},
+    };
+    for (const Case& c : cases) {
+        KalpRun r2(std::string("0\n") + c.words + "\nEND\n");
+        ASSERT_EQ(r2.status, 0) << c.words << r2.diagnostics;
+        EXPECT_EQ(cs.input.TEMPERATURE_COUNT, c.temperature_count) << c.words;
+        EXPECT_EQ(cs.input.TEMPERATURE_OPTION, c.temperature_option) << c.words;
+        EXPECT_EQ(cs.input.AREA_RATIO_COUNT, c.area_ratio_count) << c.words;
+        EXPECT_EQ(cs.input.DETONATION_COUNT, c.detonation_count) << c.words;
+    }
+}
+
+TEST(Conditions, IterationLimit) {
+    KalpRun r("1\nITR\n75\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_EQ(cs.input.ITMAX, 75);
+    EXPECT_EQ(r.report(), lines({
+                              "1THE COUNTER TO LIMIT THE NUMBER OF",
+                              " ITERATIONS IS NOW SET AT   75.  ANY DATA",
+                              " POINT WHICH EXCEEDS THIS COUNTER SHOULD",
+                              " BE VIEWED CRITICALLY BEFORE ACCEPTANCE.",
+                          }));
+    // No prompt: the console shows only the next prompt.
+    EXPECT_EQ(r.console, welcome_console(1) + prompt_console() + prompt_console());
+
+    // With the report on the console the four lines go there, the first on a
+    // new page.
+    KalpRun s("0\nITR\n12345\nEND\n");
+    EXPECT_EQ(cs.input.ITMAX, 12345);
+    EXPECT_EQ(s.console, welcome_console(0) + prompt_console() + "\f" +
+                             lines({
+                                 "THE COUNTER TO LIMIT THE NUMBER OF",
+                                 "ITERATIONS IS NOW SET AT ****.  ANY DATA",
+                                 "POINT WHICH EXCEEDS THIS COUNTER SHOULD",
+                                 "BE VIEWED CRITICALLY BEFORE ACCEPTANCE.",
+                             }) +
+                             prompt_console());
+}
+
+TEST(Conditions, EnthalpyAndPrintThreshold) {
+    KalpRun r("0\nENT\n-250.5\nPRN\n0.001\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_EQ(cs.run.ENTHALPY_OPTION, 1);
+    EXPECT_FLOAT_EQ(cs.input.REACTANT_ENTHALPY, -250.5f);
+    EXPECT_FLOAT_EQ(cs.input.PRINT_THRESHOLD, 0.001f);
+    EXPECT_EQ(r.console, welcome_console(0) + prompt_console() +
+                             lines({"", "REACTANT ENTHALPY (kcal/100g) = "}) + prompt_console() +
+                             lines({"", "LOWER LIMIT FOR PRINTING SPECIE PRODUCT = "}) +
+                             prompt_console());
+    KalpRun s("0\nENT\n5.\nNEN\nPRN\n-1.\nEND\n");
+    EXPECT_EQ(cs.run.ENTHALPY_OPTION, 0);
+    EXPECT_FLOAT_EQ(cs.input.REACTANT_ENTHALPY, 5.0f);
+    EXPECT_FLOAT_EQ(cs.input.PRINT_THRESHOLD, -1.0f);
+}
+
+TEST(Say, TwoCommentsOnFile) {
+    KalpRun r("1\nSAY\nFIRST COMMENT\n*X is not the end\n*\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_EQ(r.report(), lines({ZERO_DATE_LINE, comment_line("FIRST COMMENT"),
+                                 comment_line("*X is not the end")}));
+    EXPECT_EQ(cs.input.COMMENT_LINE_COUNT, 2);
+    EXPECT_EQ(r.console, welcome_console(1) + prompt_console() + say_console() + prompt_console());
+}
+
+// Only columns 1-52 are kept.
+TEST(Say, LongLineIsCut) {
+    const std::string text(60, 'A');
+    KalpRun r("1\nSAY\n" + text + "\n*   \nEND\n");
+    EXPECT_EQ(r.report(), lines({ZERO_DATE_LINE, comment_line(text.substr(0, 52))}));
+}
+
+// After the 40th comment a new date line starts, and the console instructions
+// are repeated; the 41st comment follows it.
+TEST(Say, FortyOneCommentsOnFile) {
+    std::string answers = "1\nSAY\n";
+    std::vector<std::string> expected = {ZERO_DATE_LINE};
+    for (int i = 1; i <= 41; ++i) {
+        answers += "COMMENT " + std::to_string(i) + "\n";
+        if (i == 41) expected.push_back(ZERO_DATE_LINE);
+        expected.push_back(comment_line("COMMENT " + std::to_string(i)));
+    }
+    KalpRun r(answers + "*\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    std::string report;
+    for (const auto& l : expected) report += l + "\n";
+    EXPECT_EQ(r.report(), report);
+    EXPECT_EQ(cs.input.COMMENT_LINE_COUNT, 1);
+    EXPECT_EQ(r.console, welcome_console(1) + prompt_console() + say_console() + say_console() +
+                             prompt_console());
+}
+
+// With the report on the console: the date line there, the comments read up
+// to the asterisk and not shown, however many.
+TEST(Say, OnTheConsole) {
+    std::string answers = "0\nSAY\n";
+    for (int i = 1; i <= 41; ++i) answers += "COMMENT " + std::to_string(i) + "\n";
+    KalpRun r(answers + "*\nNTH\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_EQ(r.console, welcome_console(0) + prompt_console() + lines({ZERO_DATE_LINE.substr(1)}) +
+                             say_console() + prompt_console() + prompt_console());
+    EXPECT_EQ(cs.input.COMMENT_LINE_COUNT, 0);
+    EXPECT_EQ(cs.run.NO_THROAT, 1);
+    EXPECT_FALSE(r.has_report());
+}
