@@ -1,9 +1,197 @@
-// Equilibrium driver: EQUIL solves one state point in the mode set by the case driver.
-// Placeholder: the subsystem that owns this routine replaces it.
+// EQUIL, the equilibrium driver: set-up pass, linear solve and correction
+// step repeated until the corrections are small and a confirmation pass finds
+// nothing more to do, or until ITMAX iterations; then the phase-rule flag,
+// the chamber save or the expansion figures, and the results column.
 #include "equil/equil.hpp"
+
+#include <cmath>
+
+#include "equil/constants.hpp"
+#include "equil/sle.hpp"
+#include "equil/solver.hpp"
+#include "state/case_state.hpp"
 
 namespace kalp {
 
-void EQUIL() {}
+namespace {
+
+bool solution_finite() {
+    const auto& e = cs.eq;
+    for (int i = 1; i <= e.LV; ++i)
+        if (!std::isfinite(e.X(i))) return false;
+    return true;
+}
+
+void iterate() {
+    auto& e = cs.eq;
+    const int ne = cs.thermo.CASE_ELEMENT_COUNT;
+    const int itmax = cs.input.ITMAX;
+
+    e.TOLMAX = eqc::TOL_BASE;
+    if (e.BMIN < eqc::BMIN_SMALL) e.TOLMAX = 0.1f * e.BMIN;
+    e.TOL = e.TOLMAX;
+    e.TOLT = 1.1f * e.TOL;
+    e.ITER = 0;
+    if (e.MODE <= 2) {
+        e.IMOLES = 2;
+        e.ITEMP = 1;
+    } else if (e.MODE == 3) {
+        e.IMOLES = 3;
+        e.ITEMP = 2;
+    } else {
+        e.IMOLES = 1;
+        e.ITEMP = eqc::TEMPERATURE_SPARE;
+    }
+    e.ICONV = -1;
+
+    // At most ITMAX + 1 iterations: the loop leaves once ITER exceeds ITMAX.
+    for (;;) {
+        if (e.SPECIES_SELECTED_FLAG == 1 && e.MODE == 0 && e.ITER <= 1) {
+            // After a new selection the first chamber iteration holds the
+            // starting temperature; from the second on TO is solved for.
+            if (e.ITER == 0) {
+                e.IMOLES = 1;
+                e.ITEMP = eqc::TEMPERATURE_SPARE;
+                e.X(eqc::TEMPERATURE_SPARE) = 50.0f;
+            } else {
+                e.IMOLES = 2;
+                e.ITEMP = 1;
+                e.X(1) = 50.0f;
+            }
+            e.ICONV = -1;
+        }
+        e.LV = e.IMOLES + ne + e.NKIN;
+        e.LB = e.LV + 1;
+        SETUP1();
+        SLE();
+        if (!solution_finite()) {
+            // No correction can be applied: the point has not converged.
+            e.ITER = itmax + 1;
+            e.ICONV = -1;
+            return;
+        }
+        e.ICONV = 0;
+        TOY();
+        ++e.ITER;
+        if (e.ITER > itmax) return;
+        if (e.ICONV == 0) SETUP1(); // confirmation pass
+        if (e.ICONV == 0) return;
+    }
+}
+
+void phase_rule() {
+    auto& e = cs.eq;
+    const auto& th = cs.thermo;
+    const int ne = th.CASE_ELEMENT_COUNT;
+    e.PHASE_FLAG_PREV = e.PHASE_FLAG;
+    e.PHASE_FLAG = 0;
+    if (e.NKIN < 1) return;
+    if (e.NKIN >= ne) {
+        e.PHASE_FLAG = 1;
+        return;
+    }
+    for (int a = 1; a <= e.NKIN; ++a) {
+        for (int b = a + 1; b <= e.NKIN; ++b) {
+            bool same = true;
+            for (int el = 1; el <= ne && same; ++el)
+                same = th.SPECIES_ATOMS(e.CLIST(a), el) == th.SPECIES_ATOMS(e.CLIST(b), el);
+            if (same) {
+                e.PHASE_FLAG = 1;
+                return;
+            }
+        }
+    }
+}
+
+// A value for the results column; a non-finite one is filed as 0 and the
+// point counts as not converged.
+Real filed(Real v, bool& bad) {
+    if (std::isfinite(v)) return v;
+    bad = true;
+    return 0;
+}
+
+void file_column() {
+    auto& e = cs.eq;
+    auto& rp = cs.report;
+    const auto& th = cs.thermo;
+    const int c = rp.POINT;
+    bool bad = false;
+    auto& r = rp.RESULT;
+    r(1, c) = filed(e.P * eqc::PSIA_PER_ATM, bad);
+    r(2, c) = filed(e.ISP, bad);
+    r(3, c) = filed(e.TO, bad);
+    r(4, c) = filed(100.0f / e.YTOT, bad);
+    r(5, c) = filed(e.YBAR, bad);
+    r(6, c) = filed(e.CBAR / (e.CBAR - e.YBAR * eqc::RT_GAS), bad);
+    r(7, c) = filed(e.SBAR, bad);
+    r(8, c) = filed(e.HBAR / 1000.0f, bad);
+    r(9, c) = filed(e.GASMASS / e.YBAR, bad);
+    r(10, c) = filed(r(1, c) / (e.TO * eqc::DENSITY_LB_FACTOR * e.YBAR), bad);
+    r(14, c) = filed(e.P / (e.YBAR * e.TO * eqc::DENSITY_G_FACTOR), bad);
+    if (e.MODE == 2) r(20, 3) = filed(e.CSTAR, bad);
+
+    if (e.MODE == 5)
+        for (int k = 1; k <= th.SPECIES_COUNT; ++k) e.Y(k) = e.Y_CHAMBER(k);
+    if (cs.run.NUMBER_DENSITY_OPTION == 0) {
+        for (int k = 1; k <= th.SPECIES_COUNT; ++k) rp.RESULT_SPECIES(k, c) = filed(e.Y(k), bad);
+        for (int k = 1; k <= th.GAS_SPECIES_COUNT; ++k)
+            rp.RESULT_MOLE_FRACTION(k, c) = filed(e.Y(k) / e.YBAR, bad);
+    } else {
+        for (int k = 1; k <= th.SPECIES_COUNT; ++k)
+            rp.RESULT_SPECIES(k, c) = filed(e.Y(k) * r(14, c) * eqc::AVOGADRO_PER_L, bad);
+    }
+    rp.RESULT_ITERATIONS(c) = bad && e.ITER <= cs.input.ITMAX ? cs.input.ITMAX + 1 : e.ITER;
+}
+
+} // namespace
+
+void EQUIL() {
+    auto& e = cs.eq;
+    auto& rp = cs.report;
+    const auto& th = cs.thermo;
+    e.HELD_OUT.fill(0);
+
+    if (e.MODE == 5) {
+        e.ITER = 0;
+        SETUP1();
+        ++rp.POINT;
+    } else {
+        iterate();
+        ++rp.POINT;
+        SETUP1(); // final pass: SBAR of a converged point, or fresh sums
+        phase_rule();
+    }
+
+    const int c = rp.POINT;
+    if (e.MODE == 0 || e.MODE == 4) {
+        e.T_CHAMBER = e.TO;
+        e.P_CHAMBER = e.P;
+        e.H_CHAMBER = e.HBAR;
+        e.YBAR_CHAMBER = e.YBAR;
+        e.S_CHAMBER = e.SBAR;
+        e.ISP = 0;
+        rp.RESULT_LABEL1(c) = e.MODE == 0 ? Word(" CHA") : Word("    ");
+        rp.RESULT_LABEL2(c) = e.MODE == 0 ? Word("MBER") : Word("    ");
+        if (e.KEEP_CHAMBER != 1) {
+            for (int k = 1; k <= th.SPECIES_COUNT; ++k) e.Y_CHAMBER(k) = e.Y(k);
+            e.NKIN_CHAMBER = e.NKIN;
+            for (int i = 1; i <= e.NKIN; ++i) e.CLIST_CHAMBER(i) = e.CLIST(i);
+        }
+    } else {
+        Real dh = e.H_CHAMBER - e.HBAR;
+        if (!(dh > 0)) dh = eqc::DH_FLOOR;
+        e.ISP = eqc::ISP_FACTOR * std::sqrt(dh);
+        rp.RESULT_LABEL1(c) = Word("EXH(");
+        rp.RESULT_LABEL2(c) = e.MODE == 5 ? Word("FRZ)") : Word("SHF)");
+        if (e.MODE == 2) {
+            e.CSTAR = e.P_CHAMBER * eqc::CSTAR_FACTOR * e.YBAR * e.TO / (e.ISP * e.P);
+            e.ATHROAT = e.YBAR * eqc::AREA_FACTOR * e.TO / (std::sqrt(dh) * e.P);
+            rp.RESULT_LABEL1(c) = Word("THR(");
+            rp.RESULT_LABEL2(c) = Word("SHF)");
+        }
+    }
+    file_column();
+}
 
 } // namespace kalp

@@ -1,4 +1,61 @@
-// Equilibrium driver: EQUIL solves one state point in the mode set by the case driver.
+// EQUIL: the equilibrium composition and state of the products at one state
+// point, filed as the next column of the results block.
+//
+// Caller contract (all items in the case store `cs`):
+//
+// Set before EQUIL():
+//   cs.eq.MODE        0 assigned enthalpy at P (chamber, detonation)
+//                     1 exhaust at P, entropy S_CHAMBER
+//                     2 throat at P, entropy S_CHAMBER (also CSTAR, ATHROAT)
+//                     3 exhaust at area per unit mass flow AEXIT, entropy
+//                       S_CHAMBER and H_ASSIGNED; P is found
+//                     4 given temperature TO at P
+//                     5 frozen composition Y_CHAMBER at P, entropy S_CHAMBER
+//   cs.eq.P           atm (MODE 3: first estimate)
+//   cs.eq.TO          K: first estimate, or the given temperature (MODE 4)
+//   cs.eq.H_ASSIGNED  cal per 100 g (MODE 0 and 3)
+//   cs.eq.AEXIT       MODE 3 only: target area per unit mass flow (a multiple
+//                     of the throat's ATHROAT)
+//   cs.eq.B(1..NE)    gram-atoms of each case element per 100 g (with ions the
+//                     electron's B(NE) = 0); cs.eq.BMIN the smallest over the
+//                     real elements
+//   cs.eq.X(ITEMP)    the temperature-slot preset: 10.0 (or 50.0) marks the
+//                     temperature as not settled; MODE 0: X(1) = 10.0 and
+//                     X(23) = 10.0; MODE 4: X(23) = 0.0; MODE 1, 2: X(1) = 10.0;
+//                     MODE 3: X(2) = 10.0; MODE 5: none
+//   cs.eq.Y, NKIN, CLIST  the starting composition: the previous solution, the
+//                     selection's initial estimates (NKIN = 0 after XDATA), or the
+//                     chamber save (Y_CHAMBER, NKIN_CHAMBER, CLIST_CHAMBER)
+//   cs.eq.SPECIES_SELECTED_FLAG  1 until the first chamber point after XDATA
+//   cs.eq.KEEP_CHAMBER  1: a chamber point does not replace the saved
+//                     composition Y_CHAMBER
+//   cs.eq.NPASS       3 at the start of each case execution
+//   cs.report.POINT   columns already filled, 0..5
+//   also read: the species table and case elements (cs.thermo), cs.input.ITMAX,
+//   cs.run.RGAS, ION_OPTION, DEBUG_PRINT, NUMBER_DENSITY_OPTION, REPORT_UNIT and
+//   the four convergence tolerances
+//
+// Read after EQUIL():
+//   cs.report.POINT   one more; column POINT holds this point:
+//                     RESULT(1..10,14), RESULT_SPECIES, RESULT_MOLE_FRACTION
+//                     (unless NUMBER_DENSITY_OPTION), RESULT_LABEL1/2 and
+//                     RESULT_ITERATIONS; RESULT(20,3) = CSTAR after MODE 2
+//   RESULT_ITERATIONS(POINT) > ITMAX   the point did not converge (this also
+//                     covers a point whose numbers became non-finite; no
+//                     non-finite value is ever filed)
+//   cs.eq.TO, P       final temperature and pressure (atm)
+//   cs.eq.Y, NKIN, CLIST, NGIN, LIST   the composition and active sets (MODE 5:
+//                     Y = Y_CHAMBER)
+//   cs.eq.YBAR, YTOT, GASMASS, HBAR, CBAR, SBAR, ITER
+//   cs.eq.PHASE_FLAG, PHASE_FLAG_PREV  condensed phase-rule flag (not MODE 5)
+//   cs.eq.ISP, CSTAR, ATHROAT           expansion quantities
+//   after MODE 0 and 4: T_CHAMBER, P_CHAMBER, H_CHAMBER, YBAR_CHAMBER,
+//                     S_CHAMBER, SUMNLN_CHAMBER, and unless KEEP_CHAMBER = 1
+//                     Y_CHAMBER, NKIN_CHAMBER, CLIST_CHAMBER
+//
+// A condensed species that would take the solver beyond 20 condensed species
+// in solution or 23 variables (22 while slot 23 is the fixed temperature's
+// spare) is held out of the point with one report line.
 #pragma once
 
 namespace kalp {

@@ -1,5 +1,8 @@
 // Equilibrium solver state: mode and inputs of a point, species amounts,
-// active sets, mixture sums and the linear system.
+// active sets, species properties, mixture sums, the linear system, the pass
+// state of the set-up pass and the correction step, and the chamber save.
+//
+// Who sets what around one EQUIL() call is listed in equil/equil.hpp.
 #pragma once
 
 #include "state/capacity.hpp"
@@ -8,35 +11,87 @@
 namespace kalp {
 
 struct EquilState {
-    int MODE = 0;
-    Real P = 0;  // atm
-    Real TO = 0; // K
-    Real H_ASSIGNED = 0;
-    Array1<Real, cap::SPECIES> Y; // moles per 100 g
-    int NKIN = 0;
-    Array1<int, cap::CONDENSED_IN_SOLUTION> CLIST; // condensed species in solution
-    Array1<int, cap::SPECIES> LIST;                // active gases, then active condensed
-    int NGIN = 0;                                  // active gases
-    int NSIN = 0;                                  // active species
-    Array1<Real, cap::CASE_ELEMENTS> B;            // gram-atoms per 100 g of case element e
-    Real BMIN = 0;
-    Real AEXIT = 0;                // area per unit mass flow wanted in MODE 3
-    int SPECIES_SELECTED_FLAG = 0; // 1 from a new selection to the first chamber point
-    int KEEP_CHAMBER = 0;          // 1: a chamber point keeps the saved composition
-    int NPASS = 0;                 // passes since the last full pass
-    int ITER = 0;
+    // ---- Inputs of a point (set by the caller) ----
+    int MODE = 0;        // 0 assigned H, 1 exhaust, 2 throat, 3 area ratio, 4 given T, 5 frozen
+    Real P = 0;          // atm
+    Real TO = 0;         // K
+    Real H_ASSIGNED = 0; // cal per 100 g
+    Real AEXIT = 0;      // target area per unit mass flow (MODE 3)
+    Array1<Real, cap::CASE_ELEMENTS> B; // gram-atoms of case element e per 100 g
+    Real BMIN = 0;                      // smallest B over the real elements
+    int SPECIES_SELECTED_FLAG = 0;      // 1: the species set was just selected
+    int KEEP_CHAMBER = 0;               // 1: a chamber point keeps the saved composition
 
-    // Mixture sums of the solved point (per 100 g)
-    Real YBAR = 0;    // moles of gas
-    Real YTOT = 0;    // moles in all
-    Real GASMASS = 0; // grams of gas
-    Real HBAR = 0;    // cal
-    Real CBAR = 0;    // cal/K
-    Real SBAR = 0;    // cal/K
+    // ---- Composition and active sets ----
+    Array1<Real, cap::SPECIES> Y;                      // moles per 100 g
+    Array1<int, cap::SPECIES> LIST;                    // active gases, then active condensed
+    int NGIN = 0;                                      // active gases
+    int NSIN = 0;                                      // active species
+    Array1<int, cap::CONDENSED_IN_SOLUTION> CLIST;     // condensed species in solution
+    int NKIN = 0;                                      // condensed species in solution
+    Array1<int, cap::SPECIES> HELD_OUT;                // 1: reported as held out in this point
+
+    // ---- Species properties at the current temperature ----
+    Array1<Real, cap::SPECIES> C;   // cal/(mol K)
+    Array1<Real, cap::SPECIES> H;   // cal/mol
+    Array1<Real, cap::SPECIES> S;   // cal/(mol K) at 1 atm
+    Array1<Real, cap::SPECIES> GRT; // H/RT - S/R
+
+    // ---- Mixture sums and per-gas terms of the last matrix build ----
+    Real YBAR = 0;    // moles of active gases per 100 g
+    Real YTOT = 0;    // YBAR plus the active condensed moles
+    Real GASMASS = 0; // grams of active gases per 100 g
+    Real HBAR = 0;    // cal per 100 g
+    Real CBAR = 0;    // cal/K per 100 g
+    Real SBAR = 0;    // cal/K per 100 g
+    Array1<Real, cap::SPECIES> HY;   // Y*H
+    Array1<Real, cap::SPECIES> YLN;  // ln Y
+    Array1<Real, cap::SPECIES> MU;   // ln(P/YBAR) + GRT + ln Y
+    Array1<Real, cap::SPECIES> DLNY; // 1 + change of ln Y of the last correction step
+    int IMBAL = 0;
+    int MT = 0;
+    Real SUMAY = 0;
+    Real BRAY = 0;
+    Real SUMNLN_CHAMBER = 0; // RGAS * sum Y ln Y over the active gases of the last chamber
+
+    // ---- Iteration control ----
+    int ITER = 0;
+    int ICONV = 0; // 0 converged, -1 iterate again
+    int IMOLES = 0;
+    int ITEMP = 0;
+    int LV = 0;
+    int LB = 0;
+    Real TOL = 0;
+    Real TOLMAX = 0;
+    Real TOLT = 0;
+    int IMPLE = 0; // update level of the pass: 1 increment, 2 active list, 3 all species
+    int TSET = 0;  // 1 when the temperature has settled
+    int NPASS = 0; // passes since the last level-3 pass
+    Real TBUILD = 0;
+    Real TLAST = 0;
+    int IHOT = 0;
+    Real RT = 0;
+    Real RT2 = 0;
+    Real TK = 0; // TO/1000 before the 6000 K clamp of the pass
+    int IRE = 0;
+    int NRAISE = 0;
+    Real LAMBDA = 0;
+    Array1<Real, cap::VARIABLES> XOLD;
+
+    // ---- Linear system ----
+    Array2<Real, cap::VARIABLES, cap::GMAT_COLUMNS> GMAT;
+    Array1<Real, cap::VARIABLES> X;
+    Array1<int, cap::VARIABLES> ROW_ORDER;
+    Array1<int, cap::GMAT_COLUMNS> COLUMN_ORDER;
+
+    // ---- Results of a point ----
     int PHASE_FLAG = 0;
     int PHASE_FLAG_PREV = 0;
+    Real ISP = 0;     // s
+    Real CSTAR = 0;   // ft/s
+    Real ATHROAT = 0; // throat area per unit mass flow
 
-    // Last chamber point (MODE 0 or 4)
+    // ---- Chamber save ----
     Real T_CHAMBER = 0;
     Real P_CHAMBER = 0;
     Real H_CHAMBER = 0;
@@ -45,15 +100,6 @@ struct EquilState {
     Array1<Real, cap::SPECIES> Y_CHAMBER;
     int NKIN_CHAMBER = 0;
     Array1<int, cap::CONDENSED_IN_SOLUTION> CLIST_CHAMBER;
-
-    // Expansion quantities
-    Real ISP = 0;     // s
-    Real CSTAR = 0;   // ft/s
-    Real ATHROAT = 0; // throat area per unit mass flow
-
-    // Linear system
-    Array2<Real, cap::VARIABLES, cap::GMAT_COLUMNS> GMAT;
-    Array1<Real, cap::VARIABLES> X;
 };
 
 } // namespace kalp

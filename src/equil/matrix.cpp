@@ -1,0 +1,244 @@
+// The iteration matrix of one Newton step on the element potentials, and the
+// mixture entropy.
+//
+// Unknowns (positions in X): ITEMP the temperature correction (K), IMOLES
+// 1 + the change of ln(gas moles), IMOLES+e the potential of element e,
+// IMOLES+NE+c the new moles of condensed species CLIST(c); with MODE 3
+// position 1 the pressure correction (atm). A gas follows from them as
+//   dln Y(k) = X(IMOLES) - 1 - MU(k) + sum_e pi_e a(k,e) + H(k)/RT * dT/T.
+// Rows: element balances, total gas moles, one per condensed species, and the
+// energy (MODE 0), entropy (MODE 1 to 4) or flow-area (MODE 3) equation.
+#include <cassert>
+#include <cmath>
+
+#include "equil/constants.hpp"
+#include "equil/solver.hpp"
+#include "report/record.hpp"
+#include "state/case_state.hpp"
+
+namespace kalp::eqs {
+
+namespace {
+
+void trace_build() {
+    auto& e = cs.eq;
+    const auto& th = cs.thermo;
+    const int unit = cs.run.REPORT_UNIT;
+    rec::write(unit, "(/,10X,'NGIN =',I7,3X,'NKIN =',I7,3X,'NSIN =',I7,/)",
+               {e.NGIN, e.NKIN, e.NSIN});
+    rec::write(unit, "(5X,'IMPLE =',I5,' LV =',I5,' LB =',I5,' IRE =',I5)",
+               {e.IMPLE, e.LV, e.LB, e.IRE});
+    rec::write(unit, "(' TO=',F6.0,'  YBAR=',F6.4,'  HBAR=',F11.3,'  CBAR=',F6.3)",
+               {e.TO, e.YBAR, e.HBAR, e.CBAR});
+    rec::write(unit, "('0NAME',12X,'Y',6X,'YLN',3X,'C',7X,'H',7X,'S',4X,'HS OR ','U')");
+    for (int i = 1; i <= e.NGIN; ++i) {
+        const int k = e.LIST(i);
+        rec::write(unit, "(1X,2A4,3F8.4,F8.0,2F8.4,F10.4)",
+                   {th.SPECIES_NAME1(k), th.SPECIES_NAME2(k), e.Y(k), e.YLN(k), e.C(k), e.H(k),
+                    e.S(k), e.MU(k), e.DLNY(k)});
+    }
+}
+
+} // namespace
+
+void matrix_build() {
+    auto& e = cs.eq;
+    const auto& th = cs.thermo;
+    const int ne = th.CASE_ELEMENT_COUNT;
+    const int ne_mass = cs.run.ION_OPTION == 1 ? ne - 1 : ne; // the electron has no mass
+    const int im = e.IMOLES, it = e.ITEMP, lb = e.LB;
+    const Real rgas = cs.run.RGAS;
+
+#ifndef NDEBUG
+    // The condensed part of the list holds condensed species only.
+    for (int i = e.NGIN + 1; i <= e.NSIN; ++i) assert(e.LIST(i) >= th.FIRST_CONDENSED);
+    assert(e.NSIN - e.NGIN == e.NKIN);
+#endif
+
+    e.TBUILD = e.TO;
+    Real lnpn = 0, gsum = 0, hgas = 0;
+    for (int attempt = 0;; ++attempt) {
+        // Mixture sums over the active species.
+        e.YBAR = 0;
+        e.GASMASS = 0;
+        e.CBAR = 0;
+        e.HBAR = 0;
+        for (int i = 1; i <= e.NGIN; ++i) {
+            const int k = e.LIST(i);
+            Real mw = 0;
+            for (int el = 1; el <= ne_mass; ++el)
+                mw += th.SPECIES_ATOMS(k, el) * th.ATOMIC_WEIGHT(th.CASE_ELEMENT_INDEX(el));
+            e.GASMASS += mw * e.Y(k);
+            e.YBAR += e.Y(k);
+        }
+        lnpn = std::log(e.P / e.YBAR);
+        e.TOLT = e.TOL;
+        if (e.IHOT == 1) e.TO = e.TK * 1000.0f; // back from the 6000 K evaluation
+        gsum = 0;
+        for (int i = 1; i <= e.NGIN; ++i) {
+            const int k = e.LIST(i);
+            e.CBAR += e.C(k) * e.Y(k);
+            e.HY(k) = e.Y(k) * e.H(k);
+            e.HBAR += e.HY(k);
+            e.YLN(k) = e.Y(k) > 0 ? std::log(e.Y(k)) : eqc::YLN_ABSENT;
+            e.MU(k) = lnpn + e.GRT(k) + e.YLN(k);
+            gsum += e.Y(k) * e.MU(k);
+        }
+        hgas = e.HBAR;
+        e.YTOT = e.YBAR;
+        for (int i = e.NGIN + 1; i <= e.NSIN; ++i) {
+            const int k = e.LIST(i);
+            e.YTOT += e.Y(k);
+            e.CBAR += e.C(k) * e.Y(k);
+            e.HBAR += e.H(k) * e.Y(k);
+        }
+        e.IMBAL = 0;
+        if (cs.run.DEBUG_PRINT != 0) trace_build();
+
+        // Element rows; an element 20 % or more in excess of B is rescaled
+        // instead, and the build starts again.
+        const bool may_rescale = attempt < eqc::IMBALANCE_RESTARTS;
+        for (int el = 1; el <= ne; ++el) {
+            e.MT = el;
+            const int r = im + el;
+            Real sumay = 0, sh = 0, smu = 0;
+            Real aa[cap::CASE_ELEMENTS] = {};
+            for (int i = 1; i <= e.NGIN; ++i) {
+                const int k = e.LIST(i);
+                const Real ay = th.SPECIES_ATOMS(k, el) * e.Y(k);
+                if (ay == 0) continue;
+                sumay += ay;
+                sh += ay * e.H(k);
+                smu += ay * e.MU(k);
+                for (int e2 = 1; e2 <= el; ++e2) aa[e2 - 1] += ay * th.SPECIES_ATOMS(k, e2);
+            }
+            e.SUMAY = sumay;
+            const bool electron = cs.run.ION_OPTION == 1 && el == ne;
+            if (!electron) {
+                Real total = sumay;
+                if (has_condensed() && e.NKIN >= 1)
+                    for (int c = 1; c <= e.NKIN; ++c)
+                        total += th.SPECIES_ATOMS(e.CLIST(c), el) * e.Y(e.CLIST(c));
+                e.BRAY = e.B(el) / (std::fabs(total) < eqc::TINY_TOTAL ? 1.0f : total);
+                if (may_rescale && total - e.B(el) >= eqc::EXCESS_RATIO * e.B(el)) {
+                    e.IMBAL = 1;
+                    if (cs.run.DEBUG_PRINT != 0)
+                        rec::write(cs.run.REPORT_UNIT,
+                                   "(1X,' IMBAL=',I2,' MT=',I3,' B=',F8.4,' SUMAY=',F8.4,"
+                                   "' BRAY=',F8.4)",
+                                   {e.IMBAL, e.MT, e.B(el), e.SUMAY, e.BRAY});
+                    for (int i = 1; i <= e.NSIN; ++i) {
+                        const int k = e.LIST(i);
+                        if (th.SPECIES_ATOMS(k, el) != 0) e.Y(k) = e.BRAY * e.Y(k);
+                    }
+                    continue;
+                }
+            }
+            e.GMAT(r, im) = sumay;
+            e.GMAT(r, it) = sh / e.RT2;
+            e.GMAT(r, lb) = e.B(el) + smu;
+            for (int e2 = 1; e2 <= el; ++e2) e.GMAT(r, im + e2) = aa[e2 - 1];
+        }
+        if (e.IMBAL == 0) break;
+    }
+
+    // Total gas moles.
+    e.GMAT(im, im) = 0;
+    e.GMAT(im, it) = hgas / e.RT2;
+    e.GMAT(im, lb) = gsum;
+
+    // Condensed species: sum_e pi_e a(k,e) + H/RT2 dT = GRT.
+    for (int c = 1; c <= e.NKIN; ++c) {
+        const int k = e.CLIST(c);
+        const int r = im + ne + c;
+        if (e.MODE != 0) e.GMAT(it, r) = e.S(k);
+        e.GMAT(r, it) = e.H(k) / e.RT2;
+        e.GMAT(r, lb) = e.GRT(k);
+        e.GMAT(r, im) = 0;
+        for (int el = 1; el <= ne; ++el) e.GMAT(r, im + el) = th.SPECIES_ATOMS(k, el);
+        for (int j = im + ne + 1; j <= r; ++j) e.GMAT(r, j) = 0;
+    }
+
+    // Symmetric completion of the block IMOLES..LV.
+    for (int i = im; i <= e.LV - 1; ++i)
+        for (int j = i; j <= e.LV - 1; ++j) e.GMAT(i, j + 1) = e.GMAT(j + 1, i);
+
+    if (e.MODE != 0) {
+        // Entropy row, with s(k) = (S - R ln Y) Y for each active gas.
+        Real rhs = 0, smoles = 0, stemp = 0;
+        Real sel[cap::CASE_ELEMENTS] = {};
+        for (int i = 1; i <= e.NGIN; ++i) {
+            const int k = e.LIST(i);
+            const Real s = (e.S(k) - rgas * e.YLN(k)) * e.Y(k);
+            rhs += s * e.MU(k);
+            smoles += s;
+            stemp += s * e.H(k) / e.RT2;
+            for (int el = 1; el <= ne; ++el) sel[el - 1] += s * th.SPECIES_ATOMS(k, el);
+        }
+        e.GMAT(it, lb) = e.S_CHAMBER + rhs;
+        e.GMAT(it, im) = smoles - rgas * e.YBAR * lnpn;
+        e.GMAT(it, it) = stemp + e.CBAR / e.TO;
+        for (int el = 1; el <= ne; ++el) e.GMAT(it, im + el) = sel[el - 1];
+        if (e.MODE != 3) return;
+    }
+
+    Real hh = 0, hmu = 0;
+    for (int i = 1; i <= e.NGIN; ++i) {
+        const int k = e.LIST(i);
+        hh += e.HY(k) * e.H(k);
+        hmu += e.HY(k) * e.MU(k);
+    }
+
+    if (e.MODE == 0) {
+        // Energy row: the temperature column times RT2, with the enthalpy
+        // balance H_ASSIGNED on the right.
+        for (int i = im; i <= e.LV; ++i) e.GMAT(it, i) = e.RT2 * e.GMAT(i, it);
+        e.GMAT(it, lb) = e.H_ASSIGNED + hmu;
+        e.GMAT(it, it) = hh / e.RT2 + e.CBAR;
+        e.GMAT(it, im) = hgas;
+        return;
+    }
+
+    // MODE 3: flow-area row (position 1) and pressure column, with
+    // dH = H_ASSIGNED - HBAR and s = sqrt|dH| carrying the sign of dH.
+    const Real dh = e.H_ASSIGNED - e.HBAR;
+    const Real s = std::copysign(std::sqrt(std::fabs(dh)), dh);
+    e.GMAT(1, 2) = (hh + (2.0f * dh - e.TO * e.CBAR) * e.RT) / e.RT2;
+    e.GMAT(1, lb) =
+        e.AEXIT * 2.0f * dh * s * e.P / (e.YBAR * eqc::AREA_FACTOR * e.TO) + e.HBAR + hmu;
+    e.GMAT(1, 3) = 2.0f * dh + hgas;
+    e.GMAT(1, 1) = -e.GMAT(1, 3) / e.P;
+    for (int el = 1; el <= ne; ++el) {
+        const int r = im + el;
+        e.GMAT(1, r) = e.RT2 * e.GMAT(r, 2);
+        e.GMAT(r, 1) = -e.GMAT(r, 3) / e.P;
+    }
+    e.GMAT(2, 1) = -(rgas * e.YBAR * (lnpn + 1.0f) + e.GMAT(2, 3)) / e.P;
+    e.GMAT(3, 1) = -e.YBAR / e.P;
+    for (int c = 1; c <= e.NKIN; ++c) {
+        const int r = im + ne + c;
+        e.GMAT(1, r) = e.H(e.CLIST(c));
+        e.GMAT(r, 1) = 0;
+    }
+}
+
+void entropy_check() {
+    auto& e = cs.eq;
+    const Real rgas = cs.run.RGAS;
+    // SBAR = R YBAR ln(YBAR/P) + sum_g Y (S - R ln Y) + sum_c Y S.
+    e.SBAR = rgas * e.YBAR * std::log(e.YBAR / e.P);
+    Real sumnln = 0;
+    for (int i = 1; i <= e.NGIN; ++i) {
+        const int k = e.LIST(i);
+        const Real t = rgas * e.Y(k) * e.YLN(k);
+        sumnln += t;
+        e.SBAR += e.Y(k) * e.S(k) - t;
+    }
+    // Both chamber modes keep their own terms for a frozen expansion.
+    if (e.MODE == 0 || e.MODE == 4) e.SUMNLN_CHAMBER = sumnln;
+    for (int c = 1; c <= e.NKIN; ++c) e.SBAR += e.Y(e.CLIST(c)) * e.S(e.CLIST(c));
+    if (e.MODE != 0 && e.MODE != 4 && std::fabs(e.SBAR - e.S_CHAMBER) > eqc::ENTROPY_TOLERANCE)
+        e.ICONV = -1;
+}
+
+} // namespace kalp::eqs

@@ -1,0 +1,96 @@
+// Species properties at the current temperature: heat capacity C (cal/(mol K)),
+// enthalpy H (cal/mol), entropy S (cal/(mol K), 1 atm) and GRT = H/RT - S/R,
+// from the two heat-capacity sets of the data file with 1200 K as the
+// reference point of both:
+//   below 1200 K, x = T/1000:  C = c6 + c7 x + c8 x^2 + c9 x^3 + c10 x^4
+//   from 1200 K,  y = 1000/T:  C = c1 + c2 y + c3 y^2 + c4 y^3 + c5 y^4
+// with H and S the integrals of C dT and C dT/T from 1200 K, added to H1200
+// (kcal/mol) and S1200.
+#include <cmath>
+
+#include "equil/constants.hpp"
+#include "equil/solver.hpp"
+#include "state/case_state.hpp"
+
+namespace kalp::eqs {
+
+Basis basis_at(Real t) {
+    Basis b;
+    if (t < eqc::T_REFERENCE) {
+        const Real x = t / 1000.0f;
+        const Real x2 = x * x, x3 = x2 * x, x4 = x3 * x, x5 = x4 * x;
+        b.high = false;
+        b.cp[0] = 1.0f;
+        b.cp[1] = x;
+        b.cp[2] = x2;
+        b.cp[3] = x3;
+        b.cp[4] = x4;
+        b.s[0] = std::log(x) - eqc::LN_1_2;
+        b.s[1] = x - 1.2f;
+        b.s[2] = (x2 - 1.44f) / 2.0f;
+        b.s[3] = (x3 - 1.728f) / 3.0f;
+        b.s[4] = (x4 - 2.0736f) / 4.0f;
+        b.h[0] = x - 1.2f;
+        b.h[1] = (x2 - 1.44f) / 2.0f;
+        b.h[2] = (x3 - 1.728f) / 3.0f;
+        b.h[3] = (x4 - 2.0736f) / 4.0f;
+        b.h[4] = (x5 - 2.48832f) / 5.0f;
+    } else {
+        const Real y = 1000.0f / t;
+        const Real u = t / 1000.0f;
+        const Real y2 = y * y, y3 = y2 * y, y4 = y3 * y;
+        const Real lnu = std::log(u) - eqc::LN_1_2;
+        b.high = true;
+        b.cp[0] = 1.0f;
+        b.cp[1] = y;
+        b.cp[2] = y2;
+        b.cp[3] = y3;
+        b.cp[4] = y4;
+        b.s[0] = lnu;
+        b.s[1] = 0.8333333f - y;
+        b.s[2] = (0.6944444f - y2) / 2.0f;
+        b.s[3] = (0.5787037f - y3) / 3.0f;
+        b.s[4] = (0.48225307f - y4) / 4.0f;
+        b.h[0] = u - 1.2f;
+        b.h[1] = lnu;
+        b.h[2] = 0.8333333f - y;
+        b.h[3] = (0.6944444f - y2) / 2.0f;
+        b.h[4] = (0.5787037f - y3) / 3.0f;
+    }
+    return b;
+}
+
+void evaluate_species(int k, const Basis& b, Real rt) {
+    auto& e = cs.eq;
+    const Coefs& c = cs.thermo.SPECIES_COEF(k);
+    const int first = b.high ? 1 : 6; // c1..c5 from 1200 K, c6..c10 below
+    Real cp = 0, h = 0, s = 0;
+    for (int i = 0; i < 5; ++i) {
+        const Real ci = c(first + i);
+        cp += ci * b.cp[i];
+        s += ci * b.s[i];
+        h += ci * b.h[i];
+    }
+    Real hk = 1000.0f * (cs.thermo.SPECIES_H1200(k) + h);
+    Real sk = cs.thermo.SPECIES_S1200(k) + s;
+    if (b.hot) {
+        // Above 6000 K: straight on with the heat capacity at 6000 K.
+        hk += b.hot_dh * cp;
+        sk += cp * b.hot_lnr;
+    }
+    e.C(k) = cp;
+    e.H(k) = hk;
+    e.S(k) = sk;
+    e.GRT(k) = hk / rt - sk / cs.run.RGAS;
+}
+
+bool ionic(int k) {
+    const int ne = cs.thermo.CASE_ELEMENT_COUNT;
+    return cs.run.ION_OPTION != 0 && ne >= 1 && cs.thermo.SPECIES_ATOMS(k, ne) != 0.0f;
+}
+
+bool has_condensed() {
+    return cs.thermo.SPECIES_COUNT >= cs.thermo.FIRST_CONDENSED && cs.thermo.FIRST_CONDENSED >= 1;
+}
+
+} // namespace kalp::eqs

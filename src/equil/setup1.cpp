@@ -1,0 +1,319 @@
+// SETUP1, the set-up pass of the equilibrium iteration: brings the species
+// properties to TO at the update level the pass needs, keeps the active sets
+// (re-estimating trace gases and introducing condensed species at a full
+// pass), and ends in the matrix build, the entropy check of a confirmation
+// pass, or (MODE 5) the frozen-composition temperature search.
+#include <cmath>
+
+#include "equil/constants.hpp"
+#include "equil/solver.hpp"
+#include "report/record.hpp"
+#include "state/case_state.hpp"
+
+namespace kalp {
+
+namespace eqs {
+
+void gas_list_rebuild() {
+    auto& e = cs.eq;
+    e.NGIN = 0;
+    for (int k = 1; k <= cs.thermo.GAS_SPECIES_COUNT; ++k) {
+        if (ionic(k) || e.Y(k) >= e.TOL) e.LIST(++e.NGIN) = k;
+    }
+}
+
+bool condensed_fits(int nkin_after, int k) {
+    auto& e = cs.eq;
+    // Slot 23 is the spare temperature slot while the temperature is fixed;
+    // the system then has 22 places.
+    const int places = e.ITEMP == eqc::TEMPERATURE_SPARE ? cap::VARIABLES - 1 : cap::VARIABLES;
+    const int lv = e.IMOLES + cs.thermo.CASE_ELEMENT_COUNT + nkin_after;
+    const bool too_many = nkin_after > cap::CONDENSED_IN_SOLUTION;
+    const bool too_big = lv > places;
+    if (!too_many && !too_big) return true;
+    if (e.HELD_OUT(k) == 0) {
+        e.HELD_OUT(k) = 1;
+        const int unit = cs.run.REPORT_UNIT;
+        if (too_many)
+            rec::write(unit, "(' CONDENSED SPECIES ',2A4,' HELD OUT:',I3,' ALREADY IN SOLUTION')",
+                       {cs.thermo.SPECIES_NAME1(k), cs.thermo.SPECIES_NAME2(k),
+                        cap::CONDENSED_IN_SOLUTION});
+        else
+            rec::write(unit, "(' CONDENSED SPECIES ',2A4,' HELD OUT: MORE THAN',I3,' VARIABLES')",
+                       {cs.thermo.SPECIES_NAME1(k), cs.thermo.SPECIES_NAME2(k), places});
+    }
+    return false;
+}
+
+// Condensed species with Y > 0 into CLIST in index order. One that finds no
+// place in the tables is set to zero and held out of the point.
+static void condensed_set() {
+    auto& e = cs.eq;
+    e.NKIN = 0;
+    if (!has_condensed()) return;
+    for (int k = cs.thermo.FIRST_CONDENSED; k <= cs.thermo.SPECIES_COUNT; ++k) {
+        if (e.Y(k) <= 0) continue;
+        if (!condensed_fits(e.NKIN + 1, k)) {
+            e.Y(k) = 0;
+            continue;
+        }
+        e.CLIST(++e.NKIN) = k;
+    }
+}
+
+void list_rebuild() {
+    auto& e = cs.eq;
+    condensed_set();
+    e.NSIN = e.NGIN;
+    for (int c = 1; c <= e.NKIN; ++c) e.LIST(++e.NSIN) = e.CLIST(c);
+    e.LV = e.IMOLES + cs.thermo.CASE_ELEMENT_COUNT + e.NKIN;
+    e.LB = e.LV + 1;
+}
+
+// Composition upkeep of a full pass, after every species was evaluated at TO.
+static void composition_upkeep() {
+    auto& e = cs.eq;
+    const auto& th = cs.thermo;
+    const int ne = th.CASE_ELEMENT_COUNT;
+    if (e.ITER >= 1) {
+        // Trace gases: predicted amount from the element potentials,
+        // Y = YBAR*exp(sum pi_e a(k,e) - ln P - GRT), entering at TOL at most.
+        const Real lnp = std::log(e.P);
+        for (int k = 1; k <= th.GAS_SPECIES_COUNT; ++k) {
+            if (e.Y(k) >= e.TOLT) continue;
+            if (cs.run.ION_OPTION != 0 && ionic(k)) continue;
+            Real z = 0;
+            for (int el = 1; el <= ne; ++el) z += e.X(e.IMOLES + el) * th.SPECIES_ATOMS(k, el);
+            z = z - lnp - e.GRT(k);
+            if (std::fabs(z) >= eqc::EXPONENT_LIMIT)
+                z = z > 0 ? eqc::EXPONENT_LIMIT : -eqc::EXPONENT_LIMIT;
+            e.Y(k) = std::exp(z) * e.YBAR;
+            if (e.Y(k) >= e.TOL) {
+                e.Y(k) = e.TOL;
+                e.IRE = 1;
+            }
+        }
+        // Condensed candidates: the absent one whose formation lowers the free
+        // energy most (d = sum pi_e a(k,e) - GRT largest and positive) enters.
+        if (has_condensed()) {
+            Real best = 0;
+            int kbest = 0;
+            e.NRAISE = 0;
+            for (int k = th.FIRST_CONDENSED; k <= th.SPECIES_COUNT; ++k) {
+                if (e.Y(k) > 0) continue;
+                Real d = 0;
+                for (int el = 1; el <= ne; ++el) d += e.X(e.IMOLES + el) * th.SPECIES_ATOMS(k, el);
+                d -= e.GRT(k);
+                if (d > best) {
+                    kbest = k;
+                    best = d;
+                    ++e.NRAISE;
+                }
+            }
+            if (best > 0) {
+                int present = 0;
+                for (int k = th.FIRST_CONDENSED; k <= th.SPECIES_COUNT; ++k)
+                    if (e.Y(k) > 0) ++present;
+                if (condensed_fits(present + 1, kbest)) {
+                    e.Y(kbest) = eqc::CONDENSED_ENTRY;
+                    e.IRE = 1;
+                } else {
+                    // Held out: nothing is pending that could enter.
+                    e.NRAISE = 0;
+                }
+            }
+        }
+    }
+    condensed_set();
+
+    if (e.ITER == 0) {
+        gas_list_rebuild();
+        list_rebuild();
+        matrix_build();
+    } else if (e.IRE == 0) {
+        if (e.ICONV < 0) {
+            // The correction step may have dropped gases since the lists were
+            // made: rebuild the condensed part behind the current gas list.
+            list_rebuild();
+            matrix_build();
+        } else {
+            entropy_check();
+        }
+    } else {
+        e.ICONV = -1;
+        gas_list_rebuild();
+        list_rebuild();
+        matrix_build();
+    }
+}
+
+// Update level of the pass: 1 increment, 2 active species, 3 every species.
+static void choose_level() {
+    auto& e = cs.eq;
+    if (std::fabs(e.X(e.ITEMP)) > eqc::TSET_RATIO * e.TO) e.TSET = 0;
+    if (e.TO > eqc::T_DATA_LIMIT) {
+        e.IHOT = 1;
+        e.IMPLE = 2;
+    }
+    if (e.TSET != 1) {
+        if (std::fabs(e.TO - e.TBUILD) > eqc::REBUILD_RATIO * e.TBUILD) e.IMPLE = 2;
+        if (std::fabs(e.TO - e.TLAST) <= eqc::TSET_RATIO * e.TBUILD) {
+            // Settled: the trace threshold drops tenfold.
+            e.IMPLE = 3;
+            e.TSET = 1;
+            e.TOL = 0.1f * e.TOLMAX;
+        }
+    }
+    if (e.ITER <= 1 && (e.MODE == 0 || e.MODE == 4)) e.IMPLE = 3;
+    if (e.NPASS == eqc::LEVEL3_EVERY) e.IMPLE = 3;
+    if (e.ICONV != -1 && e.NRAISE > 1) {
+        // A confirmation pass with condensed candidates pending becomes a full
+        // pass and demands another iteration.
+        e.ICONV = -1;
+        e.IMPLE = 3;
+    }
+    if (e.IMPLE == 3) e.NPASS = 0;
+}
+
+// Frozen composition (MODE 5): the temperature at which the chamber
+// composition has the chamber entropy,
+//   TO' = exp((ln TO * CBAR + S_CHAMBER - SBAR)/CBAR),
+// repeated until two temperatures are within 5 K.
+static void frozen_search() {
+    auto& e = cs.eq;
+    const auto& th = cs.thermo;
+    const Real rgas = cs.run.RGAS;
+    for (;;) {
+        const Real t = e.TO > eqc::T_DATA_LIMIT ? eqc::T_DATA_LIMIT : e.TO;
+        e.TO = t;
+        const Basis b = basis_at(t);
+        const Real rt = eqc::RT_GAS * t;
+        for (int k = 1; k <= th.SPECIES_COUNT; ++k) evaluate_species(k, b, rt);
+        Real cbar = 0, hbar = 0, sy = 0;
+        for (int k = 1; k <= th.SPECIES_COUNT; ++k) {
+            cbar += e.C(k) * e.Y_CHAMBER(k);
+            hbar += e.H(k) * e.Y_CHAMBER(k);
+            sy += e.Y_CHAMBER(k) * e.S(k);
+        }
+        e.CBAR = cbar;
+        e.HBAR = hbar;
+        e.SBAR = rgas * e.YBAR_CHAMBER * std::log(e.YBAR_CHAMBER / e.P) - e.SUMNLN_CHAMBER + sy;
+        ++e.ITER;
+        if (e.ITER > cs.input.ITMAX) return;
+        const Real tlast = e.TO;
+        const Real tnew = std::exp((std::log(e.TO) * e.CBAR + e.S_CHAMBER - e.SBAR) / e.CBAR);
+        if (!std::isfinite(tnew)) {
+            // No heat capacity to step with: the point has not converged.
+            e.ITER = cs.input.ITMAX + 1;
+            return;
+        }
+        if (std::fabs(tlast - tnew) < eqc::FROZEN_T_TOLERANCE) {
+            // Within 5 K: keep the temperature at which the properties were
+            // evaluated.
+            e.TO = tlast;
+            return;
+        }
+        e.TO = tnew;
+    }
+}
+
+static void trace_iteration() {
+    auto& e = cs.eq;
+    const int unit = cs.run.REPORT_UNIT;
+    rec::write(unit, "('1ITER=',I3,' TOL=',F8.6,' TOLMAX=',F8.6,' TOLT=',F8.6)",
+               {e.ITER, e.TOL, e.TOLMAX, e.TOLT});
+    for (int i = 1; i <= e.LV; i += 10) {
+        rec::Out v[10];
+        int n = 0;
+        for (int j = i; j <= e.LV && n < 10; ++j) v[n++] = e.X(j);
+        rec::write(unit, "(10(1X,F11.6))", std::span<const rec::Out>(v, static_cast<size_t>(n)));
+    }
+}
+
+void trace_matrix() {
+    auto& e = cs.eq;
+    const int unit = cs.run.REPORT_UNIT;
+    rec::write(unit, "(' ARRAY')");
+    for (int i = 1; i <= e.LV; ++i) {
+        for (int j0 = 1; j0 <= e.LB; j0 += 10) {
+            rec::Out v[10];
+            int n = 0;
+            for (int j = j0; j <= e.LB && n < 10; ++j) v[n++] = e.GMAT(i, j);
+            rec::write(unit, "(10(1X,F11.6))",
+                       std::span<const rec::Out>(v, static_cast<size_t>(n)));
+        }
+    }
+}
+
+} // namespace eqs
+
+void SETUP1() {
+    using namespace eqs;
+    auto& e = cs.eq;
+    const auto& th = cs.thermo;
+    e.IHOT = 0;
+
+    if (e.MODE == 5) {
+        frozen_search();
+    } else if (e.ICONV == 0 && e.NRAISE <= 1) {
+        entropy_check(); // confirmation after a small correction step
+    } else {
+        if (cs.run.DEBUG_PRINT != 0) trace_iteration();
+        if (e.TO < eqc::T_FLOOR) e.TO = eqc::T_FLOOR;
+        e.RT = eqc::RT_GAS * e.TO;
+        e.RT2 = e.RT * e.TO;
+        e.CBAR = 0;
+        e.HBAR = 0;
+        ++e.NPASS;
+        e.IMPLE = 1;
+        e.TK = e.TO / 1000.0f;
+        choose_level();
+
+        Basis b;
+        Real dt = 0, dlnt = 0;
+        if (e.IMPLE == 1) {
+            dt = e.TO - e.TLAST;
+            dlnt = std::log(e.TO / e.TLAST);
+        } else {
+            Real t = e.TO;
+            if (t >= eqc::T_REFERENCE && t > eqc::T_DATA_LIMIT) {
+                // Evaluated at 6000 K and extended to the true temperature;
+                // the matrix build sets TO back.
+                t = eqc::T_DATA_LIMIT;
+                e.TO = t;
+            }
+            b = basis_at(t);
+            if (e.IHOT == 1) {
+                b.hot = true;
+                b.hot_dh = (e.TK - 6.0f) * 1000.0f;
+                b.hot_lnr = std::log(e.TK / 6.0f);
+            }
+        }
+        e.IRE = 0;
+
+        if (e.IMPLE == 1) {
+            list_rebuild();
+            for (int i = 1; i <= e.NSIN; ++i) {
+                // Constant heat capacity over the small step since the last pass.
+                const int k = e.LIST(i);
+                e.H(k) += dt * e.C(k);
+                e.S(k) += dlnt * e.C(k);
+                e.GRT(k) = e.H(k) / e.RT - e.S(k) / cs.run.RGAS;
+            }
+            matrix_build();
+        } else if (e.IMPLE == 2) {
+            list_rebuild();
+            for (int i = 1; i <= e.NSIN; ++i) evaluate_species(e.LIST(i), b, e.RT);
+            matrix_build();
+        } else {
+            for (int k = 1; k <= th.SPECIES_COUNT; ++k) evaluate_species(k, b, e.RT);
+            composition_upkeep();
+        }
+        if (e.IHOT == 1) e.TO = e.TK * 1000.0f; // when no build set it back
+    }
+
+    e.TLAST = e.TO;
+    if (cs.run.DEBUG_PRINT != 0) trace_matrix();
+}
+
+} // namespace kalp

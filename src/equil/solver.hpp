@@ -1,0 +1,59 @@
+// The steps of one equilibrium iteration, shared by the routines of the
+// solver: the set-up pass, its property evaluation, the active-set upkeep,
+// the matrix build, the entropy check and the correction step. EQUIL
+// (equil.hpp) is the entry point for every other subsystem.
+#pragma once
+
+#include "state/types.hpp"
+
+namespace kalp {
+
+// Set-up pass: species properties at TO, active sets, mixture sums and the
+// iteration matrix; or the confirmation pass; or the frozen-composition search.
+void SETUP1();
+// Correction step: limits and applies X, prunes the active sets, sets ICONV.
+void TOY();
+
+namespace eqs {
+
+// Temperature basis functions of one pass: the terms of the heat-capacity,
+// entropy and enthalpy sums that do not depend on the species.
+struct Basis {
+    bool high = false; // set from 1200 K (1..5) or the set below it (6..10)
+    Real cp[5];        // multipliers of c1..c5 (or c6..c10) in C
+    Real s[5];         // ... in S - S1200
+    Real h[5];         // ... in H/1000 - H1200
+    bool hot = false;  // TO above 6000 K: extend the 6000 K values
+    Real hot_dh = 0;   // (TK - 6)*1000, K beyond 6000
+    Real hot_lnr = 0;  // ln(TK/6)
+};
+// Basis at temperature t (K); t is taken as it is (the caller clamps it).
+Basis basis_at(Real t);
+// C, H, S, GRT of species k from the basis; rt is 1.98726*T at the true
+// temperature. A hot basis extends the 6000 K values linearly.
+void evaluate_species(int k, const Basis& b, Real rt);
+
+// True when species k carries charge (ion option on, last case element).
+bool ionic(int k);
+// True when the case has condensed candidates.
+bool has_condensed();
+
+// Gas-list rebuild: active gases by index into LIST(1..NGIN).
+void gas_list_rebuild();
+// List rebuild: NSIN = NGIN, the condensed species with Y > 0 appended to LIST
+// and stored in CLIST; LV and LB follow.
+void list_rebuild();
+// Whether one more condensed species fits the solver's tables; writes the
+// held-out line for species k (once per point) when it does not.
+bool condensed_fits(int nkin_after, int k);
+
+// Matrix build (mixture sums, imbalance rescaling, all rows).
+void matrix_build();
+// Entropy evaluation and check of a confirmation pass.
+void entropy_check();
+
+// Trace of the end of a pass: the matrix rows.
+void trace_matrix();
+
+} // namespace eqs
+} // namespace kalp

@@ -1,0 +1,148 @@
+// TOY, the correction step: from the solution X of the linear system, the
+// change of every active gas
+//   D(k) = X(IMOLES) - MU(k) + sum_e pi_e a(k,e) + FT*H(k) - dln P,
+//   Y(k) <- ((D - 1)*LAMBDA + 1)*Y(k),
+// with the step fraction LAMBDA chosen so that no gas shrinks below 1 % of its
+// amount and no condensed species below zero; the temperature step is held
+// to 9 % of TO and the pressure step (MODE 3) to half of P. Gases below the
+// trace threshold leave the list, a condensed species that runs out leaves
+// the solution, and ICONV says whether another iteration is needed.
+#include <cmath>
+
+#include "equil/constants.hpp"
+#include "equil/solver.hpp"
+#include "report/record.hpp"
+#include "state/case_state.hpp"
+
+namespace kalp {
+
+namespace {
+
+void trace_toy() {
+    const auto& e = cs.eq;
+    const auto& th = cs.thermo;
+    const int unit = cs.run.REPORT_UNIT;
+    rec::write(unit, "(10X,'TOY')");
+    if (!eqs::has_condensed()) return;
+    for (int k0 = th.FIRST_CONDENSED; k0 <= th.SPECIES_COUNT; k0 += 8) {
+        rec::Out v[16];
+        int n = 0;
+        for (int k = k0; k <= th.SPECIES_COUNT && k < k0 + 8; ++k) {
+            v[n++] = th.SPECIES_NAME1(k);
+            v[n++] = e.Y(k);
+        }
+        rec::write(unit, "(8(1X,A4,'=',F8.5))", std::span<const rec::Out>(v, size_t(n)));
+    }
+}
+
+} // namespace
+
+void TOY() {
+    auto& e = cs.eq;
+    const auto& th = cs.thermo;
+    const auto& run = cs.run;
+    const int ne = th.CASE_ELEMENT_COUNT;
+    const int im = e.IMOLES, it = e.ITEMP;
+    const bool condensed = eqs::has_condensed();
+
+    e.LAMBDA = 1.0f;
+    int limiting = 0;
+    const Real ft = e.X(it) / e.RT2; // before the slot is touched
+    Real dp = 0, dlnp = 0;
+    if (im == 1) e.X(it) = 0; // fixed temperature
+    if (e.MODE == 3) {
+        dlnp = e.X(1) / e.P;
+        dp = e.X(1);
+        const Real half = e.P / 2.0f;
+        if (dp > half) dp = half;
+        if (dp < -half) dp = -half;
+    }
+    if (std::fabs(e.X(it) / e.TO) >= eqc::T_STEP_RATIO)
+        e.X(it) = std::copysign(eqc::T_STEP_RATIO * e.TO, e.X(it));
+
+    for (int i = 1; i <= e.NGIN; ++i) {
+        const int k = e.LIST(i);
+        Real sum = 0;
+        for (int el = 1; el <= ne; ++el) sum += e.X(im + el) * th.SPECIES_ATOMS(k, el);
+        const Real d = e.X(im) - e.MU(k) + sum + ft * e.H(k) - dlnp;
+        e.DLNY(k) = d;
+        if (d <= 0 && e.Y(k) > eqc::ION_FLOOR) {
+            const Real l = eqc::GAS_SHRINK / (1.0f - d);
+            if (l < e.LAMBDA) e.LAMBDA = l;
+        }
+    }
+    if (condensed && e.NKIN >= 1) {
+        for (int c = 1; c <= e.NKIN; ++c) {
+            const int k = e.CLIST(c);
+            const Real xn = e.X(im + ne + c);
+            if (xn <= 0) {
+                const Real l = e.Y(k) / (e.Y(k) - xn);
+                if (l < e.LAMBDA) {
+                    e.LAMBDA = l;
+                    limiting = c;
+                }
+            }
+        }
+    }
+
+    // Gases, rebuilt in place in list order.
+    const int ngin_before = e.NGIN;
+    int kept = 0;
+    for (int i = 1; i <= e.NGIN; ++i) {
+        const int k = e.LIST(i);
+        e.Y(k) = ((e.DLNY(k) - 1.0f) * e.LAMBDA + 1.0f) * e.Y(k);
+        const bool stays = e.Y(k) >= e.TOL ||
+                           (run.ION_OPTION != 0 && eqs::ionic(k) && e.Y(k) >= eqc::ION_FLOOR);
+        if (stays) {
+            e.LIST(++kept) = k;
+        } else {
+            e.Y(k) = 0;
+        }
+    }
+    e.NGIN = kept == 0 && ngin_before >= 1 ? 1 : kept; // an emptied list keeps its first entry
+
+    // Condensed species in solution; the limiting one leaves it.
+    if (condensed && e.NKIN >= 1) {
+        for (int c = 1; c <= e.NKIN; ++c) {
+            const int k = e.CLIST(c);
+            e.Y(k) = e.Y(k) + e.LAMBDA * (e.X(im + ne + c) - e.Y(k));
+            if (c == limiting) {
+                e.Y(k) = 0;
+                e.ICONV = -1;
+            }
+        }
+    }
+    // Close up the condensed part behind the new gas list, so that LIST,
+    // NSIN and CLIST describe the same species at the next matrix build.
+    {
+        int n = 0;
+        for (int c = 1; c <= e.NKIN; ++c) {
+            const int k = e.CLIST(c);
+            if (e.Y(k) > 0) e.CLIST(++n) = k;
+        }
+        e.NKIN = n;
+        e.NSIN = e.NGIN;
+        for (int c = 1; c <= e.NKIN; ++c) e.LIST(++e.NSIN) = e.CLIST(c);
+    }
+
+    if (run.DEBUG_PRINT == 1) trace_toy();
+
+    for (int i = im + 1; i <= im + ne + e.NKIN; ++i) {
+        if (std::fabs(e.XOLD(i) - e.X(i)) >= run.CHANGE_TOLERANCE) e.ICONV = -1;
+        e.XOLD(i) = e.X(i);
+    }
+    if (e.TSET == 0) {
+        e.ICONV = -1;
+    } else if (std::fabs(e.X(it)) >= run.TEMPERATURE_TOLERANCE) {
+        e.ICONV = -1;
+    } else if (std::fabs(e.X(im) - 1.0f) >= run.RATIO_TOLERANCE) {
+        e.ICONV = -1;
+    } else if (im == 3 && std::fabs(e.X(1)) >= run.PRESSURE_TOLERANCE) {
+        e.ICONV = -1;
+    }
+
+    e.TO = e.TO + e.X(it);
+    e.P = e.P + dp;
+}
+
+} // namespace kalp
