@@ -5,35 +5,36 @@
 
 namespace kalp::eqc {
 
-inline constexpr Real RT_GAS = 1.98726f;       // cal/(mol K) in RT = 1.98726*TO
-inline constexpr Real T_REFERENCE = 1200.0f;   // K, reference point of both heat-capacity sets
-inline constexpr Real T_FLOOR = 50.0f;         // K, lowest temperature of an ordinary pass
-inline constexpr Real T_DATA_LIMIT = 6000.0f;  // K, properties are extended linearly above it
-inline constexpr Real LN_1_2 = 0.18232f;       // ln 1.2 as the data's functions use it
-inline constexpr Real TSET_RATIO = 0.001f;     // |X(ITEMP)| above 0.001*TO: temperature unsettled
-inline constexpr Real REBUILD_RATIO = 0.1f;    // |TO-TBUILD| above 0.1*TBUILD: level 2
-inline constexpr Real TOL_BASE = 0.0001f;      // trace threshold for BMIN of 0.001 or more
-inline constexpr Real BMIN_SMALL = 0.001f;     // below it the threshold is 0.1*BMIN
-inline constexpr int LEVEL3_EVERY = 8;         // every eighth pass evaluates every species
-inline constexpr Real EXPONENT_LIMIT = 62.0f;  // re-estimation exponent held within +-62
+inline constexpr Real RT_GAS = 1.98726f;         // cal/(mol K) in RT = 1.98726*TO
+inline constexpr Real T_REFERENCE = 1200.0f;     // K, reference point of both heat-capacity sets
+inline constexpr Real T_FLOOR = 50.0f;           // K, lowest temperature of an ordinary pass
+inline constexpr Real T_DATA_LIMIT = 6000.0f;    // K, properties are extended linearly above it
+inline constexpr Real LN_1_2 = 0.18232f;         // ln 1.2 as the data's functions use it
+inline constexpr Real TSET_RATIO = 0.001f;       // |X(ITEMP)| above 0.001*TO: temperature unsettled
+inline constexpr Real REBUILD_RATIO = 0.1f;      // |TO-TBUILD| above 0.1*TBUILD: level 2
+inline constexpr Real TOL_BASE = 0.0001f;        // trace threshold for BMIN of 0.001 or more
+inline constexpr Real BMIN_SMALL = 0.001f;       // below it the threshold is 0.1*BMIN
+inline constexpr int LEVEL3_EVERY = 8;           // every eighth pass evaluates every species
+inline constexpr Real EXPONENT_LIMIT = 62.0f;    // re-estimation exponent held within +-62
 inline constexpr Real CONDENSED_ENTRY = 0.0001f; // moles of a condensed species entering
-inline constexpr Real EXCESS_RATIO = 0.2f;     // element excess of 20 % or more is rescaled
-inline constexpr Real TINY_TOTAL = 1e-25f;     // element total treated as zero
-inline constexpr Real YLN_ABSENT = -1.0e-37f;  // ln Y stand-in for an absent gas
+inline constexpr Real EXCESS_RATIO = 0.2f;       // element excess of 20 % or more is rescaled
+inline constexpr Real TINY_TOTAL = 1e-25f;       // element total treated as zero
+inline constexpr Real YLN_ABSENT = -1.0e-37f;    // ln Y stand-in for an absent gas
 inline constexpr Real ENTROPY_TOLERANCE = 0.002f; // cal/K per 100 g, isentropic check
-inline constexpr Real GAS_SHRINK = 0.99f;      // LAMBDA = 0.99/(1-D): no gas shrinks past 1 %
-inline constexpr Real ION_FLOOR = 1e-30f;      // ionic gases stay active down to this amount
-inline constexpr Real T_STEP_RATIO = 0.09f;    // temperature step at most 9 % of TO
-inline constexpr Real FROZEN_T_TOLERANCE = 5.0f; // K, frozen temperature search
+inline constexpr Real BALANCE_TOLERANCE = 5e-5f;  // relative element balance of a converged point
+inline constexpr Real GAS_SHRINK = 0.99f;         // LAMBDA = 0.99/(1-D): no gas shrinks past 1 %
+inline constexpr Real ION_FLOOR = 1e-30f;         // ionic gases stay active down to this amount
+inline constexpr Real T_STEP_RATIO = 0.09f;       // temperature step at most 9 % of TO
+inline constexpr Real FROZEN_T_TOLERANCE = 5.0f;  // K, frozen temperature search
 inline constexpr Real PSIA_PER_ATM = 14.696f;
-inline constexpr Real ISP_FACTOR = 0.933f;     // ISP = 0.933*sqrt(dH), dH in cal/100 g
-inline constexpr Real DH_FLOOR = 0.001f;       // cal/100 g, non-positive enthalpy drop
-inline constexpr Real CSTAR_FACTOR = 27.816f;  // CSTAR = P_CHAMBER*27.816*YBAR*TO/(ISP*P)
-inline constexpr Real AREA_FACTOR = 0.00089684f; // ATHROAT = YBAR*0.00089684*TO/(sqrt(dH)*P)
-inline constexpr Real DENSITY_LB_FACTOR = 0.193f; // lb/ft3 = psia/(TO*0.193*YBAR)
-inline constexpr Real DENSITY_G_FACTOR = 0.82057f; // g/cc = P/(YBAR*TO*0.82057)
+inline constexpr Real ISP_FACTOR = 0.933f;          // ISP = 0.933*sqrt(dH), dH in cal/100 g
+inline constexpr Real DH_FLOOR = 0.001f;            // cal/100 g, non-positive enthalpy drop
+inline constexpr Real CSTAR_FACTOR = 27.816f;       // CSTAR = P_CHAMBER*27.816*YBAR*TO/(ISP*P)
+inline constexpr Real AREA_FACTOR = 0.00089684f;    // ATHROAT = YBAR*0.00089684*TO/(sqrt(dH)*P)
+inline constexpr Real DENSITY_LB_FACTOR = 0.193f;   // lb/ft3 = psia/(TO*0.193*YBAR)
+inline constexpr Real DENSITY_G_FACTOR = 0.82057f;  // g/cc = P/(YBAR*TO*0.82057)
 inline constexpr Real AVOGADRO_PER_L = 6.02252e25f; // number-density factor of the species column
-inline constexpr int TEMPERATURE_SPARE = 23;   // temperature slot outside the system
+inline constexpr int TEMPERATURE_SPARE = 23;        // temperature slot outside the system
 // An imbalance rescale makes the element's total equal to B; a build therefore
 // needs at most one restart per element. More restarts than this end the
 // rescaling and write the rows as they stand.

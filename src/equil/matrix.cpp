@@ -239,6 +239,26 @@ void entropy_check() {
     for (int c = 1; c <= e.NKIN; ++c) e.SBAR += e.Y(e.CLIST(c)) * e.S(e.CLIST(c));
     if (e.MODE != 0 && e.MODE != 4 && std::fabs(e.SBAR - e.S_CHAMBER) > eqc::ENTROPY_TOLERANCE)
         e.ICONV = -1;
+
+    // A point is only converged when its species hold the assigned gram-atoms.
+    // Small corrections can also come from a system that has lost its rank
+    // (say carbon beyond what the gases can carry while no condensed species
+    // is in solution); the next pass is then a full pass, whose scan can
+    // bring in the species that is missing.
+    const auto& th = cs.thermo;
+    const int ne = th.CASE_ELEMENT_COUNT;
+    for (int el = 1; el <= ne; ++el) {
+        if (cs.run.ION_OPTION == 1 && el == ne) continue; // charge: no assigned amount
+        Real total = 0;
+        for (int i = 1; i <= e.NGIN; ++i) total += th.SPECIES_ATOMS(e.LIST(i), el) * e.Y(e.LIST(i));
+        for (int c = 1; c <= e.NKIN; ++c)
+            total += th.SPECIES_ATOMS(e.CLIST(c), el) * e.Y(e.CLIST(c));
+        if (std::fabs(total - e.B(el)) > eqc::BALANCE_TOLERANCE * e.B(el)) {
+            e.ICONV = -1;
+            e.NPASS = eqc::LEVEL3_EVERY - 1;
+            break;
+        }
+    }
 }
 
 } // namespace kalp::eqs

@@ -91,8 +91,8 @@ void TOY() {
     for (int i = 1; i <= e.NGIN; ++i) {
         const int k = e.LIST(i);
         e.Y(k) = ((e.DLNY(k) - 1.0f) * e.LAMBDA + 1.0f) * e.Y(k);
-        const bool stays = e.Y(k) >= e.TOL ||
-                           (run.ION_OPTION != 0 && eqs::ionic(k) && e.Y(k) >= eqc::ION_FLOOR);
+        const bool stays =
+            e.Y(k) >= e.TOL || (run.ION_OPTION != 0 && eqs::ionic(k) && e.Y(k) >= eqc::ION_FLOOR);
         if (stays) {
             e.LIST(++kept) = k;
         } else {

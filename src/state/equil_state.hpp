@@ -23,13 +23,13 @@ struct EquilState {
     int KEEP_CHAMBER = 0;               // 1: a chamber point keeps the saved composition
 
     // ---- Composition and active sets ----
-    Array1<Real, cap::SPECIES> Y;                      // moles per 100 g
-    Array1<int, cap::SPECIES> LIST;                    // active gases, then active condensed
-    int NGIN = 0;                                      // active gases
-    int NSIN = 0;                                      // active species
-    Array1<int, cap::CONDENSED_IN_SOLUTION> CLIST;     // condensed species in solution
-    int NKIN = 0;                                      // condensed species in solution
-    Array1<int, cap::SPECIES> HELD_OUT;                // 1: reported as held out in this point
+    Array1<Real, cap::SPECIES> Y;                  // moles per 100 g
+    Array1<int, cap::SPECIES> LIST;                // active gases, then active condensed
+    int NGIN = 0;                                  // active gases
+    int NSIN = 0;                                  // active species
+    Array1<int, cap::CONDENSED_IN_SOLUTION> CLIST; // condensed species in solution
+    int NKIN = 0;                                  // condensed species in solution
+    Array1<int, cap::SPECIES> HELD_OUT;            // 1: reported as held out in this point
 
     // ---- Species properties at the current temperature ----
     Array1<Real, cap::SPECIES> C;   // cal/(mol K)
@@ -38,12 +38,12 @@ struct EquilState {
     Array1<Real, cap::SPECIES> GRT; // H/RT - S/R
 
     // ---- Mixture sums and per-gas terms of the last matrix build ----
-    Real YBAR = 0;    // moles of active gases per 100 g
-    Real YTOT = 0;    // YBAR plus the active condensed moles
-    Real GASMASS = 0; // grams of active gases per 100 g
-    Real HBAR = 0;    // cal per 100 g
-    Real CBAR = 0;    // cal/K per 100 g
-    Real SBAR = 0;    // cal/K per 100 g
+    Real YBAR = 0;                   // moles of active gases per 100 g
+    Real YTOT = 0;                   // YBAR plus the active condensed moles
+    Real GASMASS = 0;                // grams of active gases per 100 g
+    Real HBAR = 0;                   // cal per 100 g
+    Real CBAR = 0;                   // cal/K per 100 g
+    Real SBAR = 0;                   // cal/K per 100 g
     Array1<Real, cap::SPECIES> HY;   // Y*H
     Array1<Real, cap::SPECIES> YLN;  // ln Y
     Array1<Real, cap::SPECIES> MU;   // ln(P/YBAR) + GRT + ln Y

@@ -2,8 +2,8 @@
 // and random well-conditioned systems against a double-precision solve.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -69,7 +69,8 @@ TEST(Sle, RandomWellConditionedSystemsMatchDoublePrecision) {
             std::shuffle(a.begin(), a.end(), rng);
             std::vector<std::vector<Real>> f(size_t(n), std::vector<Real>(size_t(n) + 1));
             for (int i = 0; i < n; ++i)
-                for (int j = 0; j <= n; ++j) f[size_t(i)][size_t(j)] = Real(a[size_t(i)][size_t(j)]);
+                for (int j = 0; j <= n; ++j)
+                    f[size_t(i)][size_t(j)] = Real(a[size_t(i)][size_t(j)]);
             system(f);
             SLE();
             // Reference: partial-pivoting elimination in double on the
@@ -80,11 +81,13 @@ TEST(Sle, RandomWellConditionedSystemsMatchDoublePrecision) {
             for (int k = 0; k < n; ++k) {
                 int p = k;
                 for (int i = k + 1; i < n; ++i)
-                    if (std::fabs(d[size_t(i)][size_t(k)]) > std::fabs(d[size_t(p)][size_t(k)])) p = i;
+                    if (std::fabs(d[size_t(i)][size_t(k)]) > std::fabs(d[size_t(p)][size_t(k)]))
+                        p = i;
                 std::swap(d[size_t(k)], d[size_t(p)]);
                 for (int i = k + 1; i < n; ++i) {
                     const double m = d[size_t(i)][size_t(k)] / d[size_t(k)][size_t(k)];
-                    for (int j = k; j <= n; ++j) d[size_t(i)][size_t(j)] -= m * d[size_t(k)][size_t(j)];
+                    for (int j = k; j <= n; ++j)
+                        d[size_t(i)][size_t(j)] -= m * d[size_t(k)][size_t(j)];
                 }
             }
             std::vector<double> x(static_cast<size_t>(n));
