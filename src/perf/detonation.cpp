@@ -1,12 +1,138 @@
-// Detonation. Placeholder: the owner of the detonation solution replaces it.
+// The Chapman-Jouguet state is found by iterating a closed-form pressure
+// estimate against two equilibrium solutions per iteration.
+//
+// With the burned gas state (TO, molecular weight M2, isentropic exponent
+// gamma) of the last iteration, momentum conservation across the wave and the
+// Chapman-Jouguet condition (the wave moves at the burned gas sound speed
+// relative to the products) give, for the burned pressure P2 (atm),
+//     Q * P2**2 - (gamma + 1) * P2 + P1 = 0,
+//     Q = M2 * T0 * gamma / (M1 * TO * P1),
+// whose larger root is the next pressure. The detonation velocity follows
+// from mass conservation, UD = C * RHO2 / RHO1, and energy conservation fixes
+// the burned gas enthalpy, H = H0 + (UD**2 - C**2) / 2. An equilibrium
+// solution at that enthalpy and pressure gives the new TO and M2; a second one
+// 10 % lower in pressure at the same entropy gives gamma from the density
+// change over the step.
 #include "perf/detonation.hpp"
 
+#include <cmath>
+
+#include "equil/equil.hpp"
+#include "report/clock.hpp"
+#include "report/output.hpp"
+#include "report/record.hpp"
 #include "state/case_state.hpp"
 
 namespace kalp {
 
+namespace {
+
+constexpr Real PSIA_PER_ATM = 14.696f;
+constexpr Real SOUND_SPEED_CONSTANT = 299.16f; // sqrt(gas constant) in ft/s, T in K, M in g/mol
+constexpr Real GAS_CONSTANT_CC_ATM = 82.057f;  // cc atm / (mol K)
+constexpr Real HALF_SQUARED_FT_S = 901.1f;     // (ft/s)**2 / 901.1 = half of it in cal/100 g
+constexpr Real FT_S_TO_M_MS = 2.54f * 12.0f / 100000.0f;
+constexpr Real PRESSURE_STEP = 0.1f;   // relative step of the isentropic expansion
+constexpr Real TOLERANCE = 0.001f;     // relative change of the pressure estimate
+constexpr int ITERATION_LIMIT = 10;    // iterations per initial temperature
+constexpr Real START_GAMMA = 1.25f;    // isentropic exponent before the first iteration
+constexpr Real START_MOLWT_GA = 250.f; // start molecular weight * gram-atoms per 100 g
+
+constexpr std::string_view HEADER =
+    "(/,4X,'PRESSURE (PSI)',2X,'TEMP (K)',4X,'MOLWT',3X,'DENSITY (G/CC)',4X,"
+    "'ENTHALPY (CAL/100G)')";
+constexpr std::string_view ROW = "(2X,2F13.3,F10.3,E16.6,F17.3)";
+
+} // namespace
+
 void DETON() {
-    cs.report.POINT = 0;
+    auto& in = cs.input;
+    auto& pf = cs.perf;
+    auto& eq = cs.eq;
+    auto& rp = cs.report;
+    const int unit = cs.run.REPORT_UNIT;
+
+    // Start values, once per formulation; later initial temperatures start
+    // from the values the previous one ended with (and so does TO).
+    pf.BURNED_MOLWT = START_MOLWT_GA / pf.TOTAL_GRAM_ATOMS;
+    const Real p1 = in.CHAMBER_PRESSURE(pf.PRESSURE_INDEX) / PSIA_PER_ATM; // atm
+    pf.DET_GAMMA = START_GAMMA;
+    eq.P = 0;
+    const Real h0 = eq.H_ASSIGNED; // cal per 100 g of the unburned formulation
+    eq.MODE = 0;
+    Real rho = 0;     // burned gas density, g/cc
+    Real ud_m_ms = 0; // detonation velocity, m/ms
+
+    for (int m = 1; m <= in.DETONATION_COUNT; ++m) {
+        const Real t0 = in.DETONATION_TEMPERATURE(m);
+        write_run_date(unit);
+        pf.UNBURNED_DENSITY = p1 * pf.MIXTURE_MOLWT / (t0 * GAS_CONSTANT_CC_ATM);
+        rec::write(unit, "(/,30X,'UNBURNED GAS PARAMETERS')");
+        rec::write(unit, HEADER);
+        rec::write(unit, ROW,
+                   {in.CHAMBER_PRESSURE(pf.PRESSURE_INDEX), t0, pf.MIXTURE_MOLWT,
+                    pf.UNBURNED_DENSITY, h0});
+        rec::write(unit, "(/,30X,'BURNED GAS PARAMETERS')");
+        rec::write(unit, HEADER);
+        CLOCK(pf.CASE_START_TIME);
+
+        bool solved = true;
+        for (int k = 1; k <= ITERATION_LIMIT; ++k) {
+            const Real c = SOUND_SPEED_CONSTANT * std::sqrt(pf.DET_GAMMA * eq.TO / pf.BURNED_MOLWT);
+            const Real q = pf.BURNED_MOLWT * t0 * pf.DET_GAMMA / (pf.MIXTURE_MOLWT * eq.TO * p1);
+            const Real g = pf.DET_GAMMA + 1;
+            if (g * g < 4 * q * p1) {
+                rec::write(unit, "(/,10X,'THERE IS NO SOLUTION TO THIS DETONATION PROBLEM.')");
+                rp.POINT = 0;
+                solved = false;
+                break;
+            }
+            const Real p2 = (g + std::sqrt(g * g - 4 * q * p1)) / (2 * q);
+            if (std::fabs(p2 - eq.P) < TOLERANCE * eq.P) break;
+
+            eq.P = p2;
+            const Real dp = PRESSURE_STEP * eq.P;
+            rho = pf.BURNED_MOLWT * eq.P / (eq.TO * GAS_CONSTANT_CC_ATM);
+            pf.DET_VELOCITY = c * rho / pf.UNBURNED_DENSITY;
+            ud_m_ms = pf.DET_VELOCITY * FT_S_TO_M_MS;
+            eq.H_ASSIGNED = (pf.DET_VELOCITY * pf.DET_VELOCITY - c * c) / HALF_SQUARED_FT_S + h0;
+
+            // Burned gas at the enthalpy of the wave: results column 1.
+            eq.MODE = 0;
+            EQUIL();
+            const Real t1 = eq.TO;
+            pf.BURNED_MOLWT = 100 / eq.YBAR;
+            const Real z = pf.BURNED_MOLWT * eq.P / eq.TO; // proportional to the density
+
+            // The same entropy 10 % lower in pressure: results column 2.
+            eq.P -= dp;
+            eq.MODE = 1;
+            EQUIL();
+            rp.POINT = 0;
+
+            const Real w = z - 100 * eq.P / (eq.YBAR * eq.TO);
+            eq.P += dp;
+            eq.TO = t1;
+            pf.DET_GAMMA = pf.BURNED_MOLWT * dp / (w * eq.TO); // dlnP/dlnRHO at constant entropy
+
+            in.COMMENT_LINE_COUNT = k;
+            rec::write(unit, ROW, {rp.RESULT(1, 1), eq.TO, pf.BURNED_MOLWT, rho, eq.H_ASSIGNED});
+        }
+        if (!solved) continue;
+
+        rec::write(unit, "(/,28X,'FINAL DETONATION CONDITIONS',/,8X,'PRESSURE (PSI)',5X,F10.1)",
+                   {rp.RESULT(1, 1)});
+        rec::write(unit, "(8X,'TEMPERATURE (K)',6X,F8.1)", {eq.TO});
+        rec::write(unit, "(8X,'MOLECULAR WT  ',8X,F8.2)", {pf.BURNED_MOLWT});
+        rec::write(unit,
+                   "(/,3X,'UD =',F8.1,' FEET/SEC',' (',F7.4,' METERS/MSEC)',3X,'GAMMA =',F7.3,I4,"
+                   "'  ITERATIONS')",
+                   {pf.DET_VELOCITY, ud_m_ms, pf.DET_GAMMA, in.COMMENT_LINE_COUNT});
+        rec::write(unit, "(/,2X,'BURNED GAS COMPOSITION',/)");
+        rp.POINT = 1;
+        OUTPUT(); // column 1: the last solution at the wave enthalpy
+    }
+    rp.POINT = 0;
 }
 
 } // namespace kalp

@@ -1,11 +1,13 @@
-// Detonation: the Chapman-Jouguet state of every detonation initial
-// temperature, in place of the chamber and nozzle solutions of a formulation.
+// Detonation: for each initial temperature of the unburned gas (DET), the
+// Chapman-Jouguet state of the burned gas, with the unburned and burned gas
+// tables, the iteration rows, the final conditions and the burned gas
+// composition. Replaces the chamber and nozzle solutions of a formulation.
 #pragma once
 
 namespace kalp {
 
-// Runs every DETONATION_TEMPERATURE for the current formulation, prints its
-// report and leaves POINT = 0.
+// Case driver, after the composition step of a formulation when
+// DETONATION_COUNT > 0 and no product temperatures are given. Leaves POINT = 0.
 void DETON();
 
 } // namespace kalp

@@ -45,6 +45,21 @@ struct PerfState {
     Real PROPELLANT_DENSITY = 0;                 // g/cc
     Real MIXTURE_MOLWT = 0;                      // g/mol
     Real TOTAL_GRAM_ATOMS = 0;
+
+    // Detonation of the current formulation (carried from one initial
+    // temperature to the next)
+    Real UNBURNED_DENSITY = 0; // g/cc
+    Real BURNED_MOLWT = 0;     // g/mol
+    Real DET_GAMMA = 0;        // isentropic exponent of the burned gas
+    Real DET_VELOCITY = 0;     // ft/s
+
+    // Optimisation search, per relation v
+    Array1<Real, cap::OPT_VARIABLES> OPT_VALUE;     // current right-hand side
+    Array1<int, cap::OPT_VARIABLES> OPT_DIRECTION;  // 0 stepping down, 1 stepping up
+    Array1<int, cap::OPT_VARIABLES> OPT_DOWN_STEPS; // downward steps taken
+    Array1<Real, cap::OPT_VARIABLES> OPT_BEST;      // best objective of the current search
+    int OPT_CURRENT = 0;                            // relation being judged
+    int OPT_TRIALS = 0;                             // trials since the search started
 };
 
 } // namespace kalp

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "report/clock.hpp"
 #include "report/io.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
@@ -22,7 +23,6 @@ constexpr int OPTIMISATION_BLOCK_RECORDS = 20000;
 constexpr int OPTIMISATION_PAGE_ROWS = 20; // listing rows per page of an optimisation block
 constexpr int LISTING_VALUES = 14;         // values per listing line, "(1X,A2,14F9.3)"
 
-constexpr std::string_view RUN_DATE_LINE = "(5X,'COMPUTER RUN DATE',2X,I2,'/',I2,'/',I4)";
 constexpr std::string_view NAMES_LINE = "(4X,14(A6,A3))";
 constexpr std::string_view ROW_LINE = "(1X,A2,14F9.3)";
 
@@ -35,8 +35,7 @@ int report_unit() {
 }
 
 void run_date_line() {
-    const auto& d = cs.report.RUN_DATE;
-    rec::write(report_unit(), RUN_DATE_LINE, {d(2), d(3), d(1)});
+    write_run_date(report_unit());
 }
 
 void card_file_warning() {
