@@ -1,15 +1,159 @@
-// Optimisation of proportions. Placeholder: the owner of the search replaces it;
-// until then formulation 1 runs once as entered.
 #include "perf/optimise.hpp"
+
+#include "equil/sle.hpp"
+#include "report/record.hpp"
+#include "state/case_state.hpp"
+#include "store/tape.hpp"
 
 namespace kalp {
 
-bool OPT_BEGIN() {
+namespace {
+
+// Trials of one search (one chamber pressure and product temperature). An
+// optimisation block of the tape is read back with at most 20000 records, its
+// end record included; a search that has not ended by then (a step too small
+// to change its value, or a negative step that never meets its limit) is
+// stopped there.
+constexpr int OPT_TRIAL_LIMIT = 19999;
+
+bool is_true(int flag) {
+    return (flag & 1) != 0;
+}
+
+bool sop_entry_ok() {
+    const auto& in = cs.input;
+    return in.SOP_ROW >= 1 && in.SOP_ROW <= cap::RESULT_ROWS && in.SOP_COLUMN >= 1 &&
+           in.SOP_COLUMN <= cap::RESULT_COLUMNS;
+}
+
+// F: the end record of the tabulation block with the proportions as they stand.
+void finish() {
+    if (cs.input.TAB_COUNT != 0) write_optimisation_end();
+    cs.perf.SET_STATUS = 0;
+}
+
+// Solves the relations for the proportions of the first n ingredients.
+bool trial_solve() {
+    auto& in = cs.input;
+    auto& eq = cs.eq;
+    auto& pf = cs.perf;
+    if (pf.OPT_TRIALS >= OPT_TRIAL_LIMIT) {
+        rec::write(cs.run.REPORT_UNIT,
+                   "('0OPTIMIZATION STOPPED AFTER',I6,' TRIALS. THE LAST TRIAL STANDS.')",
+                   {pf.OPT_TRIALS});
+        finish();
+        return false;
+    }
+    const int n = in.OPT_VARIABLE_COUNT;
+    eq.LV = n;
+    eq.LB = n + 1;
+    for (int v = 1; v <= n; ++v) {
+        for (int i = 1; i <= n; ++i) eq.GMAT(v, i) = in.OPT_COEFFICIENT(v, i);
+        eq.GMAT(v, eq.LB) = pf.OPT_VALUE(v);
+    }
+    SLE();
+    for (int i = 1; i <= n; ++i) {
+        if (eq.X(i) <= 0) {
+            finish();
+            return false;
+        }
+        in.PROPORTION(i, 1) = eq.X(i);
+    }
+    pf.OPT_TRIALS += 1;
     return true;
 }
 
-bool OPT_JUDGE() {
+} // namespace
+
+bool OPT_CHECK() {
+    const auto& in = cs.input;
+    const int n = in.OPT_VARIABLE_COUNT;
+    if (n <= 0 || in.OPT_STEP(n) != 0) return true;
+    rec::write(cs.run.REPORT_UNIT,
+               "('0OPTIMIZATION RELATION',I2,' IS THE INNERMOST AND HAS A ZERO STEP.',/,"
+               "' ITS SEARCH WOULD REPEAT ONE TRIAL WITHOUT END. THE CASE IS NOT RUN.')",
+               {n});
     return false;
+}
+
+bool OPT_BEGIN() {
+    const auto& in = cs.input;
+    auto& pf = cs.perf;
+    for (int v = 1; v <= in.OPT_VARIABLE_COUNT; ++v) {
+        pf.OPT_VALUE(v) = in.OPT_START(v);
+        pf.OPT_DOWN_STEPS(v) = 0;
+        pf.OPT_DIRECTION(v) = 0;
+        pf.OPT_BEST(v) = 0;
+    }
+    pf.OPT_TRIALS = 0;
+    if (is_true(in.SOP_OPTION) && !sop_entry_ok())
+        rec::write(cs.run.REPORT_UNIT,
+                   "(' SPECIAL OPTIMIZATION ENTRY ROW',I5,' COLUMN',I5,' IS NOT IN THE RESULTS "
+                   "TABLE (ROWS 1 TO 20 AND COLUMNS 1 TO 6). ITS VALUE IS TAKEN AS 0.')",
+                   {in.SOP_ROW, in.SOP_COLUMN});
+    return trial_solve();
+}
+
+bool OPT_JUDGE() {
+    const auto& in = cs.input;
+    auto& pf = cs.perf;
+    auto& eq = cs.eq;
+    pf.OPT_CURRENT = in.OPT_VARIABLE_COUNT;
+    if (is_true(in.SOP_OPTION))
+        eq.ISP = sop_entry_ok() ? cs.report.RESULT(in.SOP_ROW, in.SOP_COLUMN) : 0;
+
+    enum class Next { JUDGE, STEP, NO_IMPROVEMENT, DONE };
+    Next next = Next::JUDGE;
+    // Each relation passes through at most judge, two steps and done, and the
+    // relation index only falls: the loop ends.
+    for (;;) {
+        const int v = pf.OPT_CURRENT;
+        switch (next) {
+        case Next::JUDGE:
+            if (eq.ISP >= pf.OPT_BEST(v)) {
+                pf.OPT_BEST(v) = eq.ISP;
+                next = Next::STEP;
+            } else {
+                next = Next::NO_IMPROVEMENT;
+            }
+            break;
+        case Next::STEP:
+            if (pf.OPT_DIRECTION(v) > 0) {
+                pf.OPT_VALUE(v) += in.OPT_STEP(v);
+                if (pf.OPT_VALUE(v) <= in.OPT_UPPER(v)) return trial_solve();
+            } else {
+                pf.OPT_VALUE(v) -= in.OPT_STEP(v);
+                pf.OPT_DOWN_STEPS(v) += 1;
+                if (pf.OPT_VALUE(v) >= in.OPT_LOWER(v)) return trial_solve();
+            }
+            next = Next::NO_IMPROVEMENT;
+            break;
+        case Next::NO_IMPROVEMENT:
+            if (pf.OPT_DIRECTION(v) > 0 || pf.OPT_DOWN_STEPS(v) > 1) {
+                next = Next::DONE;
+            } else {
+                // Reverse: the first upward trial lies one step above the
+                // value the downward search started from.
+                pf.OPT_DIRECTION(v) = 1;
+                pf.OPT_VALUE(v) += in.OPT_STEP(v);
+                next = Next::STEP;
+            }
+            break;
+        case Next::DONE:
+            eq.ISP = pf.OPT_BEST(v);
+            pf.OPT_DOWN_STEPS(v) = 0;
+            pf.OPT_DIRECTION(v) = 0;
+            pf.OPT_BEST(v) = 0;
+            pf.OPT_CURRENT -= 1;
+            if (pf.OPT_CURRENT <= 0) {
+                finish();
+                return false;
+            }
+            // A relation with a zero step (a fixed total) is never varied.
+            next = in.OPT_STEP(pf.OPT_CURRENT) == 0 ? Next::DONE : Next::JUDGE;
+            break;
+        }
+    }
 }
 
 } // namespace kalp

@@ -1,8 +1,17 @@
-// Optimisation of proportions: the search over the right-hand sides of the
-// OPT/MOP/VOP relations, one trial formulation at a time.
+// Optimisation of proportions (OPT, MOP, VOP): each relation v sets
+//     sum over i = 1..n of OPT_COEFFICIENT(v, i) * PROPORTION(i, 1) = OPT_VALUE(v)
+// for the first n = OPT_VARIABLE_COUNT selected ingredients. The search steps
+// the right-hand sides one at a time, the last relation innermost, and keeps
+// a step while the objective (the specific impulse of the last solution, or
+// the SOP results entry) does not fall.
 #pragma once
 
 namespace kalp {
+
+// Case preparation, before any report line of the case: false (with a report
+// line saying why) when the optimisation input cannot be searched, because
+// the innermost relation has a zero step and would repeat its trial forever.
+bool OPT_CHECK();
 
 // Starts the search for this chamber pressure and product temperature and
 // solves the first trial proportions into formulation 1. False when the search
@@ -10,7 +19,8 @@ namespace kalp {
 bool OPT_BEGIN();
 
 // Judges the trial just run. True when new trial proportions are ready to be
-// run; false when the search has finished.
+// run; false when the search has finished (its end record is written when a
+// tabulation is active).
 bool OPT_JUDGE();
 
 } // namespace kalp
