@@ -86,6 +86,7 @@ bool prepare_case() {
     th.CASE_ELEMENT_COUNT = 0;
     eq.NPASS = 3;
     if (!selection_valid()) return false;
+    if (!OPT_CHECK()) return false;
     if (!collect_case_elements()) return false;
     cs.perf.CASE_ELEMENT_COUNT_PLUS1 = th.CASE_ELEMENT_COUNT + 1;
 
