@@ -1,0 +1,86 @@
+// Which NASA species go into PYRCAL.DAT, with which phase code, name and
+// functions: the curation rule, the phase-code scheme and the extension of
+// condensed phases beyond their NASA range.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pyrcal/fit.hpp"
+#include "pyrcal/model.hpp"
+#include "pyrcal/nasa.hpp"
+
+namespace kalp::pyrcal {
+
+// Phase codes.
+inline constexpr int CODE_MAIN = 0;       // main products, first estimate 1.0
+inline constexpr int CODE_MAJOR = 10;     // other gases reaching 1E-2 mole fraction
+inline constexpr int CODE_SECONDARY = 20; // gases reaching 1E-3; every monatomic gas
+inline constexpr int CODE_MINOR = 30;     // minor gases, suppressible
+inline constexpr int CODE_ION = 35;       // ions and the electron (first estimate 1E-6)
+inline constexpr int CODE_SOLID = 75;     // 75-78: solid phases by temperature range
+inline constexpr int CODE_LIQUID = 79;
+
+struct Rules {
+    // Element symbols as NASA writes them ("AL", "CL"); they are upper case.
+    std::vector<std::string> elements;
+    std::vector<std::string> main_products{"H2O", "CO2", "CO", "H2", "N2", "HCL", "HF"};
+    double major = 1e-2;          // code 10 from this largest mole fraction on
+    double secondary = 1e-3;      // code 20 from here on, minor below
+    double keep_gas = 1e-8;       // a neutral gas that never reaches this is left out
+    double keep_ion = 1e-6;       // an ion that never reaches this is left out
+    double keep_condensed = 1e-6; // a condensed substance none of whose phases reaches this
+    std::vector<std::string> always_condensed{"H2O(cr)", "H2O(L)"};
+    int max_elements = 4;
+};
+
+// The default rules: 39 elements relevant to propellants, explosives and
+// pyrotechnics.
+Rules default_rules();
+
+// Largest equilibrium mole fraction of each species over the survey.
+struct Survey {
+    std::map<std::string, double> max_fraction;
+    std::vector<std::string> header; // the survey's comment lines
+};
+Survey read_survey(const std::filesystem::path& file);
+
+struct Entry {
+    const NasaSpecies* sp = nullptr;
+    std::string name; // at most 8 characters
+    int code = 0;
+    int charge = 0;
+    std::vector<std::pair<std::string, double>> elements; // program symbols ("AL"), no electron
+    double max_fraction = 0;
+    SpeciesModel model;
+    Fit fit;
+};
+
+struct Curation {
+    std::vector<std::pair<std::string, double>> elements; // symbol, atomic weight
+    std::vector<Entry> entries;                           // gases, then condensed
+    int gas_count = 0;
+    std::vector<std::string> notes; // extensions, renamed species, ...
+};
+
+// Applies the rules. The atomic weights are the molecular weights of the
+// monatomic gases. Throws std::runtime_error when an element has no
+// monatomic gas.
+Curation curate(const NasaDatabase& db, const Survey& survey, const Rules& rules);
+
+// Names cut to 8 characters, unique and recognisable (same order as `names`).
+std::vector<std::string> short_names(const std::vector<std::string>& names);
+
+// Builds the functions of a condensed phase: NASA inside its range; beyond
+// it Cp held constant, or, where that lets the phase beat the phase holding
+// the range (or gain entropy on its own vapour), the Cp of that phase.
+SpeciesModel condensed_model(const NasaSpecies& x, const NasaDatabase& db, std::string* note);
+
+// The phase that holds T for the substance of `x` (another of its condensed
+// phases, or its gas above all of them), or null.
+const NasaSpecies* holder_of(const NasaSpecies& x, const NasaDatabase& db, double t_kelvin);
+
+} // namespace kalp::pyrcal

@@ -1,0 +1,399 @@
+// Acceptance figures of a generated data file.
+#include "pyrcal/figures.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace kalp::pyrcal {
+
+namespace {
+
+std::string fmt(const char* f, double a) {
+    char b[64];
+    std::snprintf(b, sizeof b, f, a);
+    return b;
+}
+
+Props file_props(const SpeciesRecord& e, double t) {
+    const SpeciesThermo p = species_thermo(e.H1200, e.S1200, e.COEF, static_cast<Real>(t));
+    return {p.cp, p.h, p.s};
+}
+
+double g_rt(const Props& p, double t) {
+    return (p.h * 1000.0 - t * p.s) / (RGAS * t);
+}
+
+std::string trim(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+// Element masks of the entries over the file's elements.
+struct Masks {
+    std::vector<std::uint64_t> m;
+    std::vector<bool> counts;
+};
+
+Masks masks(const DataFile& f, bool ions, bool nonminor) {
+    Masks r;
+    for (const auto& e : f.entries) {
+        const bool charged = e.CHARGE != 0;
+        bool c = (!charged || ions) && (!nonminor || e.PHASE_CODE != CODE_MINOR || charged);
+        std::uint64_t m = 0;
+        if (!(e.ELEMENTS >= 1 && e.SYMBOL(1) == Word(" E  ")))
+            for (int j = 1; j <= e.ELEMENTS; ++j)
+                for (std::size_t k = 0; k < f.elements.size(); ++k)
+                    if (f.elements[k].first == e.SYMBOL(j)) m |= std::uint64_t{1} << k;
+        r.m.push_back(m);
+        r.counts.push_back(c);
+    }
+    return r;
+}
+
+int count_in(const Masks& ms, std::uint64_t set) {
+    int n = 0;
+    for (std::size_t i = 0; i < ms.m.size(); ++i)
+        if (ms.counts[i] && (ms.m[i] & ~set) == 0) ++n;
+    return n;
+}
+
+} // namespace
+
+int selected_count(const DataFile& file, const std::vector<std::string>& elements, bool ions) {
+    const Masks ms = masks(file, ions, false);
+    std::uint64_t set = 0;
+    for (const auto& s : elements)
+        for (std::size_t k = 0; k < file.elements.size(); ++k)
+            if (file.elements[k].first == Word::from(s)) set |= std::uint64_t{1} << k;
+    return count_in(ms, set);
+}
+
+int max_nonminor_count(const DataFile& file, int k, bool ions, std::vector<std::string>* best) {
+    const Masks ms = masks(file, ions, true);
+    const int ne = static_cast<int>(file.elements.size());
+    // Elements by falling frequency.
+    std::vector<int> order(static_cast<std::size_t>(ne));
+    for (int i = 0; i < ne; ++i) order[static_cast<std::size_t>(i)] = i;
+    std::vector<int> freq(static_cast<std::size_t>(ne), 0);
+    for (std::size_t i = 0; i < ms.m.size(); ++i)
+        if (ms.counts[i])
+            for (int e = 0; e < ne; ++e)
+                if (ms.m[i] >> e & 1) ++freq[static_cast<std::size_t>(e)];
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        return freq[static_cast<std::size_t>(a)] > freq[static_cast<std::size_t>(b)];
+    });
+    // Greedy start.
+    std::uint64_t inc_set = 0;
+    for (int step = 0; step < k; ++step) {
+        int be = -1, bc = -1;
+        for (int e = 0; e < ne; ++e) {
+            if (inc_set >> e & 1) continue;
+            const int c = count_in(ms, inc_set | std::uint64_t{1} << e);
+            if (c > bc) bc = c, be = e;
+        }
+        if (be >= 0) inc_set |= std::uint64_t{1} << be;
+    }
+    int incumbent = count_in(ms, inc_set);
+    // Branch and bound: a set reached from `chosen` by adding r more of the
+    // candidates gains at most the r largest per-element counts of the
+    // species that could still enter.
+    std::function<void(int, std::uint64_t, int)> search = [&](int idx, std::uint64_t chosen,
+                                                              int nchosen) {
+        const int base = count_in(ms, chosen);
+        if (base > incumbent) incumbent = base, inc_set = chosen;
+        if (nchosen == k || idx == ne) return;
+        std::uint64_t cand = 0;
+        for (int j = idx; j < ne; ++j)
+            cand |= std::uint64_t{1} << order[static_cast<std::size_t>(j)];
+        std::vector<int> w(static_cast<std::size_t>(ne), 0);
+        for (std::size_t i = 0; i < ms.m.size(); ++i) {
+            if (!ms.counts[i]) continue;
+            const std::uint64_t m = ms.m[i];
+            if ((m & ~(chosen | cand)) != 0 || (m & ~chosen) == 0) continue;
+            for (int e = 0; e < ne; ++e)
+                if ((m & ~chosen) >> e & 1) ++w[static_cast<std::size_t>(e)];
+        }
+        std::vector<int> ws;
+        for (int j = idx; j < ne; ++j)
+            ws.push_back(w[static_cast<std::size_t>(order[static_cast<std::size_t>(j)])]);
+        std::sort(ws.rbegin(), ws.rend());
+        int bound = base;
+        for (int r = 0; r < k - nchosen && r < static_cast<int>(ws.size()); ++r)
+            bound += ws[static_cast<std::size_t>(r)];
+        if (bound <= incumbent) return;
+        const int e = order[static_cast<std::size_t>(idx)];
+        search(idx + 1, chosen | std::uint64_t{1} << e, nchosen + 1);
+        search(idx + 1, chosen, nchosen);
+    };
+    search(0, 0, 0);
+    if (best) {
+        best->clear();
+        for (int e = 0; e < ne; ++e)
+            if (inc_set >> e & 1)
+                best->push_back(trim(file.elements[static_cast<std::size_t>(e)].first.str()));
+    }
+    return incumbent;
+}
+
+Figures measure(const Curation& cur, const DataFile& file, const NasaDatabase& db) {
+    Figures fig;
+    auto& out = fig.lines;
+    auto fail = [&](const std::string& why) {
+        fig.ok = false;
+        out.push_back("NOT MET: " + why);
+    };
+    const std::size_t n = cur.entries.size();
+    if (file.entries.size() != n || file.gas_record_count != cur.gas_count) {
+        fail("the file read back does not hold the curated entries");
+        return fig;
+    }
+    // Index of each NASA species in the file.
+    std::map<const NasaSpecies*, std::size_t> in_file;
+    for (std::size_t i = 0; i < n; ++i) in_file[cur.entries[i].sp] = i;
+
+    for (std::size_t i = 0; i < n; ++i) {
+        const Entry& e = cur.entries[i];
+        const SpeciesRecord& r = file.entries[i];
+        SpeciesError se;
+        se.name = e.name;
+        se.nasa = e.sp->name;
+        se.code = e.code;
+        se.min_cp = 1e30;
+        for (int t = 200; t <= 6000; ++t) se.min_cp = std::min(se.min_cp, file_props(r, t).cp);
+        for (int t = 300; t <= 6000; t += 5) {
+            if (!e.sp->gas() && !e.model.in_range(t)) continue;
+            const Props pf = file_props(r, t), pn = e.model.at(t);
+            const double dg = std::fabs(g_rt(pf, t) - g_rt(pn, t));
+            if (dg > se.max_dg) se.max_dg = dg, se.at_t = t;
+            se.max_dh = std::max(se.max_dh, std::fabs(pf.h - pn.h));
+        }
+        if (!e.sp->gas()) {
+            for (int t = 300; t <= 6000; t += 5) {
+                if (e.model.in_range(t)) continue;
+                // Against condensed phases; against the vapour the extension
+                // keeps the entropy difference from shrinking instead.
+                const NasaSpecies* h = holder_of(*e.sp, db, t);
+                if (!h || h->gas()) continue;
+                auto it = in_file.find(h);
+                const Props ph = it != in_file.end() ? file_props(file.entries[it->second], t)
+                                                     : nasa_props(*h, t);
+                const double lead = g_rt(ph, t) - g_rt(file_props(r, t), t);
+                if (lead > se.beat) se.beat = lead, se.beat_t = t, se.beat_by = h->name;
+            }
+        }
+        fig.species.push_back(se);
+    }
+
+    // Reference values at 1200 K.
+    out.push_back(
+        "Reference values at 1200 K (kcal/mol, cal/(mol K), 1 atm): computed, as read back"
+        " (single precision), expected:");
+    struct Ref {
+        const char* nasa;
+        double h, s;
+    };
+    for (const Ref& ref : {Ref{"H2O", -49.548995, 57.453933}, Ref{"CO2", -83.422587, 66.751142},
+                           Ref{"C(gr)", 3.881540, 6.812099}, Ref{"e-", 4.480526, 11.906106}}) {
+        bool found = false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (cur.entries[i].sp->name != ref.nasa) continue;
+            found = true;
+            const double h = file.entries[i].H1200, s = file.entries[i].S1200;
+            // Single precision holds the value to half a unit in its last place.
+            auto near = [](double v, double want) {
+                const float f = static_cast<float>(want);
+                const double half_ulp = 0.5 * (std::nextafter(f, 2 * f) - f);
+                return std::fabs(v - want) <= std::fabs(half_ulp) + 5e-7;
+            };
+            const bool ok = near(h, ref.h) && near(s, ref.s);
+            char b[200];
+            std::snprintf(b, sizeof b,
+                          "  %-6s H1200 %11.6f %11.6f %11.6f  S1200 %10.6f %10.6f %10.6f  %s",
+                          cur.entries[i].name.c_str(), cur.entries[i].fit.h1200, h, ref.h,
+                          cur.entries[i].fit.s1200, s, ref.s, ok ? "ok" : "OFF");
+            out.push_back(b);
+            if (!ok) fail(std::string("reference value of ") + ref.nasa);
+            // The fields themselves: the text of the file holds the values to 8 decimals.
+            if (std::fabs(cur.entries[i].fit.h1200 - ref.h) > 5e-7 ||
+                std::fabs(cur.entries[i].fit.s1200 - ref.s) > 5e-7)
+                fail(std::string("computed reference value of ") + ref.nasa);
+        }
+        if (!found) fail(std::string("no entry for ") + ref.nasa);
+    }
+
+    // Gas errors.
+    std::vector<double> gas_dg;
+    double worst_gas = 0;
+    std::string worst_gas_name;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!cur.entries[i].sp->gas()) continue;
+        gas_dg.push_back(fig.species[i].max_dg);
+        if (fig.species[i].max_dg > worst_gas)
+            worst_gas = fig.species[i].max_dg, worst_gas_name = fig.species[i].name;
+    }
+    std::vector<double> sorted = gas_dg;
+    std::sort(sorted.begin(), sorted.end());
+    const auto within =
+        std::count_if(gas_dg.begin(), gas_dg.end(), [](double x) { return x <= 2.5e-3; });
+    const double share =
+        gas_dg.empty() ? 1.0 : static_cast<double>(within) / static_cast<double>(gas_dg.size());
+    auto pct = [&](double q) {
+        return sorted.empty()
+                   ? 0.0
+                   : sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))];
+    };
+    out.push_back("");
+    out.push_back("Fit errors, 300-6000 K, single precision, values as read back:");
+    out.push_back("  class              entries  median |dG/RT|  95% |dG/RT|  max |dG/RT|");
+    auto class_line = [&](const char* label, std::function<bool(const Entry&)> pick) {
+        std::vector<double> v;
+        double worst = 0;
+        std::string wn;
+        for (std::size_t i = 0; i < n; ++i)
+            if (pick(cur.entries[i])) {
+                v.push_back(fig.species[i].max_dg);
+                if (fig.species[i].max_dg >= worst)
+                    worst = fig.species[i].max_dg, wn = fig.species[i].name;
+            }
+        std::sort(v.begin(), v.end());
+        if (v.empty()) return;
+        char b[200];
+        std::snprintf(b, sizeof b, "  %-18s %7zu  %14.2e  %11.2e  %11.2e (%s)", label, v.size(),
+                      v[v.size() / 2],
+                      v[static_cast<std::size_t>(0.95 * static_cast<double>(v.size() - 1))], worst,
+                      wn.c_str());
+        out.push_back(b);
+    };
+    class_line("gases, code 0", [](const Entry& e) { return e.sp->gas() && e.code == CODE_MAIN; });
+    class_line("gases, code 10",
+               [](const Entry& e) { return e.sp->gas() && e.code == CODE_MAJOR; });
+    class_line("gases, code 20",
+               [](const Entry& e) { return e.sp->gas() && e.code == CODE_SECONDARY; });
+    class_line("gases, code 30",
+               [](const Entry& e) { return e.sp->gas() && e.code == CODE_MINOR; });
+    class_line("ions and electron",
+               [](const Entry& e) { return e.sp->gas() && e.code == CODE_ION; });
+    class_line("all gases", [](const Entry& e) { return e.sp->gas(); });
+    class_line("condensed (in range)", [](const Entry& e) { return !e.sp->gas(); });
+    (void)pct;
+    out.push_back("  gases within 2.5E-3: " + fmt("%.1f %%", 100.0 * share) +
+                  " (at least 95 % required)");
+    out.push_back("  worst gas: " + worst_gas_name + " " + fmt("%.2e", worst_gas) +
+                  " (at most 1E-2 required)");
+    if (share < 0.95) fail("95 % of gases within 2.5E-3");
+    if (worst_gas > 1e-2) fail("every gas within 1E-2");
+
+    // Main gases of H, C, N, O, Cl, F and Al.
+    out.push_back("");
+    out.push_back("Main gases of H, C, N, O, Cl, F, Al (codes 0 and 10): |dG/RT| <= 1E-3, |dH| <= "
+                  "0.05 kcal/mol");
+    const std::vector<std::string> main_elems{"H", "C", "N", "O", "CL", "F", "AL"};
+    std::string line = " ";
+    int main_count = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const Entry& e = cur.entries[i];
+        if (!e.sp->gas() || (e.code != CODE_MAIN && e.code != CODE_MAJOR)) continue;
+        bool only = true;
+        for (const auto& [s, a] : e.elements)
+            if (std::find(main_elems.begin(), main_elems.end(), s) == main_elems.end())
+                only = false;
+        if (!only) continue;
+        ++main_count;
+        const auto& se = fig.species[i];
+        char b[96];
+        std::snprintf(b, sizeof b, " %s %.1e/%.3f", se.name.c_str(), se.max_dg, se.max_dh);
+        if (line.size() + std::string(b).size() > 100) out.push_back(line), line = " ";
+        line += b;
+        if (se.max_dg > 1e-3 || se.max_dh > 0.05) fail("main gas " + se.name);
+    }
+    out.push_back(line);
+    out.push_back("  " + std::to_string(main_count) + " main gases");
+
+    // Stable condensed phases.
+    out.push_back("");
+    out.push_back("Stable-phase G of Al2O3, C, Al, MgO, B2O3 inside the NASA ranges (<= 2E-3 RT):");
+    for (const char* sub : {"AL2O3", "C", "AL", "MgO", "B2O3"}) {
+        std::string l = "  ";
+        l += sub;
+        l += ":";
+        for (std::size_t i = 0; i < n; ++i) {
+            const Entry& e = cur.entries[i];
+            if (e.sp->gas()) continue;
+            const std::string& nm = e.sp->name;
+            if (nm.rfind(std::string(sub) + "(", 0) != 0) continue;
+            if (std::string(sub) == "C" && nm != "C(gr)") continue;
+            l += " " + e.name + " " + fmt("%.1e", fig.species[i].max_dg);
+            if (fig.species[i].max_dg > 2e-3) fail("stable phase " + e.name);
+        }
+        out.push_back(l);
+    }
+
+    // Cp > 0.
+    double cpmin = 1e30;
+    std::string cpname;
+    for (const auto& se : fig.species)
+        if (se.min_cp < cpmin) cpmin = se.min_cp, cpname = se.name;
+    out.push_back("");
+    out.push_back("Smallest Cp of any entry, 200-6000 K: " + fmt("%.3f", cpmin) + " cal/(mol K) (" +
+                  cpname + ")");
+    if (cpmin <= 0) fail("Cp > 0");
+
+    // Out-of-range phases.
+    out.push_back("");
+    out.push_back("Out-of-range condensed phases against the phase holding the range (lead > 0.05 "
+                  "RT is a fault):");
+    int beats = 0;
+    double worst_beat = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& se = fig.species[i];
+        worst_beat = std::max(worst_beat, se.beat);
+        if (se.beat > 0.05) {
+            ++beats;
+            out.push_back("  " + se.name + " beats " + se.beat_by + " by " + fmt("%.3f", se.beat) +
+                          " RT at " + fmt("%.0f K", se.beat_t));
+        }
+    }
+    out.push_back("  " + std::to_string(beats) + " phases beyond 0.05 RT; largest lead " +
+                  fmt("%.4f", worst_beat) + " RT");
+
+    // Species worse than 5E-2.
+    out.push_back("");
+    out.push_back("Entries with |dG/RT| above 5E-2 (condensed: inside their NASA range):");
+    int bad = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto& se = fig.species[i];
+        if (se.max_dg <= 5e-2) continue;
+        ++bad;
+        out.push_back("  " + se.name + " (" + se.nasa + ") " + fmt("%.3f", se.max_dg) + " at " +
+                      fmt("%.0f K", se.at_t));
+    }
+    if (bad == 0) out.push_back("  none");
+
+    // Capacity.
+    out.push_back("");
+    const int chon = selected_count(file, {"C", "H", "O", "N", "CL", "AL"}, true);
+    out.push_back("Capacity: C/H/O/N/Cl/Al with ions selects " + std::to_string(chon) +
+                  " species (at most 240)");
+    if (chon > 240) fail("C/H/O/N/Cl/Al with ions");
+    std::vector<std::string> best;
+    const int m11 = max_nonminor_count(file, 11, false, &best);
+    std::string bl;
+    for (const auto& s : best) bl += " " + s;
+    out.push_back("  largest non-minor count of any 11 elements: " + std::to_string(m11) + " (" +
+                  bl.substr(1) + ")");
+    if (m11 > 240) fail("11-element non-minor count");
+    const int m10 = max_nonminor_count(file, 10, true, &best);
+    bl.clear();
+    for (const auto& s : best) bl += " " + s;
+    out.push_back("  largest non-minor count of any 10 elements with ions: " + std::to_string(m10) +
+                  " (" + bl.substr(1) + ")");
+    if (m10 > 240) fail("10-element non-minor count with ions");
+    return fig;
+}
+
+} // namespace kalp::pyrcal
