@@ -9,6 +9,7 @@ inline constexpr int CASE_ELEMENTS = 11;     // elements of one case (10 with io
 inline constexpr int SPECIES = 260;          // species table slots
 inline constexpr int SPECIES_COEFS = 10;     // heat-capacity coefficients per species
 inline constexpr int SPECIES_PAIRS = 4;      // (symbol, atoms) pairs of a species entry
+inline constexpr int SELECTION_ROOM = 100;   // species slots MOD entries always leave to the selection
 inline constexpr int REACTANTS = 10;         // reactant library
 inline constexpr int SELECTED = 9;           // selected ingredients
 inline constexpr int FORMULATIONS = 40;      // proportion lines

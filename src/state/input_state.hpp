@@ -48,7 +48,8 @@ struct InputState {
 
     // Added elements and modified species
     int FIRST_ADDED_ELEMENT = 0;
-    int MODIFIED_SPECIES_BASE = 0;
+    int MODIFIED_SPECIES_BASE = 0; // 260: no MOD entries; entries in the slots above it
+    int MOD_COEFFICIENT_CODE = 0;  // kind of the MOD card being read (0, 1, 2 or more)
 
     // Optimisation, tabulation and derived-quantity cards
     int AAG_OPTION = 0; // -1 true, 0 false

@@ -260,3 +260,25 @@ TEST(Startup, BinaryRunsInItsDirectory) {
     EXPECT_NE(WEXITSTATUS(rc), 0);
     EXPECT_NE(s.read("diag.txt").find("INPUT.DAT"), std::string::npos);
 }
+
+// CHPX, and CHP followed by a blank and 100.: CHP runs, and its values come
+// from the records that follow.
+TEST(Startup, ChpWithTextAfterTheWord) {
+    for (const char* record : {"CHPX", "CHP 100."}) {
+        KalpRun r(std::string("1\n") + record + "\n300.\n0\nEND\n");
+        ASSERT_EQ(r.status, 0) << record << r.diagnostics;
+        EXPECT_EQ(cs.input.CHAMBER_PRESSURE_COUNT, 1) << record;
+        EXPECT_FLOAT_EQ(cs.input.CHAMBER_PRESSURE(1), 300.0f) << record;
+        EXPECT_FALSE(r.has_report()) << record;
+    }
+}
+
+// The word of a terminating card is looked up as a prompted word is: an
+// invalid one gets the invalid-word report, and the prompt follows.
+TEST(Startup, InvalidWordOnATerminatingCard) {
+    KalpRun r("1\nTAB\nEND\n", "xeq\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_EQ(r.report(), "1  INVALID CONTROL CARD xeq\n");
+    EXPECT_EQ(r.console, welcome_console(1) + prompt_console() + card_warning_console() +
+                             invalid_console("xeq") + prompt_console());
+}
