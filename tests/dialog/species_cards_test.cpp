@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -260,4 +262,34 @@ TEST(Elm, FillsUpToSlot55) {
     // The second ELM starts again at slot 54 and meets NTH on its first card:
     // nothing changes, and NTH runs.
     EXPECT_EQ(cs.run.NO_THROAT, 1);
+}
+
+// With the program's data file: three suppressing cards and a card holding
+// XEQ. The case runs at once, right after the card-file warning, and its
+// species selection applies the three entries.
+TEST(Mod, ThreeCardsThenXeqRunsTheCase) {
+    std::ifstream data(std::string(KALP_SOURCE_DIR) + "/data/PYRCAL.DAT", std::ios::binary);
+    ASSERT_TRUE(data) << "data/PYRCAL.DAT";
+    std::stringstream pyrcal;
+    pyrcal << data.rdbuf();
+    const std::string cards = species_card({{"H", "2."}, {"O", "2."}}, 0, 0, 0, "", "", "H2O2") +
+                              species_card({{"H", "1."}, {"O", "2."}}, 0, 0, 0, "", "", "HO2") +
+                              species_card({{"O", "3."}}, 0, 0, 0, "", "", "O3") + "XEQ\n";
+    KalpRun r("1\nLIB\n\nH2\n-2.154,0.07\nH ,2.\nO2\n-3.102,1.14\nO ,2.\n*\n"
+              "WTS\n11.19,88.81\n0\nMOD\nEND\n",
+              cards, pyrcal.str());
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_EQ(cs.input.MODIFIED_SPECIES_BASE, 257);
+    EXPECT_NE(r.console.find(card_warning_console() + "KALP IS NOW EXECUTING\n"),
+              std::string::npos);
+    const std::string report = r.report();
+    const std::size_t suppressed = report.find("    SPECIES SUPPRESSED\n");
+    const std::size_t considered = report.find("0   SPECIES CONSIDERED\n");
+    ASSERT_NE(suppressed, std::string::npos);
+    ASSERT_NE(considered, std::string::npos);
+    for (const char* name : {"\n  H2O2    \n", "\n  HO2     \n", "\n  O3      \n"}) {
+        const std::size_t at = report.find(name, suppressed);
+        EXPECT_LT(at, considered) << name;
+    }
+    EXPECT_EQ(report.find("\n  H2O2 ", considered), std::string::npos);
 }
