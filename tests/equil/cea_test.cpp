@@ -37,7 +37,7 @@ class Cea : public EquilFixture {
     // case element, as the case driver does.
     void select(const std::vector<std::string>& symbols, bool ions) {
         const auto data = std::filesystem::path(KALP_SOURCE_DIR) / "data" / "PYRCAL.DAT";
-        if (!std::filesystem::exists(data)) GTEST_SKIP() << "no " << data;
+        ASSERT_TRUE(std::filesystem::exists(data)) << data;
         std::filesystem::copy_file(data, dir_ / "PYRCAL.DAT");
         std::ofstream(dir_ / "INPUT.DAT") << "";
         io_->open_startup_files();
@@ -143,7 +143,7 @@ class Cea : public EquilFixture {
 // Deck h2o2_tp: H2/O2 at O/F 6, 3000 K, 68 atm.
 TEST_F(Cea, HydrogenOxygenGivenTemperature) {
     select({"H", "O"}, false);
-    if (IsSkipped()) return;
+    if (HasFatalFailure()) return;
     formulation({{{{"H", 2}}, 100.0 / 7, 0.0}, {{{"O", 2}}, 600.0 / 7, 0.0}});
     auto& e = cs.eq;
     e.MODE = 4;
@@ -175,7 +175,7 @@ const std::vector<Reactant> NTO_MMH = {
 
 TEST_F(Cea, NtoMmhChamberThroatExhaustAndFrozen) {
     select({"H", "C", "N", "O"}, false);
-    if (IsSkipped()) return;
+    if (HasFatalFailure()) return;
     formulation(NTO_MMH);
     auto& e = cs.eq;
     chamber(1000);
@@ -259,7 +259,7 @@ const std::vector<Fraction> AP_AL_PB_MAJOR = {
 
 TEST_F(Cea, AluminisedChlorineChamberWithCondensedAlumina) {
     select({"H", "C", "N", "O", "AL", "CL"}, false);
-    if (IsSkipped()) return;
+    if (HasFatalFailure()) return;
     formulation(AP_AL_PB);
     auto& e = cs.eq;
     chamber(1000);
@@ -275,7 +275,7 @@ TEST_F(Cea, AluminisedChlorineChamberWithCondensedAlumina) {
 
 TEST_F(Cea, AluminisedChlorineChamberWithIons) {
     select({"H", "C", "N", "O", "AL", "CL"}, true);
-    if (IsSkipped()) return;
+    if (HasFatalFailure()) return;
     formulation(AP_AL_PB);
     auto& e = cs.eq;
     chamber(1000);
