@@ -1,0 +1,227 @@
+// Whole runs that use the results tape, on gaseous hydrogen and oxygen: the
+// records each word leaves on FORT.9 (read back byte by byte), and the closing
+// lines and listing on the report.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "run_dir.hpp"
+
+using namespace kalp::test;
+
+namespace {
+
+const std::string LIBRARY = "1\nLIB\n\nH2\n0.,0.\nH ,2.,\nO2\n0.,0.\nO ,2.,\n*\n";
+
+// A TAB card: name in columns 4-11, row in 14-17, column in 18-25.
+std::string tab_card(const char* name, int row, int column) {
+    char b[64];
+    std::snprintf(b, sizeof b, "   %-8s  %4d%8d\n", name, row, column);
+    return b;
+}
+std::string range_card(const char* word, int first, int last) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%-3s%8d%8d\n", word, first, last);
+    return b;
+}
+// An OPT card of values in 8-column fields after columns 1-3.
+std::string values_card(std::vector<double> v) {
+    std::string s = "   ";
+    char b[16];
+    for (double x : v) {
+        std::snprintf(b, sizeof b, "%8.3f", x);
+        s += b;
+    }
+    return s + "\n";
+}
+const std::string TAB_CARDS = tab_card("ISP", 2, 2) + tab_card("H2O", 0, 1);
+
+// "(1X,A2,14F9.3)" of a listing row.
+std::string row(const char* mark, const std::vector<float>& v) {
+    std::string s = std::string(" ") + mark;
+    char b[16];
+    for (float x : v) {
+        std::snprintf(b, sizeof b, "%9.3f", double(x));
+        s += b;
+    }
+    return s;
+}
+std::vector<float> reals(const RawRecord& r) {
+    std::vector<float> v;
+    for (std::size_t i = 1; i < r.items.size(); ++i) v.push_back(r.real(i));
+    return v;
+}
+
+void expect_words(const RawRecord& r, int count, const std::vector<std::string>& words) {
+    ASSERT_EQ(r.items.size(), 1 + words.size());
+    EXPECT_EQ(r.integer(0), count);
+    for (std::size_t i = 0; i < words.size(); ++i) EXPECT_EQ(r.word(1 + i), words[i]);
+}
+void expect_block_head(const std::vector<RawRecord>& t, std::size_t at, int formulations,
+                       int variables) {
+    ASSERT_EQ(t[at].items.size(), 1u);
+    EXPECT_EQ(t[at].integer(0), 2); // selected count
+    ASSERT_EQ(t[at + 1].items.size(), 6u);
+    EXPECT_EQ(t[at + 1].integer(0), formulations);
+    EXPECT_EQ(t[at + 1].integer(1), variables);
+    EXPECT_EQ(t[at + 1].integer(2), 1);
+    EXPECT_EQ(t[at + 1].integer(3), 2);
+    EXPECT_EQ(t[at + 1].real(4), 1000.0f); // psia
+    EXPECT_EQ(t[at + 1].real(5), 0.0f);    // no product temperature
+}
+
+} // namespace
+
+TEST(TapeRun, TabTwoCasesAndRedWithZeros) {
+    RunDir r;
+    r.write("INPUT.DAT", LIBRARY + "MOL\n2.,1.\n0\nTAB\nXEQ\nRED\nEND\n");
+    r.write("FOR002.DAT", TAB_CARDS + "XEQ\n" + range_card("RED", 0, 0));
+    ASSERT_EQ(r.run(), 0) << r.diagnostics;
+
+    const auto t = records(r.tape_bytes());
+    ASSERT_EQ(t.size(), 10u);
+    EXPECT_EQ(t[0].items, (std::vector<std::uint32_t>{101}));
+    expect_words(t[1], 2, {"H2  ", "    ", "O2  ", "    "});
+    expect_words(t[2], 2, {"ISP ", "    ", "H2O ", "    "});
+    for (std::size_t at : {3u, 6u}) {
+        expect_block_head(t, at, 1, 0);
+        const RawRecord& f = t[at + 2];
+        ASSERT_EQ(f.items.size(), 6u);
+        EXPECT_EQ(f.integer(0), 0);
+        EXPECT_NEAR(f.real(1), 2.0f, 1e-5); // moles, as entered
+        EXPECT_NEAR(f.real(2), 1.0f, 1e-5);
+        EXPECT_EQ(f.real(3), 1.0f);   // density: both entered as 0, taken as 1 g/cc
+        EXPECT_GT(f.real(4), 100.0f); // throat specific impulse, s
+        EXPECT_LT(f.real(4), 300.0f);
+        EXPECT_GT(f.real(5), 3.0f); // moles of H2O per 100 g in the chamber
+        EXPECT_LT(f.real(5), 5.551f);
+    }
+    EXPECT_EQ(t[9].items, (std::vector<std::uint32_t>{102}));
+
+    const auto rep = r.report();
+    EXPECT_EQ(starting(rep, "     FILES"),
+              (std::vector<std::string>{"     FILES  1 THROUGH  1 HAVE BEEN CREATED."}));
+    EXPECT_EQ(starting(rep, "     FILE  "),
+              (std::vector<std::string>{"     FILE  2 IS THE NEXT FILE NUMBER ON THE TAPE."}));
+    // The listing: file 1, one page per block, one row per formulation.
+    const auto begin = std::find(rep.begin(), rep.end(), " BEGIN FILE  1");
+    ASSERT_NE(begin, rep.end());
+    const std::string date = *(begin - 1);
+    const std::vector<std::string> pages(begin, rep.end());
+    const std::vector<std::string> want = {
+        " BEGIN FILE  1",
+        date,
+        "           CHAMBER PRESSURE =  1000.000",
+        "",
+        "      H2       O2        DENSIT  ISP      H2O    ",
+        "    ",
+        row("  ", reals(t[5])),
+        date,
+        "           CHAMBER PRESSURE =  1000.000",
+        "",
+        "      H2       O2        DENSIT  ISP      H2O    ",
+        "    ",
+        row("  ", reals(t[8])),
+    };
+    EXPECT_EQ(pages, want);
+}
+
+TEST(TapeRun, StoToFileTwoReplacesFileTwoAndEveryLaterFile) {
+    RunDir r;
+    // Run 1: three files, one case each (LIB starts a new file), closed by END.
+    r.write("INPUT.DAT", LIBRARY + "MOL\n2.,1.\n0\nTAB\n" + LIBRARY.substr(2) + "XEQ\n" +
+                             LIBRARY.substr(2) + "XEQ\nEND\n");
+    r.write("FOR002.DAT", TAB_CARDS + "XEQ\n");
+    ASSERT_EQ(r.run(), 0) << r.diagnostics;
+    const auto first = r.tape_bytes();
+    const auto t1 = records(first);
+    ASSERT_EQ(t1.size(), 3 * 6 + 1u);
+    for (int f = 0; f < 3; ++f) EXPECT_EQ(t1[6 * f].integer(0), 101 + f);
+    EXPECT_EQ(t1[18].integer(0), 104);
+    EXPECT_EQ(starting(r.report(), " BEGIN FILE").size(), 3u);
+
+    // Run 2 on the same tape: STO to file 2, then a tabulated case of another
+    // formulation, closed by END.
+    r.write("INPUT.DAT", LIBRARY + "MOL\n3.,1.\n0\nSTO\nTAB\nEND\n");
+    r.write("FOR002.DAT", range_card("STO", 2, 0) + TAB_CARDS + "XEQ\n");
+    ASSERT_EQ(r.run(), 0) << r.diagnostics;
+    const auto second = r.tape_bytes();
+    const auto t2 = records(second);
+    ASSERT_EQ(t2.size(), 6 + 1 + 5 + 1u);
+    // File 1 and the mark of file 2 are untouched, byte for byte.
+    std::size_t prefix = 0;
+    for (std::size_t i = 0; i < 7; ++i) prefix += 8 + 4 * t1[i].items.size();
+    ASSERT_GE(second.size(), prefix);
+    EXPECT_TRUE(std::equal(first.begin(), first.begin() + long(prefix), second.begin()));
+    // No new mark for file 2: its library record follows the old mark at once.
+    EXPECT_EQ(t2[6].integer(0), 102);
+    expect_words(t2[7], 2, {"H2  ", "    ", "O2  ", "    "});
+    expect_block_head(t2, 9, 1, 0);
+    EXPECT_NEAR(t2[11].real(1), 3.0f, 1e-5);
+    EXPECT_EQ(t2[12].items, (std::vector<std::uint32_t>{103}));
+    const auto rep = r.report();
+    EXPECT_EQ(starting(rep, "     FILES"),
+              (std::vector<std::string>{"     FILES  2 THROUGH  2 HAVE BEEN CREATED."}));
+    EXPECT_EQ(starting(rep, "     FILE  "),
+              (std::vector<std::string>{"     FILE  3 IS THE NEXT FILE NUMBER ON THE TAPE."}));
+    EXPECT_EQ(starting(rep, " BEGIN FILE"), (std::vector<std::string>{" BEGIN FILE  2"}));
+}
+
+TEST(TapeRun, EndAfterTabAndACaseListsFileOneWithTheIterationLimitMark) {
+    RunDir r;
+    // An iteration limit of 2: the chamber point cannot converge, status 2.
+    r.write("INPUT.DAT", LIBRARY + "MOL\n2.,1.\n0\nITR\n2\nTAB\nEND\n");
+    r.write("FOR002.DAT", TAB_CARDS + "XEQ\n");
+    ASSERT_EQ(r.run(), 0) << r.diagnostics;
+    const auto t = records(r.tape_bytes());
+    ASSERT_EQ(t.size(), 7u);
+    EXPECT_EQ(t[5].integer(0), 2);
+    const auto rep = r.report();
+    EXPECT_EQ(starting(rep, "     FILES"),
+              (std::vector<std::string>{"     FILES  1 THROUGH  1 HAVE BEEN CREATED."}));
+    EXPECT_EQ(starting(rep, " BEGIN FILE"), (std::vector<std::string>{" BEGIN FILE  1"}));
+    EXPECT_EQ(rep.back(), row("$ ", reals(t[5])));
+}
+
+TEST(TapeRun, AnOptimisationBlockIsListedInPagesOfTwentyUntilItsEndRecord) {
+    RunDir r;
+    // H2 + O2 = 100 by weight (a fixed total) and H2 = V from 3 % upwards in
+    // steps of 0.25 %: the throat specific impulse rises over many trials.
+    r.write("INPUT.DAT", LIBRARY + "TAB\nEND\n");
+    r.write("FOR002.DAT", tab_card("ISP", 2, 2) + "OPT\n" + values_card({1, 1}) +
+                              values_card({100, 0, 0, 0}) + values_card({1, 0}) +
+                              values_card({3, 0.25, 2, 30}) + "XEQ\n");
+    ASSERT_EQ(r.run(), 0) << r.diagnostics;
+    const auto t = records(r.tape_bytes());
+    // Mark, library, tabulation, block heads, the trials, the end record, mark.
+    ASSERT_GT(t.size(), 5 + 21 + 2u);
+    expect_block_head(t, 3, 1, 2);
+    const std::size_t trials = t.size() - 5 - 2;
+    EXPECT_EQ(t[t.size() - 2].integer(0), 1234);
+    for (std::size_t i = 5; i < 5 + trials; ++i) EXPECT_EQ(t[i].integer(0), 0);
+    // The end record holds the last trial's proportions and values.
+    EXPECT_EQ(reals(t[t.size() - 2]), reals(t[t.size() - 3]));
+
+    // Rows per page: 20 on every page but the last, each trial once and in
+    // order, the end record not at all.
+    std::vector<std::string> rows;
+    for (std::size_t i = 5; i < 5 + trials; ++i) rows.push_back(row("  ", reals(t[i])));
+    std::vector<std::string> listed;
+    std::vector<std::size_t> page_rows;
+    for (const auto& l : r.report()) {
+        if (l.rfind("           CHAMBER PRESSURE =", 0) == 0) page_rows.push_back(0);
+        for (const auto& w : rows)
+            if (l == w) {
+                listed.push_back(l);
+                ++page_rows.back();
+                break;
+            }
+    }
+    EXPECT_EQ(listed, rows);
+    ASSERT_EQ(page_rows.size(), (trials + 19) / 20);
+    for (std::size_t p = 0; p + 1 < page_rows.size(); ++p) EXPECT_EQ(page_rows[p], 20u);
+    EXPECT_EQ(page_rows.back(), trials - 20 * (page_rows.size() - 1));
+}
