@@ -2,6 +2,7 @@
 // step, positioning at a file, and the listing of stored files on the report.
 #include "store/tape.hpp"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 

@@ -124,6 +124,30 @@ double relation_value(const std::vector<double>& row) {
     return row[0] - 0.7 * row[2];
 }
 
+TEST(TapeExamples, TabulatedSweepListsEveryFormulation) {
+    RunDir r;
+    r.example("tabulated-sweep");
+    ASSERT_EQ(r.run(), 0) << r.diagnostics;
+    const auto rep = r.report();
+    EXPECT_EQ(starting(rep, "     FILES"),
+              (std::vector<std::string>{"     FILES  1 THROUGH  1 HAVE BEEN CREATED."}));
+    EXPECT_EQ(starting(rep, "      AP       AL       HTPB      DENSIT  ISP      TC       CSTAR    "
+                            "HCL    "),
+              (std::vector<std::string>{
+                  "      AP       AL       HTPB      DENSIT  ISP      TC       CSTAR    HCL    "}));
+    const auto rows = listed_rows(rep);
+    ASSERT_EQ(rows.size(), 6u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i][0], 64.0 + 2 * double(i));
+        EXPECT_EQ(rows[i][1], 18.0);
+        ASSERT_EQ(rows[i].size(), 8u);
+        EXPECT_GT(rows[i][4], 250.0);  // exhaust specific impulse, s
+        EXPECT_GT(rows[i][5], 2500.0); // chamber temperature, K
+        EXPECT_GT(rows[i][6], 4500.0); // characteristic velocity, ft/s
+        EXPECT_GT(rows[i][7], 0.3);    // moles of HCl per 100 g in the chamber
+    }
+}
+
 TEST(OptimisationExamples, OneVariableStopsOneStepPastTheSweepsBest) {
     // Total 100, aluminium 18, and AP - 0.7 HTPB from 70 in steps of 5 within
     // 50 to 90: its best lies at 60, as the direct sweep shows.
