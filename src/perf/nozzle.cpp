@@ -1,6 +1,7 @@
 #include "perf/nozzle.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "equil/equil.hpp"
 #include "perf/composition.hpp"
@@ -17,6 +18,8 @@ constexpr Real G0 = 32.174f;              // ft/s2
 constexpr Real LB_FT3_PER_G_CC = 62.375f; // g/cc to lb/ft3
 constexpr int THROAT_TRIALS = 10;         // trials after the first
 constexpr int AVERAGED_TRIAL = 9;         // from here the mean of trials 3.. is taken
+constexpr int MAX_TRIED = THROAT_TRIALS + 1;
+constexpr int SEARCH_SOLVES = 40; // bound of the least-area search
 
 // Throat reference point: the previous solved point of the search.
 struct ThroatRef {
@@ -37,30 +40,130 @@ void solve_point() {
     if (rp.POINT >= 1 && rp.POINT <= cap::RESULT_COLUMNS) rp.RESULT(11, rp.POINT) = cs.eq.CBAR;
 }
 
-void solve_throat() {
+namespace {
+
+// One throat trial at the pressure and start temperature in P and TO (MODE 2 at
+// the chamber entropy), filed in column `column`. Returns the throat area per
+// unit mass flow, or a huge value when the trial did not converge.
+Real throat_trial(int column) {
     auto& eq = cs.eq;
     auto& rp = cs.report;
+    eq.MODE = 2;
+    rp.POINT = column - 1; // every trial overwrites the throat column
+    eq.X(1) = 10.0f;       // the temperature is not settled at the start of a trial
+    solve_point();
+    if (cs.run.DEBUG_PRINT == 1) {
+        // Trace page of the trial; the block keeps its columns.
+        const int kept = rp.POINT;
+        OUTPUT();
+        rp.POINT = kept;
+    }
+    const bool converged = rp.RESULT_ITERATIONS(rp.POINT) <= cs.input.ITMAX;
+    return converged && eq.ATHROAT > 0 ? eq.ATHROAT : std::numeric_limits<Real>::max();
+}
+
+// Trials of the search, by pressure (atm), with their throat areas.
+struct Tried {
+    Array1<Real, MAX_TRIED> p, area;
+    int count = 0;
+    void add(Real pressure, Real a) {
+        if (count < MAX_TRIED) {
+            ++count;
+            p(count) = pressure;
+            area(count) = a;
+        }
+    }
+};
+
+// With condensed products the sonic estimate can miss the throat (on a melting
+// plateau the gas moles change along the isentrope), so the throat is found as
+// the pressure of least area per unit mass flow, A = n R T / (P v) being
+// smallest where the mass flux P v / (n R T) peaks: a golden-section search
+// bracketed by the pressures already tried, to PRESSURE_TOLERANCE. True when
+// the bracket closed; the throat column then holds the least-area point.
+bool least_area_throat(Tried& tried, int column) {
+    auto& eq = cs.eq;
+    const Real tol = cs.run.PRESSURE_TOLERANCE;
+    int best = 1;
+    for (int i = 2; i <= tried.count; ++i)
+        if (tried.area(i) < tried.area(best)) best = i;
+    Real mid = tried.p(best), amid = tried.area(best);
+    Real lo = 0, hi = 0;
+    for (int i = 1; i <= tried.count; ++i) {
+        if (tried.p(i) < mid && tried.area(i) > amid && (lo == 0 || tried.p(i) > lo))
+            lo = tried.p(i);
+        if (tried.p(i) > mid && tried.area(i) > amid && (hi == 0 || tried.p(i) < hi))
+            hi = tried.p(i);
+    }
+    int solves = 0;
+    const Real t_start = eq.TO;
+    auto area_at = [&](Real p) {
+        ++solves;
+        eq.P = p;
+        eq.TO = t_start;
+        return throat_trial(column);
+    };
+    // Widen the bracket by 3 % steps until the area rises on both sides.
+    for (Real step = 0.97f; lo == 0 && solves < SEARCH_SOLVES;) {
+        const Real p = mid * step, a = area_at(p);
+        if (a > amid)
+            lo = p;
+        else {
+            hi = mid;
+            mid = p;
+            amid = a;
+        }
+    }
+    for (Real step = 1.03f; hi == 0 && solves < SEARCH_SOLVES;) {
+        const Real p = mid * step, a = area_at(p);
+        if (a > amid)
+            hi = p;
+        else {
+            lo = mid;
+            mid = p;
+            amid = a;
+        }
+    }
+    // Golden section: the new point goes into the larger part of the bracket.
+    constexpr Real GOLD = 0.381966f;
+    while (lo > 0 && hi > 0 && hi - lo > tol && solves < SEARCH_SOLVES) {
+        const bool upper = hi - mid > mid - lo;
+        const Real p = upper ? mid + GOLD * (hi - mid) : mid - GOLD * (mid - lo);
+        const Real a = area_at(p);
+        if (a < amid) {
+            (upper ? lo : hi) = mid;
+            mid = p;
+            amid = a;
+        } else {
+            (upper ? hi : lo) = p;
+        }
+    }
+    const bool closed = lo > 0 && hi > 0 && hi - lo <= tol;
+    area_at(mid); // the throat column holds the least-area point
+    return closed;
+}
+
+} // namespace
+
+void solve_throat() {
+    auto& eq = cs.eq;
     const Real rgas = cs.run.RGAS;
 
-    eq.MODE = 2;
     cs.perf.STAGE = Stage::AFTER_THROAT;
     Real pavg = 0;
     cs.perf.SET_STATUS = 0;
     ThroatRef ref{eq.P, eq.TO, eq.HBAR, eq.YBAR};
+    const int column = cs.report.POINT + 1;
     // Isentropic ideal-gas start: p* ~ 0.55 pc, T* = Tc * 0.55^(R n / Cp).
     eq.P = 0.55f * eq.P;
     eq.TO = eq.T_CHAMBER * std::pow(0.55f, eq.YBAR * rgas / eq.CBAR);
     Real pnew = eq.P, tnew = eq.TO;
+    Tried tried;
+    bool condensed_branch = false;
+    int flag_changes = 0;
 
     for (int n = 0;; ++n) {
-        eq.X(1) = 10.0f; // the temperature is not settled at the start of a trial
-        solve_point();
-        if (cs.run.DEBUG_PRINT == 1) {
-            // Trace page of the trial; the block keeps its columns.
-            const int kept = rp.POINT;
-            OUTPUT();
-            rp.POINT = kept;
-        }
+        tried.add(eq.P, throat_trial(column));
 
         bool accept = false; // estimate close enough: keep the older reference point
         bool averaged = false;
@@ -76,9 +179,16 @@ void solve_throat() {
             if (eq.PHASE_FLAG != eq.PHASE_FLAG_PREV) {
                 pnew = eq.P + 0.5f;
                 tnew = eq.TO;
+                // A flag that changes back and forth: the throat lies where a
+                // phase appears, so the sonic estimates cannot settle.
+                if (++flag_changes >= 2) {
+                    if (!least_area_throat(tried, column)) cs.perf.SET_STATUS = 1;
+                    return;
+                }
             } else if (eq.PHASE_FLAG != 0) {
                 // Condensed products: sonic point with the gas moles held fixed,
                 // A = dH/dP along the isentrope.
+                condensed_branch = true;
                 const Real a = (ref.h - eq.HBAR) / (ref.p - eq.P);
                 pnew = 2 * (eq.H_ASSIGNED - eq.HBAR + a * eq.P) / (3 * a);
                 tnew = eq.TO;
@@ -105,10 +215,12 @@ void solve_throat() {
 
         eq.P = pnew;
         eq.TO = tnew;
-        rp.POINT = 1; // the next trial overwrites the throat column
         if (n + 1 > THROAT_TRIALS) {
-            rp.POINT = 2; // the last trial stands as the throat
-            cs.perf.SET_STATUS = 1;
+            if (condensed_branch) {
+                if (!least_area_throat(tried, column)) cs.perf.SET_STATUS = 1;
+            } else {
+                cs.perf.SET_STATUS = 1; // the last trial stands as the throat
+            }
             return;
         }
     }

@@ -1,0 +1,225 @@
+#!/usr/bin/env python3
+"""Side-by-side check of the examples against NASA CEA.
+
+Runs every case of examples/ through kalp (with data/PYRCAL.DAT) and the same
+problem through NASA CEA (the rocketcea package, Debian `rocketcea`, run with
+/usr/bin/python3), and prints one table: chamber temperature, molecular
+weight, gamma, c*, throat pressure and specific impulse at every exit point,
+equilibrium and frozen, with the relative differences.
+
+    /usr/bin/python3 tools/cea_compare.py [--kalp build/release/kalp] [--json out.json]
+
+The reactants are given to CEA with the formulas and heats of formation the
+examples enter with LIB, so both programs burn the same formulation.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+# Reactants as entered in the examples: name, CEA formula, heat of formation
+# (cal/mol), temperature for CEA's listing.
+LOX = ("O2L", "O 2", -3102.0, 90.18)
+LH2 = ("H2L", "H 2", -2154.0, 20.27)
+RP1 = ("RP1", "C 1 H 1.9423", -5430.0, 298.15)
+N2O4 = ("N2O4L", "N 2 O 4", -4676.0, 298.15)
+MMH = ("MMHL", "C 1 H 6 N 2", 12900.0, 298.15)
+AP = ("AP", "N 1 H 4 CL 1 O 4", -70690.0, 298.15)
+AL = ("ALCR", "AL 1", 0.0, 298.15)
+HTPB = ("HTPB", "C 7.3165 H 10.336 O 0.1063", 1200.0, 298.15)
+N2H4 = ("N2H4L", "N 2 H 4", 12100.0, 298.15)
+
+# Each example: reactants with weight percent, chamber pressure (psia), exit
+# points ('pe' psia or 'eps' area ratio), frozen points, or given temperatures.
+EXAMPLES = {
+    "lox-lh2": dict(mix=[(LOX, 85.714286), (LH2, 14.285714)], pc=1000.0,
+                    exit=("pe", 14.696), frozen=True),
+    "lox-rp1": dict(mix=[(LOX, 72.222222), (RP1, 27.777778)], pc=1000.0,
+                    exit=("pe", 14.696), frozen=True),
+    "n2o4-mmh": dict(mix=[(N2O4, 66.666667), (MMH, 33.333333)], pc=500.0,
+                     exit=("eps", 40.0), frozen=True),
+    "ap-al-htpb": dict(mix=[(AP, 68.0), (AL, 18.0), (HTPB, 14.0)], pc=1000.0,
+                       exit=("pe", 14.696), frozen=False),
+    "ap-al-htpb-plateau": dict(mix=[(AP, 60.0), (AL, 18.0), (HTPB, 22.0)], pc=1000.0,
+                               exit=("pe", 14.696), frozen=False),
+    "hydrazine": dict(mix=[(N2H4, 100.0)], pc=300.0, exit=("eps", 50.0), frozen=False),
+    "given-temperature": dict(mix=[(LOX, 72.222222), (RP1, 27.777778)], pc=1000.0,
+                              temperatures=[2000.0, 2500.0, 3000.0]),
+}
+
+
+# ---------------------------------------------------------------- kalp side
+
+def run_kalp(kalp, name):
+    """Runs the example in a scratch directory; returns the FORT.3 text."""
+    src = os.path.join(ROOT, "examples", name)
+    with tempfile.TemporaryDirectory() as d:
+        for f in os.listdir(src):
+            if f.endswith(".DAT"):
+                shutil.copy(os.path.join(src, f), d)
+        shutil.copy(os.path.join(ROOT, "data", "PYRCAL.DAT"), d)
+        subprocess.run([kalp], cwd=d, stdout=subprocess.DEVNULL, check=True)
+        with open(os.path.join(d, "FORT.3")) as f:
+            return f.read()
+
+
+def parse_report(text):
+    """Columns of the results pages in order: dict of label and rows; and the c* lines."""
+    columns, cstar = [], []
+    lines = text.splitlines()
+    rows = {"PRESSURE(PSIA)": "p", "ISP": "isp", "TEMPERATURE(K)": "t",
+            "MOLECULAR WGT": "mw_all", "MOLES GAS/100G": "ngas", "GAMMA": "gamma",
+            "GAS  MOL WT": "mw_gas"}
+    for i, line in enumerate(lines):
+        m = re.search(r"CSTAR \(FT/SEC\)=\s*([-\d.]+)", line)
+        if m:
+            cstar.append(float(m.group(1)))
+        if not line.startswith(" PRESSURE(PSIA)"):
+            continue
+        head = lines[i - 1]
+        n = (len(line) - 15) // 14
+        page = [{"label": head[22 + 12 * p: 30 + 12 * p].strip()} for p in range(n)]
+        for row in lines[i: i + 12]:
+            key = rows.get(row[1:15].strip())
+            if key is None:
+                continue
+            for p in range(n):
+                field = row[15 + 14 * p: 29 + 14 * p]
+                page[p][key] = float(field) if "*" not in field else float("nan")
+        columns.extend(page)
+    return columns, cstar
+
+
+# ----------------------------------------------------------------- CEA side
+
+def cea_reactant_cards(mix):
+    return "\n".join(" name %s %s wt%%=%.6f t(k)=%.2f h,cal=%.1f" % (r[0], r[1], w, r[3], r[2])
+                     for r, w in mix)
+
+
+def parse_cea(text):
+    """Per column of CEA's output: P (atm), T, M, MW, GAMMAs; and c*, Isp, Ae/At."""
+    out = {}
+    for line in text.splitlines():
+        for key, tag in (("p_atm", " P, ATM"), ("t", " T, K"), ("m", " M, (1/n)"),
+                         ("mw", " MW, MOL WT"), ("gamma", " GAMMAs"),
+                         ("cstar", " CSTAR, FT/SEC"), ("isp", " Isp, LB-SEC/LB"),
+                         ("aeat", " Ae/At"), ("h", " H, CAL/G")):
+            if line.startswith(tag) and key not in out:
+                out[key] = [float(v) for v in line[len(tag):].split()]
+    return out
+
+
+def run_cea_rocket(case, frozen):
+    from rocketcea.cea_obj import CEA_Obj, add_new_propellant
+    name = "KALPCASE%d" % id(case)
+    add_new_propellant(name, cea_reactant_cards(case["mix"]))
+    obj = CEA_Obj(propName=name)
+    kind, value = case["exit"]
+    kw = dict(Pc=case["pc"], pc_units="psia", output="calories", short_output=1,
+              show_transport=0, frozen=1 if frozen else 0, frozenAtThroat=0)
+    if kind == "pe":
+        text = obj.get_full_cea_output(PcOvPe=case["pc"] / value, eps=None, **kw)
+    else:
+        text = obj.get_full_cea_output(eps=value, **kw)
+    return parse_cea(text)
+
+
+def run_cea_tp(case):
+    import rocketcea.cea_obj as co
+    lines = ["reac"] + cea_reactant_cards(case["mix"]).splitlines()
+    lines += ["prob case=KALP tp p,psia=%f," % case["pc"],
+              " t,k=" + ",".join("%.2f" % t for t in case["temperatures"]),
+              "output calories short", "end"]
+    n = 1
+    for ln in lines:
+        co.set_py_cea_line(n, ln)
+        n += 1
+    for _ in range(40):
+        co.set_py_cea_line(n, "    ")
+        n += 1
+    here = os.path.dirname(co.__file__)
+    co.py_cea.py_cea(here + os.sep + " ", "f.inp ", True, 1)
+    co._last_called = None  # the next rocket run reads its data again
+    with open(os.path.join(here, "f.out")) as f:
+        return parse_cea(f.read())
+
+
+# ------------------------------------------------------------------ compare
+
+def rel(a, b):
+    return 100.0 * (a - b) / b if b else float("nan")
+
+
+def compare(kalp, name, case):
+    cols, cstar = parse_report(run_kalp(kalp, name))
+    rows = []  # (quantity, kalp, cea)
+
+    def add(q, k, c):
+        rows.append((q, k, c))
+
+    if "temperatures" in case:
+        cea = run_cea_tp(case)
+        for i, t in enumerate(case["temperatures"]):
+            col = cols[i]
+            add("T=%g K  gas MW" % t, col["mw_gas"], cea["mw"][i])
+            add("T=%g K  M (100/ngas)" % t, 100.0 / col["ngas"], cea["m"][i])
+            add("T=%g K  gamma" % t, col["gamma"], cea["gamma"][i])
+        return rows
+
+    eq = run_cea_rocket(case, frozen=False)
+    ch, th = cols[0], cols[1]
+    add("chamber T (K)", ch["t"], eq["t"][0])
+    add("chamber gas MW", ch["mw_gas"], eq["mw"][0])
+    add("chamber M (100/ngas)", 100.0 / ch["ngas"], eq["m"][0])
+    add("chamber gamma", ch["gamma"], eq["gamma"][0])
+    add("c* (ft/s)", cstar[0] if cstar else float("nan"), eq["cstar"][0])
+    add("throat P (psia)", th["p"], eq["p_atm"][1] * 14.696)
+    add("throat T (K)", th["t"], eq["t"][1])
+    add("throat Isp (s)", th["isp"], eq["isp"][0])
+    exits = [c for c in cols[2:] if c["label"] == "EXH(SHF)"]
+    kind, value = case["exit"]
+    tag = "Pe=%g psia" % value if kind == "pe" else "eps=%g" % value
+    if exits:
+        ex = exits[0]
+        add("exit %s T (K)" % tag, ex["t"], eq["t"][2])
+        if kind == "eps":
+            add("exit %s P (psia)" % tag, ex["p"], eq["p_atm"][2] * 14.696)
+        add("exit %s Isp (s)" % tag, ex["isp"], eq["isp"][1])
+    if case.get("frozen"):
+        fr = run_cea_rocket(case, frozen=True)
+        frz = [c for c in cols if c["label"] == "EXH(FRZ)"]
+        if frz:
+            add("frozen %s T (K)" % tag, frz[-1]["t"], fr["t"][-1])
+            add("frozen %s Isp (s)" % tag, frz[-1]["isp"], fr["isp"][-1])
+    return rows
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--kalp", default=os.path.join(ROOT, "build", "release", "kalp"))
+    ap.add_argument("--json", help="also write the figures to this file")
+    ap.add_argument("names", nargs="*", help="examples to run (default: all)")
+    args = ap.parse_args()
+    names = args.names or list(EXAMPLES)
+    table = {}
+    print("%-20s %-30s %12s %12s %8s" % ("example", "quantity", "KALP", "CEA", "diff %"))
+    for name in names:
+        rows = compare(args.kalp, name, EXAMPLES[name])
+        table[name] = rows
+        for q, k, c in rows:
+            print("%-20s %-30s %12.3f %12.3f %+8.3f" % (name, q, k, c, rel(k, c)))
+        print()
+    if args.json:
+        with open(args.json, "w") as f:
+            json.dump(table, f, indent=1)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
