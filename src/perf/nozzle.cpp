@@ -78,23 +78,16 @@ struct Tried {
 // With condensed products the sonic estimate can miss the throat (on a melting
 // plateau the gas moles change along the isentrope), so the throat is found as
 // the pressure of least area per unit mass flow, A = n R T / (P v) being
-// smallest where the mass flux P v / (n R T) peaks: a golden-section search
-// bracketed by the pressures already tried, to PRESSURE_TOLERANCE. True when
-// the bracket closed; the throat column then holds the least-area point.
-bool least_area_throat(Tried& tried, int column) {
+// smallest where the mass flux P v / (n R T) peaks. From the least-area trial,
+// steps of 1.5 % in pressure bracket the least area (steps large enough for the
+// trend to stand above the scatter that the entropy tolerance gives A), then a
+// golden-section search closes the bracket to PRESSURE_TOLERANCE. True when the
+// bracket closed; the throat column then holds the least-area point.
+bool least_area_throat(const Tried& tried, int column) {
     auto& eq = cs.eq;
-    const Real tol = cs.run.PRESSURE_TOLERANCE;
     int best = 1;
     for (int i = 2; i <= tried.count; ++i)
         if (tried.area(i) < tried.area(best)) best = i;
-    Real mid = tried.p(best), amid = tried.area(best);
-    Real lo = 0, hi = 0;
-    for (int i = 1; i <= tried.count; ++i) {
-        if (tried.p(i) < mid && tried.area(i) > amid && (lo == 0 || tried.p(i) > lo))
-            lo = tried.p(i);
-        if (tried.p(i) > mid && tried.area(i) > amid && (hi == 0 || tried.p(i) < hi))
-            hi = tried.p(i);
-    }
     int solves = 0;
     const Real t_start = eq.TO;
     auto area_at = [&](Real p) {
@@ -103,30 +96,30 @@ bool least_area_throat(Tried& tried, int column) {
         eq.TO = t_start;
         return throat_trial(column);
     };
-    // Widen the bracket by 3 % steps until the area rises on both sides.
-    for (Real step = 0.97f; lo == 0 && solves < SEARCH_SOLVES;) {
-        const Real p = mid * step, a = area_at(p);
-        if (a > amid)
-            lo = p;
-        else {
-            hi = mid;
-            mid = p;
-            amid = a;
-        }
+    constexpr Real STEP = 0.015f;
+    Real mid = tried.p(best), amid = tried.area(best);
+    Real lo = mid * (1 - STEP), alo = area_at(lo);
+    Real hi = mid * (1 + STEP), ahi = area_at(hi);
+    while (alo < amid && solves < SEARCH_SOLVES) {
+        hi = mid;
+        ahi = amid;
+        mid = lo;
+        amid = alo;
+        lo = mid * (1 - STEP);
+        alo = area_at(lo);
     }
-    for (Real step = 1.03f; hi == 0 && solves < SEARCH_SOLVES;) {
-        const Real p = mid * step, a = area_at(p);
-        if (a > amid)
-            hi = p;
-        else {
-            lo = mid;
-            mid = p;
-            amid = a;
-        }
+    while (ahi < amid && solves < SEARCH_SOLVES) {
+        lo = mid;
+        alo = amid;
+        mid = hi;
+        amid = ahi;
+        hi = mid * (1 + STEP);
+        ahi = area_at(hi);
     }
     // Golden section: the new point goes into the larger part of the bracket.
     constexpr Real GOLD = 0.381966f;
-    while (lo > 0 && hi > 0 && hi - lo > tol && solves < SEARCH_SOLVES) {
+    const Real tol = cs.run.PRESSURE_TOLERANCE;
+    while (hi - lo > tol && solves < SEARCH_SOLVES) {
         const bool upper = hi - mid > mid - lo;
         const Real p = upper ? mid + GOLD * (hi - mid) : mid - GOLD * (mid - lo);
         const Real a = area_at(p);
@@ -138,7 +131,7 @@ bool least_area_throat(Tried& tried, int column) {
             (upper ? hi : lo) = p;
         }
     }
-    const bool closed = lo > 0 && hi > 0 && hi - lo <= tol;
+    const bool closed = hi - lo <= tol && amid < std::numeric_limits<Real>::max();
     area_at(mid); // the throat column holds the least-area point
     return closed;
 }
