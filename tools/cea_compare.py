@@ -116,12 +116,12 @@ def parse_cea(text):
     return out
 
 
-def run_cea_rocket(case, frozen):
+def run_cea_rocket(case, frozen, pe=None):
     from rocketcea.cea_obj import CEA_Obj, add_new_propellant
     name = "KALPCASE%d" % id(case)
     add_new_propellant(name, cea_reactant_cards(case["mix"]))
     obj = CEA_Obj(propName=name)
-    kind, value = case["exit"]
+    kind, value = case["exit"] if pe is None else ("pe", pe)
     kw = dict(Pc=case["pc"], pc_units="psia", output="calories", short_output=1,
               show_transport=0, frozen=1 if frozen else 0, frozenAtThroat=0)
     if kind == "pe":
@@ -168,7 +168,7 @@ def compare(kalp, name, case):
         cea = run_cea_tp(case)
         for i, t in enumerate(case["temperatures"]):
             col = cols[i]
-            add("T=%g K  gas MW" % t, col["mw_gas"], cea["mw"][i])
+            add("T=%g K  gas MW" % t, col["mw_gas"], cea.get("mw", cea["m"])[i])
             add("T=%g K  M (100/ngas)" % t, 100.0 / col["ngas"], cea["m"][i])
             add("T=%g K  gamma" % t, col["gamma"], cea["gamma"][i])
         return rows
@@ -176,9 +176,11 @@ def compare(kalp, name, case):
     eq = run_cea_rocket(case, frozen=False)
     ch, th = cols[0], cols[1]
     add("chamber T (K)", ch["t"], eq["t"][0])
-    add("chamber gas MW", ch["mw_gas"], eq["mw"][0])
+    add("chamber gas MW", ch["mw_gas"], eq.get("mw", eq["m"])[0])
     add("chamber M (100/ngas)", 100.0 / ch["ngas"], eq["m"][0])
-    add("chamber gamma", ch["gamma"], eq["gamma"][0])
+    fr = run_cea_rocket(case, frozen=True)
+    # KALP's gamma is Cp/Cv of the composition held fixed: CEA's frozen GAMMAs.
+    add("chamber gamma (frozen)", ch["gamma"], fr["gamma"][0])
     add("c* (ft/s)", cstar[0] if cstar else float("nan"), eq["cstar"][0])
     add("throat P (psia)", th["p"], eq["p_atm"][1] * 14.696)
     add("throat T (K)", th["t"], eq["t"][1])
@@ -192,12 +194,13 @@ def compare(kalp, name, case):
         if kind == "eps":
             add("exit %s P (psia)" % tag, ex["p"], eq["p_atm"][2] * 14.696)
         add("exit %s Isp (s)" % tag, ex["isp"], eq["isp"][1])
-    if case.get("frozen"):
-        fr = run_cea_rocket(case, frozen=True)
-        frz = [c for c in cols if c["label"] == "EXH(FRZ)"]
-        if frz:
-            add("frozen %s T (K)" % tag, frz[-1]["t"], fr["t"][-1])
-            add("frozen %s Isp (s)" % tag, frz[-1]["isp"], fr["isp"][-1])
+    frz = [c for c in cols if c["label"] == "EXH(FRZ)"]
+    if case.get("frozen") and frz:
+        # KALP's frozen point lies at the pressure of the equilibrium exit point.
+        pe = frz[-1]["p"]
+        fr = run_cea_rocket(case, frozen=True, pe=pe)
+        add("frozen Pe=%.4g psia T (K)" % pe, frz[-1]["t"], fr["t"][-1])
+        add("frozen Pe=%.4g psia Isp (s)" % pe, frz[-1]["isp"], fr["isp"][-1])
     return rows
 
 
@@ -207,6 +210,7 @@ def main():
     ap.add_argument("--json", help="also write the figures to this file")
     ap.add_argument("names", nargs="*", help="examples to run (default: all)")
     args = ap.parse_args()
+    args.kalp = os.path.abspath(args.kalp)
     names = args.names or list(EXAMPLES)
     table = {}
     print("%-20s %-30s %12s %12s %8s" % ("example", "quantity", "KALP", "CEA", "diff %"))

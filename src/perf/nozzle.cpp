@@ -19,7 +19,9 @@ constexpr Real LB_FT3_PER_G_CC = 62.375f; // g/cc to lb/ft3
 constexpr int THROAT_TRIALS = 10;         // trials after the first
 constexpr int AVERAGED_TRIAL = 9;         // from here the mean of trials 3.. is taken
 constexpr int MAX_TRIED = THROAT_TRIALS + 1;
-constexpr int SEARCH_SOLVES = 40; // bound of the least-area search
+constexpr int SEARCH_SOLVES = 40;  // bound of the least-area search
+constexpr Real LOCAL_SPAN = 0.05f; // ln P span beyond which the exponents are not local
+constexpr Real PROBE_STEP = 0.03f; // relative pressure step of the local probe
 
 // Throat reference point: the previous solved point of the search.
 struct ThroatRef {
@@ -153,6 +155,7 @@ void solve_throat() {
     Real pnew = eq.P, tnew = eq.TO;
     Tried tried;
     bool condensed_branch = false;
+    bool probed = false;
     int flag_changes = 0;
 
     for (int n = 0;; ++n) {
@@ -160,6 +163,7 @@ void solve_throat() {
 
         bool accept = false; // estimate close enough: keep the older reference point
         bool averaged = false;
+        bool gas_estimate = false;
         if (n >= 3) {
             // Mean of the trial pressures of iterations 3..n.
             pavg = (static_cast<Real>(n - 3) * pavg + eq.P) / static_cast<Real>(n - 2);
@@ -187,6 +191,7 @@ void solve_throat() {
                 tnew = eq.TO;
                 accept = std::fabs(pnew - eq.P) <= 0.1f;
             } else {
+                gas_estimate = true;
                 // Gas products: sonic condition with the equilibrium isentropic
                 // exponent gs = 1/(1 - dlnT/dlnP - dln n/dlnP).
                 // f = (H0 - h) - gs n R T / 2 = kinetic energy - a^2/2 (cal/100 g);
@@ -203,8 +208,19 @@ void solve_throat() {
                 accept = std::fabs(tnew - eq.TO) <= 10;
             }
         }
-        if (!accept) ref = ThroatRef{eq.P, eq.TO, eq.HBAR, eq.YBAR};
-        if (std::fabs(pnew - eq.P) <= cs.run.PRESSURE_TOLERANCE) return;
+        if (std::fabs(pnew - eq.P) <= cs.run.PRESSURE_TOLERANCE && gas_estimate && !probed &&
+            std::fabs(std::log(ref.p / eq.P)) > LOCAL_SPAN) {
+            // Converged on exponents taken over a long chord from a distant
+            // reference point (the chamber, say): take them again locally,
+            // between this point and a probe 3 % below it, and go on.
+            probed = true;
+            ref = ThroatRef{eq.P, eq.TO, eq.HBAR, eq.YBAR};
+            pnew = eq.P * (1 - PROBE_STEP);
+            tnew = eq.TO;
+        } else {
+            if (!accept) ref = ThroatRef{eq.P, eq.TO, eq.HBAR, eq.YBAR};
+            if (std::fabs(pnew - eq.P) <= cs.run.PRESSURE_TOLERANCE) return;
+        }
 
         eq.P = pnew;
         eq.TO = tnew;
