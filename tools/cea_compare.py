@@ -75,6 +75,7 @@ def parse_report(text):
     lines = text.splitlines()
     rows = {"PRESSURE(PSIA)": "p", "ISP": "isp", "TEMPERATURE(K)": "t",
             "MOLECULAR WGT": "mw_all", "MOLES GAS/100G": "ngas", "GAMMA": "gamma",
+            "ENTH KCAL/100G": "h",
             "GAS  MOL WT": "mw_gas"}
     for i, line in enumerate(lines):
         m = re.search(r"CSTAR \(FT/SEC\)=\s*([-\d.]+)", line)
@@ -168,15 +169,16 @@ def compare(kalp, name, case):
         cea = run_cea_tp(case)
         for i, t in enumerate(case["temperatures"]):
             col = cols[i]
-            add("T=%g K  gas MW" % t, col["mw_gas"], cea.get("mw", cea["m"])[i])
+            add("T=%g K  MW" % t, col["mw_all"], cea.get("mw", cea["m"])[i])
             add("T=%g K  M (100/ngas)" % t, 100.0 / col["ngas"], cea["m"][i])
-            add("T=%g K  gamma" % t, col["gamma"], cea["gamma"][i])
+            add("T=%g K  H (kcal/100 g)" % t, col["h"], cea["h"][i] / 10.0)
         return rows
 
     eq = run_cea_rocket(case, frozen=False)
     ch, th = cols[0], cols[1]
     add("chamber T (K)", ch["t"], eq["t"][0])
-    add("chamber gas MW", ch["mw_gas"], eq.get("mw", eq["m"])[0])
+    # MW counts every product, condensed ones too; M is the mass per gas mole.
+    add("chamber MW", ch["mw_all"], eq.get("mw", eq["m"])[0])
     add("chamber M (100/ngas)", 100.0 / ch["ngas"], eq["m"][0])
     fr = run_cea_rocket(case, frozen=True)
     # KALP's gamma is Cp/Cv of the composition held fixed: CEA's frozen GAMMAs.
