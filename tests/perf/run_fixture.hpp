@@ -1,0 +1,136 @@
+// Whole runs of the program on a scratch directory with the default data file:
+// an answer file (and a card file) in, the console and the report out, and
+// the results pages read back column by column.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "dialog/run.hpp"
+
+namespace kalp::testing {
+
+// One column of a results page, as printed.
+struct Column {
+    std::string label; // "CHAMBER", "THR(SHF)", "EXH(SHF)", "EXH(FRZ)" or blank
+    double p = 0, isp = 0, t = 0, mw = 0, ngas = 0, gamma = 0, h = 0;
+    int iterations = 0;
+};
+
+struct RunResult {
+    int status = 0;
+    std::string console, diagnostics;
+    std::vector<std::string> report;
+
+    // Every results column of the report, page after page.
+    std::vector<Column> columns() const {
+        std::vector<Column> out;
+        for (std::size_t i = 1; i < report.size(); ++i) {
+            const std::string& row = report[i];
+            if (row.rfind(" PRESSURE(PSIA)", 0) != 0) continue;
+            const std::string& head = report[i - 1];
+            const std::size_t n = (row.size() - 15) / 14;
+            std::vector<Column> page(n);
+            for (std::size_t p = 0; p < n; ++p) {
+                std::string l = head.size() > 22 + 12 * p ? head.substr(22 + 12 * p, 8) : "";
+                l.erase(0, l.find_first_not_of(' '));
+                l.erase(l.find_last_not_of(' ') + 1);
+                page[p].label = l;
+            }
+            for (std::size_t r = i; r < i + 12 && r < report.size(); ++r) {
+                const std::string key = report[r].substr(0, 15);
+                for (std::size_t p = 0; p < n; ++p) {
+                    const std::string f = report[r].substr(15 + 14 * p, 14);
+                    const double v = std::atof(f.c_str());
+                    Column& c = page[p];
+                    if (key == " PRESSURE(PSIA)") c.p = v;
+                    if (key == " ISP           ") c.isp = v;
+                    if (key == " TEMPERATURE(K)") c.t = v;
+                    if (key == " MOLECULAR WGT ") c.mw = v;
+                    if (key == " MOLES GAS/100G") c.ngas = v;
+                    if (key == " GAMMA         ") c.gamma = v;
+                    if (key == " ENTH KCAL/100G") c.h = v;
+                    if (key == " ITERATIONS    ") c.iterations = std::atoi(f.c_str());
+                }
+            }
+            out.insert(out.end(), page.begin(), page.end());
+        }
+        return out;
+    }
+    // The c* values of the "CSTAR (FT/SEC)=" lines.
+    std::vector<double> cstar() const {
+        std::vector<double> out;
+        for (const auto& l : report) {
+            const auto at = l.find("CSTAR (FT/SEC)=");
+            if (at != std::string::npos) out.push_back(std::atof(l.c_str() + at + 15));
+        }
+        return out;
+    }
+    // Index of the first report line that starts with `text`, or -1.
+    int find(const std::string& text, int from = 0) const {
+        for (int i = from; i < static_cast<int>(report.size()); ++i)
+            if (report[static_cast<std::size_t>(i)].rfind(text, 0) == 0) return i;
+        return -1;
+    }
+    int count(const std::string& text) const {
+        int n = 0;
+        for (const auto& l : report)
+            if (l.find(text) != std::string::npos) ++n;
+        return n;
+    }
+};
+
+class WholeRun : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+        for (char& c : name)
+            if (c == '/') c = '_';
+        dir_ = std::filesystem::temp_directory_path() /
+               ("kalp_run_" + std::to_string(::getpid()) + "_" + name);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        std::filesystem::copy_file(source() / "data" / "PYRCAL.DAT", dir_ / "PYRCAL.DAT");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    static std::filesystem::path source() { return KALP_SOURCE_DIR; }
+
+    RunResult run(const std::string& input, const std::string& cards = "") {
+        std::ofstream(dir_ / "INPUT.DAT") << input;
+        if (!cards.empty()) std::ofstream(dir_ / "FOR002.DAT") << cards;
+        std::ostringstream console, diag;
+        RunResult r;
+        r.status = run_program(dir_, console, diag);
+        r.console = console.str();
+        r.diagnostics = diag.str();
+        std::ifstream in(dir_ / "FORT.3");
+        for (std::string l; std::getline(in, l);) r.report.push_back(l);
+        return r;
+    }
+    // An example of examples/ as a user runs it.
+    RunResult run_example(const std::string& name) {
+        const auto ex = source() / "examples" / name;
+        std::string cards;
+        if (std::filesystem::exists(ex / "FOR002.DAT")) cards = slurp(ex / "FOR002.DAT");
+        return run(slurp(ex / "INPUT.DAT"), cards);
+    }
+    static std::string slurp(const std::filesystem::path& p) {
+        std::ifstream in(p);
+        std::ostringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::filesystem::path dir_;
+};
+
+} // namespace kalp::testing

@@ -1,0 +1,267 @@
+// The case driver end to end, as a user runs it: answer files in, the report's
+// pages, columns, run-date lines and messages out.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "equil/equil.hpp"
+#include "perf/run_fixture.hpp"
+#include "state/case_state.hpp"
+
+using namespace kalp;
+using kalp::testing::Column;
+using kalp::testing::RunResult;
+
+namespace {
+
+const std::string LOX_LH2 =
+    "1\nLIB\n\nO2(L)\n-3.102,1.14\nO ,2.,\nH2(L)\n-2.154,.07085\nH ,2.,\n*\n"
+    "WTS\n85.714286,14.285714\n0\n";
+const std::string BANNER_IN = "KALP IS NOW EXECUTING";
+const std::string BANNER_OUT = "KALP IS THROUGH EXECUTING AND IS READY FOR ANOTHER CASE";
+const std::string RUN_DATE = "     COMPUTER RUN DATE";
+
+std::string list(const std::string& word, std::initializer_list<const char*> values) {
+    std::string s = word + "\n";
+    for (const char* v : values) s += std::string(v) + "\n";
+    return s + "0\n";
+}
+
+class Driver : public kalp::testing::WholeRun {};
+
+// Defaults (1000 psia, no exhaust): chamber and throat, the c* line first.
+TEST_F(Driver, DefaultsGiveChamberAndThroatWithTheCstarLineFirst) {
+    const RunResult r = run(LOX_LH2 + "XEQ\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    const auto cols = r.columns();
+    ASSERT_EQ(cols.size(), 2u);
+    EXPECT_EQ(cols[0].label, "CHAMBER");
+    EXPECT_EQ(cols[1].label, "THR(SHF)");
+    EXPECT_DOUBLE_EQ(cols[0].p, 1000.0);
+    const int cstar = r.find("                 CSTAR (FT/SEC)=");
+    ASSERT_GE(cstar, 0);
+    EXPECT_LT(cstar, r.find("                       CHAMBER"));
+    EXPECT_NE(r.console.find(BANNER_IN), std::string::npos);
+    EXPECT_NE(r.console.find(BANNER_OUT), std::string::npos);
+}
+
+// Five exhaust pressures: one page of six, the run-date line, a page of one.
+TEST_F(Driver, SevenColumnsMakeTwoPagesWithARunDateLineBetween) {
+    const RunResult r =
+        run(LOX_LH2 + list("EXP", {"500.", "200.", "100.", "50.", "14.696"}) + "XEQ\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    const auto cols = r.columns();
+    ASSERT_EQ(cols.size(), 7u);
+    EXPECT_EQ(cols[6].label, "EXH(SHF)");
+    EXPECT_NEAR(cols[6].p, 14.696, 0.001);
+    const int first = r.find(" PRESSURE(PSIA)");
+    const int second = r.find(" PRESSURE(PSIA)", first + 1);
+    ASSERT_GT(second, first);
+    const int seconds = r.find(std::string(50, ' ') + "SECONDS = ", first);
+    ASSERT_GT(seconds, first);
+    EXPECT_EQ(r.report[static_cast<std::size_t>(seconds + 1)].rfind(RUN_DATE, 0), 0u);
+    EXPECT_LT(seconds, second);
+}
+
+// Given temperatures without expansion: every temperature in one pass, one
+// propellant table, the temperature loop stops after it.
+TEST_F(Driver, GivenTemperaturesAreSolvedInOnePass) {
+    const RunResult r = run(LOX_LH2 + list("TEM", {"2000.", "2500.", "3000."}) + "XEQ\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    const auto cols = r.columns();
+    ASSERT_EQ(cols.size(), 3u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(cols[static_cast<std::size_t>(i)].label, "");
+        EXPECT_NEAR(cols[static_cast<std::size_t>(i)].t, 2000.0 + 500.0 * i, 0.001);
+    }
+    EXPECT_EQ(r.count("  PROPELLANT     HF"), 1);
+    EXPECT_EQ(r.cstar().size(), 0u);
+}
+
+// A given temperature with an exhaust pressure expands from that state, once
+// per temperature.
+TEST_F(Driver, GivenTemperatureWithExpansionRunsTheNozzlePerTemperature) {
+    const RunResult r =
+        run(LOX_LH2 + list("TEM", {"3000.", "2500."}) + list("EXP", {"14.696"}) + "XEQ\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    const auto cols = r.columns();
+    ASSERT_EQ(cols.size(), 6u);
+    EXPECT_NEAR(cols[0].t, 3000.0, 0.001);
+    EXPECT_EQ(cols[1].label, "THR(SHF)");
+    EXPECT_NEAR(cols[3].t, 2500.0, 0.001);
+    EXPECT_LT(cols[2].t, cols[1].t);
+}
+
+// NTH: no throat, no c* line, no area-ratio points; the exhaust starts from
+// the chamber.
+TEST_F(Driver, NoThroatSkipsTheAreaRatios) {
+    const RunResult r =
+        run(LOX_LH2 + "NTH\n" + list("EPS", {"10."}) + list("EXP", {"14.696"}) + "XEQ\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    const auto cols = r.columns();
+    ASSERT_EQ(cols.size(), 2u);
+    EXPECT_EQ(cols[0].label, "CHAMBER");
+    EXPECT_EQ(cols[1].label, "EXH(SHF)");
+    EXPECT_EQ(r.cstar().size(), 0u);
+}
+
+// 3 exhaust pressures, 2 area ratios and the frozen points: 2 + 3 + 2 + 5 = 12
+// columns on two pages; the frozen points repeat every expansion pressure, the
+// ones found for the area ratios included.
+TEST_F(Driver, TwelveColumnsWithFrozenPoints) {
+    const RunResult r = run(LOX_LH2 + list("EXP", {"100.", "50.", "14.696"}) +
+                            list("EPS", {"10.", "20."}) + "FRZ\nXEQ\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    const auto cols = r.columns();
+    ASSERT_EQ(cols.size(), 12u);
+    const char* labels[] = {"CHAMBER",  "THR(SHF)", "EXH(SHF)", "EXH(SHF)", "EXH(SHF)", "EXH(SHF)",
+                            "EXH(SHF)", "EXH(FRZ)", "EXH(FRZ)", "EXH(FRZ)", "EXH(FRZ)", "EXH(FRZ)"};
+    for (std::size_t i = 0; i < 12; ++i) EXPECT_EQ(cols[i].label, labels[i]) << i;
+    for (std::size_t i = 0; i < 5; ++i) EXPECT_NEAR(cols[7 + i].p, cols[2 + i].p, 0.0015) << i;
+    EXPECT_LT(cols[6].p, cols[5].p); // area ratio 20 lies below area ratio 10
+    EXPECT_EQ(r.count(RUN_DATE), 4); // LIB, propellant table, after page 1, and none more
+}
+
+// NOV: no propellant table, c* line or results page, yet the columns are
+// filled and the closing figures computed.
+TEST_F(Driver, NoOutputPrintsNothingOfTheTableButComputes) {
+    // Velocity increment from row 2 (Isp) of column 3 (the exhaust point).
+    const std::string cards = "      1000.     20.\n"
+                              "          2       3\n";
+    const RunResult r = run(LOX_LH2 + list("EXP", {"14.696"}) + "NOV\nDVE\nXEQ\nEND\n", cards);
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_TRUE(r.columns().empty());
+    EXPECT_EQ(r.cstar().size(), 0u);
+    EXPECT_EQ(r.count("PROPELLANT"), 0);
+    const auto& rp = cs.report;
+    const Real isp = rp.RESULT(2, 3);
+    EXPECT_GT(isp, 350);
+    // dV = Isp g0 ln((rho*62.375 + W/V)/(W/V)), rho = 100 g / (75.188 + 201.63 cc).
+    const double rho = 100.0 / (85.714286 / 1.14 + 14.285714 / 0.07085);
+    const double dv = isp * 32.174 * std::log((rho * 62.375 + 50.0) / 50.0);
+    EXPECT_NEAR(rp.RESULT(20, 1), dv, 1e-3 * dv);
+}
+
+// A velocity-increment entry outside the results table: a line, no figure.
+TEST_F(Driver, VelocityIncrementEntryOutsideTheTableIsReported) {
+    const std::string cards = "      1000.     20.\n"
+                              "         21       3\n";
+    const RunResult r = run(LOX_LH2 + "DVE\nXEQ\nEND\n", cards);
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_EQ(r.count(" DVE ENTRY (ROW    21, COLUMN     3) IS OUTSIDE THE RESULTS TABLE"), 1);
+    EXPECT_NE(r.console.find(BANNER_OUT), std::string::npos);
+}
+
+// A chamber beyond ITMAX: its column, the termination line, and the next
+// formulation still runs.
+TEST_F(Driver, ChamberBeyondItmaxEndsOnlyItsFormulation) {
+    const std::string two =
+        "1\nLIB\n\nO2(L)\n-3.102,1.14\nO ,2.,\nH2(L)\n-2.154,.07085\nH ,2.,\n*\n"
+        "WTS\n85.714286,14.285714\n80.,20.\n0\n";
+    const RunResult r = run(two + "ITR\n0\nXEQ\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    const auto cols = r.columns();
+    ASSERT_EQ(cols.size(), 2u); // one chamber column per formulation
+    EXPECT_EQ(cols[0].label, "CHAMBER");
+    EXPECT_EQ(cols[0].iterations, 1);
+    EXPECT_EQ(r.count("  THIS CASE TERMINATED BECAUSE THE LAST SET DID NOT CONVERGE"), 2);
+    EXPECT_EQ(r.count("  PROPELLANT     HF"), 2);
+    EXPECT_NE(r.console.find(BANNER_OUT), std::string::npos);
+}
+
+// Twelve elements (eleven with ions) are more than a case can hold.
+TEST_F(Driver, TooManyElements) {
+    const std::string lib = "1\nLIB\n\nA\n0.,1.\nH ,1.,C ,1.,N ,1.,O ,1.,F ,1.,CL,1.,\n"
+                            "B\n0.,1.\nAL,1.,B ,1.,SI,1.,K ,1.,NA,1.,";
+    const std::string wts = "WTS\n50.,50.\n0\n";
+    const RunResult twelve = run(lib + "MG,1.,\n*\n" + wts + "XEQ\nEND\n");
+    EXPECT_EQ(twelve.count("1TOO MANY ELEMENTS"), 1);
+    EXPECT_EQ(twelve.console.find(BANNER_OUT), std::string::npos);
+    const RunResult eleven_ions = run(lib + "\n*\n" + wts + "ION\nXEQ\nEND\n");
+    EXPECT_EQ(eleven_ions.count("1TOO MANY ELEMENTS"), 1);
+    EXPECT_EQ(eleven_ions.console.find(BANNER_OUT), std::string::npos);
+}
+
+// A zero proportion: the rows before it, the message, no closing banner, and
+// the entered proportions intact.
+TEST_F(Driver, ZeroMassEndsTheCase) {
+    const std::string lib =
+        "1\nLIB\n\nO2(L)\n-3.102,1.14\nO ,2.,\nH2(L)\n-2.154,.07085\nH ,2.,\n*\n";
+    const RunResult r = run(lib + "MOL\n1.,0.\n0\nXEQ\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    const int msg = r.find("1ZERO MASS - CHECK INPUT");
+    ASSERT_GE(msg, 2);
+    EXPECT_EQ(r.report[static_cast<std::size_t>(msg - 1)].rfind(" O2(L)", 0), 0u);
+    EXPECT_EQ(r.console.find(BANNER_OUT), std::string::npos);
+    EXPECT_FLOAT_EQ(cs.input.PROPORTION(1, 1), 1.0f);
+}
+
+// A selected index beyond the library: a clear line on the console and the
+// report, and the case does not run.
+TEST_F(Driver, SelectionBeyondTheLibraryIsReported) {
+    const RunResult r = run(LOX_LH2 + "SEL\n1,5\nXEQ\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    const std::string line =
+        " SELECTED INGREDIENT 2 IS LIBRARY INDEX          5: THE LIBRARY HOLDS  2 REACTANTS";
+    EXPECT_EQ(r.count(line), 1);
+    EXPECT_NE(r.console.find(line.substr(1)), std::string::npos);
+    EXPECT_EQ(r.console.find(BANNER_OUT), std::string::npos);
+    EXPECT_TRUE(r.columns().empty());
+}
+
+// XEQ twice without a change of elements: one species selection; the second
+// case starts from the first one's chamber state and gives the same point.
+TEST_F(Driver, SecondCaseReusesTheSelection) {
+    const RunResult r = run(LOX_LH2 + "XEQ\nXEQ\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_EQ(r.count("SPECIES CONSIDERED"), 1);
+    const auto cols = r.columns();
+    ASSERT_EQ(cols.size(), 4u);
+    // Within the solver's tolerances of the first case's figures.
+    EXPECT_NEAR(cols[2].t, cols[0].t, 0.5);
+    EXPECT_NEAR(cols[3].p, cols[1].p, 0.0005 * cols[1].p);
+}
+
+// The solver trace under PAN prints the block during the throat search; the
+// chamber stays in column 1 and the throat in column 2.
+TEST_F(Driver, TracePagesKeepTheThroatColumn) {
+    const RunResult plain = run(LOX_LH2 + "XEQ\nEND\n");
+    const RunResult traced = run(LOX_LH2 + "PAN\nXEQ\nEND\n");
+    ASSERT_EQ(traced.status, 0) << traced.diagnostics;
+    const auto a = plain.columns();
+    const auto b = traced.columns();
+    ASSERT_GE(b.size(), 2u);
+    const Column& last_chamber = b[b.size() - 2];
+    const Column& last_throat = b[b.size() - 1];
+    EXPECT_EQ(last_chamber.label, "CHAMBER");
+    EXPECT_EQ(last_throat.label, "THR(SHF)");
+    EXPECT_DOUBLE_EQ(last_chamber.t, a[0].t);
+    EXPECT_DOUBLE_EQ(last_throat.p, a[1].p);
+}
+
+// The throat found is where the mass flux peaks: on the same isentrope the area
+// per unit mass flow is larger 1 % above and 1 % below it.
+TEST_F(Driver, ThroatIsTheLeastAreaPoint) {
+    for (const char* example : {"lox-lh2", "hydrazine", "ap-al-htpb"}) {
+        const RunResult r = run_example(example);
+        ASSERT_EQ(r.status, 0) << example << r.diagnostics;
+        auto& eq = cs.eq;
+        auto& rp = cs.report;
+        const double p_throat = r.columns()[1].p / 14.696;
+        auto area = [&](double p) {
+            eq.MODE = 2;
+            eq.P = static_cast<Real>(p);
+            eq.X(1) = 10.0f;
+            rp.POINT = 1;
+            EQUIL();
+            return eq.ATHROAT;
+        };
+        const Real at = area(p_throat);
+        EXPECT_GT(area(0.99 * p_throat), at) << example;
+        area(p_throat);
+        EXPECT_GT(area(1.01 * p_throat), at) << example;
+    }
+}
+
+} // namespace
