@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,10 @@ struct Example {
     std::size_t columns;
     std::vector<Figure> figures;
 };
+
+void PrintTo(const Example& e, std::ostream* os) {
+    *os << e.name;
+}
 
 const std::vector<Example>& examples() {
     static const std::vector<Example> all = {
