@@ -20,7 +20,8 @@ constexpr int THROAT_TRIALS = 10;         // trials after the first
 constexpr int AVERAGED_TRIAL = 9;         // from here the mean of trials 3.. is taken
 constexpr int MAX_TRIED = THROAT_TRIALS + 1;
 constexpr int SEARCH_SOLVES = 40;  // bound of the least-area search
-constexpr Real LOCAL_SPAN = 0.05f; // ln P span beyond which the exponents are not local
+constexpr Real LOCAL_SPAN = 0.1f;  // ln P span beyond which the exponents are not local
+constexpr Real MIN_SPAN = 0.01f;   // ln P span below which a chord gives no exponents
 constexpr Real PROBE_STEP = 0.03f; // relative pressure step of the local probe
 
 // Throat reference point: the previous solved point of the search.
@@ -156,6 +157,8 @@ void solve_throat() {
     Tried tried;
     bool condensed_branch = false;
     bool probed = false;
+    Real gx = 0, gn = 0; // dlnT/dlnP and dln n/dlnP along the isentrope
+    bool have_exponents = false;
     int flag_changes = 0;
 
     for (int n = 0;; ++n) {
@@ -196,9 +199,15 @@ void solve_throat() {
                 // exponent gs = 1/(1 - dlnT/dlnP - dln n/dlnP).
                 // f = (H0 - h) - gs n R T / 2 = kinetic energy - a^2/2 (cal/100 g);
                 // one Newton step in ln P, df/dlnP = -n R T (1 + gs GX / 2).
+                // The exponents come from the chord to the reference point;
+                // over a chord shorter than MIN_SPAN in ln P the scatter of the
+                // solutions would swamp them, and the last ones are kept.
                 const Real dlp = std::log(ref.p / eq.P);
-                const Real gx = std::log(ref.t / eq.TO) / dlp;
-                const Real gn = std::log(ref.ybar / eq.YBAR) / dlp;
+                if (std::fabs(dlp) >= MIN_SPAN || !have_exponents) {
+                    gx = std::log(ref.t / eq.TO) / dlp;
+                    gn = std::log(ref.ybar / eq.YBAR) / dlp;
+                    have_exponents = true;
+                }
                 const Real gs = 1 / (1 - gx - gn);
                 const Real nrt = eq.YBAR * rgas * eq.TO;
                 const Real f = eq.H_ASSIGNED - eq.HBAR - gs * nrt / 2;

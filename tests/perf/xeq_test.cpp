@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "equil/equil.hpp"
@@ -261,6 +262,24 @@ TEST_F(Driver, ThroatIsTheLeastAreaPoint) {
         EXPECT_GT(area(0.99 * p_throat), at) << example;
         area(p_throat);
         EXPECT_GT(area(1.01 * p_throat), at) << example;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The throat search settles (SET_STATUS 0) over a sweep of mixture ratios,
+// gaseous and liquid reactants alike.
+TEST_F(Driver, ThroatSettlesOverAMixtureSweep) {
+    for (double h2 : {3.0, 5.0, 8.25, 8.5, 9.5, 11.1, 14.3, 20.0, 30.0}) {
+        char wts[64];
+        std::snprintf(wts, sizeof wts, "WTS\n%.4f,%.4f\n0\n", 100 - h2, h2);
+        const RunResult r = run("1\nLIB\n\nO2\n0.,0.\nO ,2.,\nH2\n0.,0.\nH ,2.,\n*\n" +
+                                std::string(wts) + "XEQ\nEND\n");
+        ASSERT_EQ(r.status, 0) << r.diagnostics;
+        EXPECT_EQ(cs.perf.SET_STATUS, 0) << "H2 " << h2 << " %";
+        ASSERT_EQ(r.columns().size(), 2u);
     }
 }
 
