@@ -17,15 +17,16 @@ inline constexpr Real BMIN_SMALL = 0.001f;       // below it the threshold is 0.
 inline constexpr int LEVEL3_EVERY = 8;           // every eighth pass evaluates every species
 inline constexpr Real EXPONENT_LIMIT = 62.0f;    // re-estimation exponent held within +-62
 inline constexpr Real CONDENSED_ENTRY = 0.0001f; // moles of a condensed species entering
-inline constexpr Real EXCESS_RATIO = 0.2f;       // element excess of 20 % or more is rescaled
-inline constexpr Real TINY_TOTAL = 1e-25f;       // element total treated as zero
-inline constexpr Real YLN_ABSENT = -1.0e-37f;    // ln Y stand-in for an absent gas
-inline constexpr Real ENTROPY_TOLERANCE = 0.002f; // cal/K per 100 g, isentropic check
-inline constexpr Real BALANCE_TOLERANCE = 5e-5f;  // relative element balance of a converged point
-inline constexpr Real GAS_SHRINK = 0.99f;         // LAMBDA = 0.99/(1-D): no gas shrinks past 1 %
-inline constexpr Real ION_FLOOR = 1e-30f;         // ionic gases stay active down to this amount
-inline constexpr Real T_STEP_RATIO = 0.09f;       // temperature step at most 9 % of TO
-inline constexpr Real FROZEN_T_TOLERANCE = 5.0f;  // K, frozen temperature search
+inline constexpr Real DRIVING_FORCE_TOLERANCE = 1e-4f; // d (units of RT) taken as round-off
+inline constexpr Real EXCESS_RATIO = 0.2f;             // element excess of 20 % or more is rescaled
+inline constexpr Real TINY_TOTAL = 1e-25f;             // element total treated as zero
+inline constexpr Real YLN_ABSENT = -1.0e-37f;          // ln Y stand-in for an absent gas
+inline constexpr Real ENTROPY_TOLERANCE = 0.002f;      // cal/K per 100 g, isentropic check
+inline constexpr Real BALANCE_TOLERANCE = 5e-5f; // relative element balance of a converged point
+inline constexpr Real GAS_SHRINK = 0.99f;        // LAMBDA = 0.99/(1-D): no gas shrinks past 1 %
+inline constexpr Real ION_FLOOR = 1e-30f;        // ionic gases stay active down to this amount
+inline constexpr Real T_STEP_RATIO = 0.09f;      // temperature step at most 9 % of TO
+inline constexpr Real FROZEN_T_TOLERANCE = 5.0f; // K, frozen temperature search
 inline constexpr Real PSIA_PER_ATM = 14.696f;
 inline constexpr Real ISP_FACTOR = 0.933f;          // ISP = 0.933*sqrt(dH), dH in cal/100 g
 inline constexpr Real DH_FLOOR = 0.001f;            // cal/100 g, non-positive enthalpy drop

@@ -147,6 +147,38 @@ static void composition_upkeep() {
     }
 }
 
+void condensed_check() {
+    auto& e = cs.eq;
+    const auto& th = cs.thermo;
+    if (e.MODE == 5 || !has_condensed() || e.TO > eqc::T_DATA_LIMIT) return;
+    const int ne = th.CASE_ELEMENT_COUNT;
+    // The absent candidates' properties may be those of an earlier temperature.
+    const Basis b = basis_at(e.TO);
+    const Real rt = eqc::RT_GAS * e.TO;
+    Real best = eqc::DRIVING_FORCE_TOLERANCE;
+    int kbest = 0;
+    int present = 0;
+    for (int k = th.FIRST_CONDENSED; k <= th.SPECIES_COUNT; ++k) {
+        if (e.Y(k) > 0) {
+            ++present;
+            continue;
+        }
+        if (e.HELD_OUT(k) != 0) continue;
+        evaluate_species(k, b, rt);
+        Real d = 0;
+        for (int el = 1; el <= ne; ++el) d += e.X(e.IMOLES + el) * th.SPECIES_ATOMS(k, el);
+        d -= e.GRT(k);
+        if (d > best) {
+            kbest = k;
+            best = d;
+        }
+    }
+    if (kbest == 0 || !condensed_fits(present + 1, kbest)) return;
+    e.Y(kbest) = eqc::CONDENSED_ENTRY;
+    e.ICONV = -1;
+    e.NPASS = eqc::LEVEL3_EVERY - 1; // the next pass is a full one
+}
+
 // Update level of the pass: 1 increment, 2 active species, 3 every species.
 static void choose_level() {
     auto& e = cs.eq;

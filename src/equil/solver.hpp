@@ -51,6 +51,11 @@ bool condensed_fits(int nkin_after, int k);
 void matrix_build();
 // Entropy evaluation and check of a confirmation pass.
 void entropy_check();
+// Equilibrium condition on the condensed species, after a confirmation pass
+// that found the point converged: the absent candidate of largest positive
+// driving force d = sum pi_e a(k,e) - G/RT (beyond round-off) enters with
+// CONDENSED_ENTRY and another iteration is asked for (ICONV = -1).
+void condensed_check();
 
 // Trace of the end of a pass: the matrix rows.
 void trace_matrix();

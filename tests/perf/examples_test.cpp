@@ -95,6 +95,11 @@ const std::vector<Example>& examples() {
          3,
          {chamber_t(3399.7), column_mw(0, 25.698), cstar(5201.4), throat_p(576.891),
           throat_t(3207.41), throat_isp(106.1), column_t(2, 2141.81), column_isp(2, 264.1)}},
+        // On the alumina melting plateau: the throat at the onset of the plateau.
+        {"ap-al-htpb-plateau",
+         3,
+         {chamber_t(2421.93), column_mw(0, 22.431), cstar(4788.3), throat_p(616.13),
+          throat_t(2327.01), throat_isp(91.2), column_t(2, 1764.84), column_isp(2, 247.8)}},
         {"hydrazine",
          3,
          {chamber_t(883.51), cstar(4007.7), throat_p(161.729), throat_t(758.07), throat_isp(89.9),
