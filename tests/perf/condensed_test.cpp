@@ -68,7 +68,8 @@ TEST_F(Condensed, NoAbsentPhaseCouldFormAtAnyPoint) {
             const RunResult r = run(lib + "WTS\n" + mix + "\n0\n" + ending + "XEQ\nEND\n");
             ASSERT_EQ(r.status, 0) << r.diagnostics;
             ASSERT_FALSE(r.columns().empty());
-            const auto& last = r.columns().back();
+            const auto cols = r.columns();
+            const auto last = cols.back();
             ASSERT_LE(last.iterations, 50) << mix << " " << last.label;
             EXPECT_LT(largest_absent_driving_force(), 1e-3) << mix << " " << last.label;
             EXPECT_LT(largest_imbalance(), 1e-4) << mix << " " << last.label;
