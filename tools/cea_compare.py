@@ -5,7 +5,9 @@ Runs every case of examples/ through kalp (with data/PYRCAL.DAT) and the same
 problem through NASA CEA (the rocketcea package, Debian `rocketcea`, run with
 /usr/bin/python3), and prints one table: chamber temperature, molecular
 weight, gamma, c*, throat pressure and specific impulse at every exit point,
-equilibrium and frozen, with the relative differences.
+equilibrium and frozen, and the Chapman-Jouguet velocity, pressure ratio,
+temperature and molecular weight of the detonation examples, with the
+relative differences.
 
     /usr/bin/python3 tools/cea_compare.py [--kalp build/release/kalp] [--json out.json]
 
@@ -34,9 +36,13 @@ AP = ("AP", "N 1 H 4 CL 1 O 4", -70690.0, 298.15)
 AL = ("ALCR", "AL 1", 0.0, 298.15)
 HTPB = ("HTPB", "C 7.3165 H 10.336 O 0.1063", 1200.0, 298.15)
 N2H4 = ("N2H4L", "N 2 H 4", 12100.0, 298.15)
+H2G = ("H2", "H 2", 0.0, 298.15)
+O2G = ("O2", "O 2", 0.0, 298.15)
+CH4G = ("CH4", "C 1 H 4", -17829.8, 298.15)
 
 # Each example: reactants with weight percent, chamber pressure (psia), exit
-# points ('pe' psia or 'eps' area ratio), frozen points, or given temperatures.
+# points ('pe' psia or 'eps' area ratio), frozen points, or given temperatures;
+# or the initial pressure (psia) and temperature of a detonation.
 EXAMPLES = {
     "lox-lh2": dict(mix=[(LOX, 85.714286), (LH2, 14.285714)], pc=1000.0,
                     exit=("pe", 14.696), frozen=True),
@@ -51,6 +57,11 @@ EXAMPLES = {
     "hydrazine": dict(mix=[(N2H4, 100.0)], pc=300.0, exit=("eps", 50.0), frozen=False),
     "given-temperature": dict(mix=[(LOX, 72.222222), (RP1, 27.777778)], pc=1000.0,
                               temperatures=[2000.0, 2500.0, 3000.0]),
+    # Stoichiometric by moles, 2 H2 + O2 and CH4 + 2 O2: the weight percents.
+    "h2-o2-detonation": dict(mix=[(H2G, 11.189834), (O2G, 88.810166)],
+                             detonation=(14.696, 298.15)),
+    "ch4-o2-detonation": dict(mix=[(CH4G, 20.043038), (O2G, 79.956962)],
+                              detonation=(14.696, 298.15)),
 }
 
 
@@ -97,6 +108,19 @@ def parse_report(text):
     return columns, cstar
 
 
+def parse_detonation(text):
+    """The final detonation conditions: velocity (m/s), pressure (psia), T, MW."""
+    out = {}
+    for key, pattern in (("ud", r"FEET/SEC \(\s*([-\d.]+) METERS/MSEC\)"),
+                         ("p", r"^\s+PRESSURE \(PSI\)\s+([-\d.]+)\s*$"),
+                         ("t", r"^\s+TEMPERATURE \(K\)\s+([-\d.]+)\s*$"),
+                         ("mw", r"^\s+MOLECULAR WT\s+([-\d.]+)\s*$")):
+        m = re.search(pattern, text, re.MULTILINE)
+        out[key] = float(m.group(1)) if m else float("nan")
+    out["ud"] *= 1000.0
+    return out
+
+
 # ----------------------------------------------------------------- CEA side
 
 def cea_reactant_cards(mix):
@@ -133,11 +157,31 @@ def run_cea_rocket(case, frozen, pe=None):
 
 
 def run_cea_tp(case):
+    lines = ["prob case=KALP tp p,psia=%f," % case["pc"],
+             " t,k=" + ",".join("%.2f" % t for t in case["temperatures"]),
+             "output calories short", "end"]
+    return parse_cea(run_cea_lines(case, lines))
+
+
+def run_cea_det(case):
+    """CEA's det problem: the burned gas T and M, P/P1 and the velocity (m/s)."""
+    p1, t1 = case["detonation"]
+    text = run_cea_lines(case, ["prob case=KALP det p,psia=%f, t,k=%.2f" % (p1, t1),
+                                "output short", "end"])
+    out = {}
+    for key, tag in (("t", " T, K"), ("m", " M, (1/n)"), ("p_ratio", " P/P1"),
+                     ("ud", " DET VEL,M/SEC")):
+        for line in text.splitlines():
+            if line.startswith(tag):
+                out[key] = float(line[len(tag):].split()[0])
+                break
+    return out
+
+
+def run_cea_lines(case, problem):
+    """Runs CEA on the case's reactants and the given problem lines; its output."""
     import rocketcea.cea_obj as co
-    lines = ["reac"] + cea_reactant_cards(case["mix"]).splitlines()
-    lines += ["prob case=KALP tp p,psia=%f," % case["pc"],
-              " t,k=" + ",".join("%.2f" % t for t in case["temperatures"]),
-              "output calories short", "end"]
+    lines = ["reac"] + cea_reactant_cards(case["mix"]).splitlines() + problem
     n = 1
     for ln in lines:
         co.set_py_cea_line(n, ln)
@@ -149,7 +193,7 @@ def run_cea_tp(case):
     co.py_cea.py_cea(here + os.sep + " ", "f.inp ", True, 1)
     co._last_called = None  # the next rocket run reads its data again
     with open(os.path.join(here, "f.out")) as f:
-        return parse_cea(f.read())
+        return f.read()
 
 
 # ------------------------------------------------------------------ compare
@@ -159,11 +203,21 @@ def rel(a, b):
 
 
 def compare(kalp, name, case):
-    cols, cstar = parse_report(run_kalp(kalp, name))
+    report = run_kalp(kalp, name)
+    cols, cstar = parse_report(report)
     rows = []  # (quantity, kalp, cea)
 
     def add(q, k, c):
         rows.append((q, k, c))
+
+    if "detonation" in case:
+        det, cea = parse_detonation(report), run_cea_det(case)
+        p1 = case["detonation"][0]
+        add("CJ velocity (m/s)", det["ud"], cea["ud"])
+        add("CJ P/P1", det["p"] / p1, cea["p_ratio"])
+        add("CJ T (K)", det["t"], cea["t"])
+        add("CJ MW", det["mw"], cea["m"])
+        return rows
 
     if "temperatures" in case:
         cea = run_cea_tp(case)
