@@ -27,7 +27,7 @@ double value_after(const std::vector<std::string>& rep, const std::string& label
 }
 
 // NASA CEA (2002), problem det at 1 atm and 298.15 K, run through the
-// rocketcea package (tools/cea_compare.py --detonation prints these).
+// rocketcea package: tools/cea_compare.py h2-o2-detonation ch4-o2-detonation.
 struct CeaDetonation {
     const char* example;
     double velocity_m_s, pressure_ratio, temperature_k;
