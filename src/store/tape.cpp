@@ -220,7 +220,8 @@ void list_files() {
             const tape::Record head_b = tape::read(what);
             in.FORMULATION_COUNT =
                 checked_count(head_b, 1, 0, cap::FORMULATIONS, what, "FORMULATION COUNT");
-            in.OPT_VARIABLE_COUNT = head_b.integer(2);
+            in.OPT_VARIABLE_COUNT =
+                checked_count(head_b, 2, 0, cap::OPT_VARIABLES, what, "OPTIMIZATION COUNT");
             for (int j = 1; j <= s; ++j)
                 in.SELECTED(j) =
                     checked_count(head_b, 2 + j, 1, in.LIBRARY_COUNT, what, "SELECTED INGREDIENT");

@@ -411,14 +411,25 @@ TEST_F(Tape, ATruncatedTapeEndsTheListingWithADiagnostic) {
     EXPECT_TRUE(file1);
 }
 
-TEST_F(Tape, ABlockHeadThatNamesNoLibraryReactantIsADamagedTape) {
-    tape::write({101});
-    tape::write(LIBRARY);
-    tape::write(TABULATION);
-    tape::write(HEAD_A);
-    tape::write({1, 0, 1, 7, 1000.0f, 0.0f}); // reactant 7 of a library of 2
-    start_run("RED       1       1\n");
-    const std::string d = diagnostic_of([] { RED(); });
-    EXPECT_NE(d.find("DAMAGED TAPE (SELECTED INGREDIENT 7 OUTSIDE 1 TO 2)"), std::string::npos)
-        << d;
+TEST_F(Tape, ACountBeyondItsTableIsADamagedTape) {
+    struct Case {
+        Items head_b;
+        const char* says;
+    };
+    const std::vector<Case> cases = {
+        {{1, 0, 1, 7, 1000.0f, 0.0f}, "DAMAGED TAPE (SELECTED INGREDIENT 7 OUTSIDE 1 TO 2)"},
+        {{41, 0, 1, 2, 1000.0f, 0.0f}, "DAMAGED TAPE (FORMULATION COUNT 41 OUTSIDE 0 TO 40)"},
+        {{1, 10, 1, 2, 1000.0f, 0.0f}, "DAMAGED TAPE (OPTIMIZATION COUNT 10 OUTSIDE 0 TO 9)"},
+    };
+    for (const Case& c : cases) {
+        start_run("RED       1       1\n");
+        tape::write({101});
+        tape::write(LIBRARY);
+        tape::write(TABULATION);
+        tape::write(HEAD_A);
+        tape::write(c.head_b);
+        start_run("RED       1       1\n");
+        const std::string d = diagnostic_of([] { RED(); });
+        EXPECT_NE(d.find(c.says), std::string::npos) << d;
+    }
 }
