@@ -284,3 +284,47 @@ TEST_F(Driver, ThroatSettlesOverAMixtureSweep) {
 }
 
 } // namespace
+
+namespace {
+
+// Air-augmented specific impulse: the last ingredient is the air taken in,
+// R = air / propellant by the entered weights, Isp_aa = (R + 1) Isp - R V/g0.
+TEST_F(Driver, AirAugmentedIspFromTheLastIngredient) {
+    const std::string lib = "1\nLIB\n\nO2(L)\n-3.102,1.14\nO ,2.,\nH2(L)\n-2.154,.07085\nH ,2.,\n"
+                            "AIR\n0.,.0012\nN ,1.5617,O ,.4191,\n*\n";
+    // 400 R and Mach 2; the Isp of row 2, column 3 (the exhaust point).
+    const std::string cards = "       400.      2.\n"
+                              "          2       3\n";
+    const RunResult r =
+        run(lib + "WTS\n60.,10.,30.\n0\n" + list("EXP", {"14.696"}) + "AAG\nXEQ\nEND\n", cards);
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    const auto cols = r.columns();
+    ASSERT_EQ(cols.size(), 3u);
+    const double ratio = 30.0 / 70.0;
+    const double v = 20.0 * 49.02 * 2 / 32.174; // flight velocity / g0, s
+    EXPECT_NEAR(cs.input.AAG_MACH, ratio, 1e-6);
+    EXPECT_NEAR(cs.report.RESULT(20, 2), (ratio + 1) * cols[2].isp - v * ratio, 0.01);
+    // The air is left out of the propellant density: 70 g in 60/1.14 + 10/0.07085 cc.
+    EXPECT_NEAR(cs.perf.PROPELLANT_DENSITY, 70.0 / (60.0 / 1.14 + 10.0 / 0.07085), 1e-5);
+}
+
+// An air-augmentation entry outside the results table: a line, no figure.
+TEST_F(Driver, AirAugmentationEntryOutsideTheTableIsReported) {
+    const std::string cards = "       400.      2.\n"
+                              "          2       7\n";
+    const RunResult r = run(LOX_LH2 + "AAG\nXEQ\nEND\n", cards);
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_EQ(r.count(" AAG ENTRY (ROW     2, COLUMN     7) IS OUTSIDE THE RESULTS TABLE"), 1);
+}
+
+// XEQ before any LIB: the selection of nine names no reactant.
+TEST_F(Driver, ExecutionWithoutALibraryIsReported) {
+    const RunResult r = run("1\nXEQ\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_EQ(r.count(" SELECTED INGREDIENT 1 IS LIBRARY INDEX          0: THE LIBRARY HOLDS  0 "
+                      "REACTANTS"),
+              1);
+    EXPECT_EQ(r.console.find(BANNER_OUT), std::string::npos);
+}
+
+} // namespace
