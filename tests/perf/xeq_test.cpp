@@ -328,3 +328,25 @@ TEST_F(Driver, ExecutionWithoutALibraryIsReported) {
 }
 
 } // namespace
+
+namespace {
+
+// A case abandoned after its species selection, before any chamber point,
+// leaves no chamber state behind: the next case starts from the selection's
+// estimates and gives the same point as a fresh run.
+TEST_F(Driver, AbandonedCaseLeavesNoChamberStateBehind) {
+    const std::string lib =
+        "1\nLIB\n\nO2(L)\n-3.102,1.14\nO ,2.,\nH2(L)\n-2.154,.07085\nH ,2.,\n*\n";
+    const RunResult fresh = run(LOX_LH2 + "XEQ\nEND\n");
+    const RunResult r =
+        run(lib + "WTS\n85.714286,0.\n0\nXEQ\nWTS\n85.714286,14.285714\n0\nXEQ\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_EQ(r.count("1ZERO MASS - CHECK INPUT"), 1);
+    const auto cols = r.columns();
+    ASSERT_EQ(cols.size(), 2u);
+    EXPECT_LE(cols[0].iterations, 50);
+    EXPECT_NEAR(cols[0].t, fresh.columns()[0].t, 0.5);
+    EXPECT_NE(r.console.find(BANNER_OUT), std::string::npos);
+}
+
+} // namespace
