@@ -80,7 +80,9 @@ void iterate() {
     }
 }
 
-void phase_rule() {
+} // namespace
+
+void eqs::phase_rule() {
     auto& e = cs.eq;
     const auto& th = cs.thermo;
     const int ne = th.CASE_ELEMENT_COUNT;
@@ -103,6 +105,8 @@ void phase_rule() {
         }
     }
 }
+
+namespace {
 
 // A value for the results column; a non-finite one is filed as 0 and the
 // point counts as not converged.
@@ -161,7 +165,7 @@ void EQUIL() {
         iterate();
         ++rp.POINT;
         SETUP1(); // final pass: SBAR of a converged point, or fresh sums
-        phase_rule();
+        eqs::phase_rule();
     }
 
     const int c = rp.POINT;

@@ -57,6 +57,9 @@ void entropy_check();
 // CONDENSED_ENTRY and another iteration is asked for (ICONV = -1).
 void condensed_check();
 
+// Condensed phase-rule flag of a solved point (PHASE_FLAG, PHASE_FLAG_PREV).
+void phase_rule();
+
 // Trace of the end of a pass: the matrix rows.
 void trace_matrix();
 

@@ -1,0 +1,274 @@
+// The set-up pass: species properties of both ranges, the 50 K floor and the
+// extension above 6000 K, the update levels, and the composition upkeep of a
+// full pass (trace-gas re-estimation, condensed candidates, lists).
+#include <cmath>
+
+#include "equil/solver.hpp"
+#include "fixture.hpp"
+#include "thermo/datafile.hpp"
+
+using namespace kalp;
+using namespace kalp::test;
+
+namespace {
+
+class Pass : public EquilFixture {
+  protected:
+    // Elements A and B; gases A, B, AB; condensed A(S) and A(L).
+    void make(bool condensed = true) {
+        elements({{"A", 10.0}, {"B", 20.0}});
+        std::vector<ConstCp> gases = {{"A", {1, 0}, 10.0, 40.0, 5.0, 0.5},
+                                      {"B", {0, 1}, 12.0, 42.0, 5.0, 0.5},
+                                      {"AB", {1, 1}, -30.0, 55.0, 9.0, 1.0}};
+        std::vector<ConstCp> cond = {{"A(S)", {1, 0}, -5.0, 8.0, 6.0, 0.0},
+                                     {"A(L)", {1, 0}, -3.0, 10.0, 7.0, 0.0}};
+        species(gases, condensed ? cond : std::vector<ConstCp>{});
+        assign_b({1.5, 1.5});
+        auto& e = cs.eq;
+        e.MODE = 1; // no level-3 pass forced by the first iterations
+        e.P = 1;
+        e.TO = 3000;
+        e.TLAST = 3000;
+        e.TBUILD = 3000;
+        e.TSET = 1;
+        e.ITER = 3;
+        e.ICONV = -1;
+        e.NRAISE = 0;
+        e.IMOLES = 2;
+        e.ITEMP = 1;
+        e.TOLMAX = e.TOL = 1e-4f;
+        e.TOLT = 1.1e-4f;
+        e.NPASS = 0;
+        e.X.fill(0);
+        eqs::gas_list_rebuild();
+        eqs::list_rebuild();
+    }
+    // Properties of every species at TO, as a full pass evaluates them.
+    static void evaluate_all(Real t) {
+        const eqs::Basis b = eqs::basis_at(t);
+        for (int k = 1; k <= cs.thermo.SPECIES_COUNT; ++k)
+            eqs::evaluate_species(k, b, 1.98726f * t);
+    }
+    static bool listed(int k) {
+        for (int i = 1; i <= cs.eq.NSIN; ++i)
+            if (cs.eq.LIST(i) == k) return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST_F(Pass, PropertiesOfBothRangesMatchTheDataFileFunctions) {
+    elements({{"A", 10.0}});
+    species({{"X", {1}, 0, 0, 0}});
+    auto& th = cs.thermo;
+    th.SPECIES_H1200(1) = -20.5f;
+    th.SPECIES_S1200(1) = 60.25f;
+    // Very different sets, so that a set used on the wrong side shows.
+    const Real c[10] = {9.5f, -2.0f, 1.5f, -0.4f, 0.05f, 4.0f, 6.0f, -2.5f, 0.8f, -0.1f};
+    for (int i = 1; i <= 10; ++i) th.SPECIES_COEF(1)(i) = c[i - 1];
+    for (double t : {298.15, 700.0, 1199.0, 1200.0, 1201.0, 2500.0, 5999.0}) {
+        evaluate_all(Real(t));
+        double cp, h, s;
+        ref_thermo(1, t, cp, h, s);
+        EXPECT_NEAR(cs.eq.C(1), cp, 1e-5 * std::fabs(cp)) << t;
+        EXPECT_NEAR(cs.eq.H(1), 1000 * h, 1e-5 * 1000 * std::fabs(h) + 0.01) << t;
+        EXPECT_NEAR(cs.eq.S(1), s, 1e-5 * s) << t;
+        EXPECT_NEAR(cs.eq.GRT(1), 1000 * h / (1.98726 * t) - s / 1.98726, 1e-5 * 40) << t;
+        // The data-file reader's own functions agree.
+        const SpeciesThermo d =
+            species_thermo(th.SPECIES_H1200(1), th.SPECIES_S1200(1), th.SPECIES_COEF(1), Real(t));
+        EXPECT_NEAR(cs.eq.C(1), d.cp, 1e-4 * std::fabs(d.cp)) << t;
+        EXPECT_NEAR(cs.eq.H(1), 1000 * d.h, 1e-4 * 1000 * std::fabs(d.h)) << t;
+    }
+    // 1200 K is the reference point of both sets.
+    evaluate_all(1200);
+    EXPECT_NEAR(cs.eq.H(1), -20500.0f, 0.05f);
+    EXPECT_NEAR(cs.eq.S(1), 60.25f, 5e-5f);
+}
+
+TEST_F(Pass, AboveSixThousandKelvinTheDataAreExtendedLinearly) {
+    make(false);
+    auto& e = cs.eq;
+    e.TO = e.TLAST = e.TBUILD = 7000;
+    SETUP1();
+    EXPECT_EQ(e.IMPLE, 2);
+    EXPECT_EQ(e.IHOT, 1);
+    EXPECT_EQ(e.TO, 7000.0f); // back at the true temperature after the build
+    for (int k = 1; k <= 3; ++k) {
+        double cp, h, s;
+        ref_thermo(k, 6000, cp, h, s);
+        EXPECT_NEAR(e.C(k), cp, 1e-5);
+        EXPECT_NEAR(e.H(k), 1000 * h + cp * 1000, 0.05);
+        EXPECT_NEAR(e.S(k), s + cp * std::log(7.0 / 6.0), 1e-4);
+        EXPECT_NEAR(e.GRT(k), e.H(k) / (1.98726 * 7000) - e.S(k) / 1.98726, 1e-4);
+    }
+}
+
+TEST_F(Pass, AnOrdinaryPassRaisesTwentyKelvinToFifty) {
+    make(false);
+    auto& e = cs.eq;
+    e.TO = 20;
+    SETUP1();
+    EXPECT_EQ(e.TO, 50.0f);
+    EXPECT_EQ(e.TLAST, 50.0f);
+    EXPECT_FLOAT_EQ(e.RT, 1.98726f * 50);
+}
+
+TEST_F(Pass, AnUnchangedTemperatureSettlesAtOnceAndTightensTheThreshold) {
+    make(false);
+    auto& e = cs.eq;
+    e.TSET = 0;
+    SETUP1();
+    EXPECT_EQ(e.IMPLE, 3);
+    EXPECT_EQ(e.TSET, 1);
+    EXPECT_FLOAT_EQ(e.TOL, 1e-5f);
+    EXPECT_EQ(e.NPASS, 0);
+    // A temperature correction above 0.001 TO unsettles it again.
+    e.X(e.ITEMP) = 3.5f;
+    e.TO = 3100;
+    SETUP1();
+    EXPECT_EQ(e.TSET, 0);
+    EXPECT_EQ(e.IMPLE, 1);
+    // More than 0.1 TBUILD away from the last build: the active list is
+    // evaluated afresh.
+    e.X(e.ITEMP) = 0;
+    e.TO = 3500;
+    SETUP1();
+    EXPECT_EQ(e.IMPLE, 2);
+}
+
+TEST_F(Pass, SteadyPassesStayAtLevelOneExceptEveryEighth) {
+    make(false);
+    auto& e = cs.eq;
+    std::vector<int> levels;
+    for (int i = 0; i < 17; ++i) {
+        e.ICONV = -1;
+        SETUP1();
+        levels.push_back(e.IMPLE);
+    }
+    const std::vector<int> want = {1, 1, 1, 1, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 1, 3, 1};
+    EXPECT_EQ(levels, want);
+}
+
+TEST_F(Pass, FirstIterationsOfChamberAndGivenTemperatureAreFullPasses) {
+    make(false);
+    auto& e = cs.eq;
+    for (int mode : {0, 4}) {
+        for (int iter : {0, 1, 2}) {
+            e.MODE = mode;
+            e.ITEMP = mode == 4 ? 23 : 1;
+            e.IMOLES = mode == 4 ? 1 : 2;
+            e.ITER = iter;
+            e.NPASS = 0;
+            e.ICONV = -1;
+            SETUP1();
+            EXPECT_EQ(e.IMPLE, iter <= 1 ? 3 : 1) << mode << " " << iter;
+        }
+    }
+}
+
+TEST_F(Pass, ATraceGasComesBackAtTheThresholdNotAtItsEstimate) {
+    make(false);
+    auto& e = cs.eq;
+    // Gas A (k = 1) absent; its estimate YBAR exp(pi_A - ln P - GRT) made 10 TOL
+    // and, in a second pass, 0.5 TOL.
+    e.Y(1) = 0;
+    eqs::gas_list_rebuild();
+    eqs::list_rebuild();
+    ASSERT_FALSE(listed(1));
+    evaluate_all(3000);
+    e.YBAR = 1.5f;
+    for (double factor : {10.0, 0.5}) {
+        e.Y(1) = 0;
+        eqs::gas_list_rebuild(); // dropped, as by a correction step
+        e.TOLT = e.TOL;
+        e.X(e.IMOLES + 1) = Real(std::log(factor * e.TOL / e.YBAR) + e.GRT(1));
+        e.X(e.IMOLES + 2) = 0;
+        e.NPASS = 7; // the next pass is the eighth: a full pass
+        e.ICONV = -1;
+        SETUP1();
+        ASSERT_EQ(e.IMPLE, 3);
+        if (factor > 1) {
+            EXPECT_EQ(e.Y(1), e.TOL);
+            EXPECT_EQ(e.IRE, 1);
+            EXPECT_TRUE(listed(1));
+        } else {
+            EXPECT_NEAR(e.Y(1), 0.5 * e.TOL, 1e-3 * e.TOL);
+            EXPECT_FALSE(listed(1));
+        }
+    }
+}
+
+TEST_F(Pass, CondensedCandidatesEnterOneAtATimeBestFirst) {
+    make();
+    auto& e = cs.eq;
+    evaluate_all(3000);
+    const Real g_s = e.GRT(4), g_l = e.GRT(5);
+    struct Case {
+        double d_s, d_l;
+        int enters, nraise;
+    };
+    // d = pi_A - GRT: 5 then 3 in index order gives NRAISE 1, 3 then 5 gives
+    // 2; on a tie the lower index enters.
+    for (const Case c :
+         {Case{5, 3, 4, 1}, Case{3, 5, 5, 2}, Case{4, 4, 4, 1}, Case{-1, -2, 0, 0}}) {
+        make();
+        auto& th = cs.thermo;
+        if (c.d_s == c.d_l) {
+            // A tie: A(L) made a copy of A(S).
+            th.SPECIES_H1200(5) = th.SPECIES_H1200(4);
+            th.SPECIES_S1200(5) = th.SPECIES_S1200(4);
+            th.SPECIES_COEF(5) = th.SPECIES_COEF(4);
+        } else {
+            // GRT of A(L) moved so that d(A(L)) - d(A(S)) is as wanted.
+            const Real shift = Real(c.d_l - c.d_s) - (g_s - g_l);
+            th.SPECIES_H1200(5) -= shift * 1.98726f * 3000 / 1000;
+        }
+        e.X(e.IMOLES + 1) = Real(c.d_s) + g_s;
+        e.NPASS = 7;
+        SETUP1();
+        EXPECT_EQ(e.NRAISE, c.nraise) << c.d_s << " " << c.d_l;
+        for (int k : {4, 5}) {
+            EXPECT_EQ(e.Y(k), k == c.enters ? 0.0001f : 0.0f)
+                << c.d_s << " " << c.d_l << " k=" << k;
+            EXPECT_EQ(listed(k), k == c.enters);
+        }
+        EXPECT_EQ(e.NKIN, c.enters ? 1 : 0);
+    }
+}
+
+TEST_F(Pass, NothingEntersInTheFirstIterationOrWithoutCandidates) {
+    make();
+    auto& e = cs.eq;
+    e.Y(1) = 0;
+    e.ITER = 0;
+    e.MODE = 0;
+    e.X(e.IMOLES + 1) = 100; // every estimate would be huge
+    SETUP1();
+    EXPECT_EQ(e.Y(1), 0);
+    EXPECT_EQ(e.NKIN, 0);
+    EXPECT_EQ(e.IRE, 0);
+
+    make(false);
+    e.NPASS = 7;
+    e.NRAISE = 5;
+    SETUP1();
+    EXPECT_EQ(e.IMPLE, 3);
+    EXPECT_EQ(e.NKIN, 0);
+    EXPECT_EQ(e.NRAISE, 5); // no scan ran
+}
+
+TEST_F(Pass, IonicGasesAreListedWhateverTheirAmount) {
+    elements({{"A", 10.0}}, true);
+    species({{"A", {1, 0}, 10.0, 40.0, 5.0, 1.0},
+             {"A+", {1, 1}, 200.0, 40.0, 5.0, 0.0},
+             {"E-", {0, -1}, 0.0, 5.0, 4.968, 0.0},
+             {"A2", {2, 0}, 5.0, 50.0, 8.0, 0.0}});
+    cs.eq.TOL = 1e-4f;
+    eqs::gas_list_rebuild();
+    EXPECT_EQ(cs.eq.NGIN, 3);
+    EXPECT_EQ(cs.eq.LIST(1), 1);
+    EXPECT_EQ(cs.eq.LIST(2), 2);
+    EXPECT_EQ(cs.eq.LIST(3), 3);
+}
