@@ -1,0 +1,347 @@
+// The matrix build (imbalance rescaling, symmetry, energy row, the spare
+// temperature slot, the electron), the entropy check, and the correction
+// step's limits.
+#include <cmath>
+#include <string>
+
+#include "equil/solver.hpp"
+#include "fixture.hpp"
+
+using namespace kalp;
+using namespace kalp::test;
+
+namespace {
+
+class Build : public EquilFixture {
+  protected:
+    // Elements A and B; gases A, B, AB; condensed A(S).
+    void make(int mode, bool condensed = false) {
+        elements({{"A", 10.0}, {"B", 20.0}});
+        species({{"A", {1, 0}, 10.0, 40.0, 5.0, 0.5},
+                 {"B", {0, 1}, 12.0, 42.0, 5.0, 0.5},
+                 {"AB", {1, 1}, -30.0, 55.0, 9.0, 1.0}},
+                condensed ? std::vector<ConstCp>{{"A(S)", {1, 0}, -5.0, 8.0, 6.0, 0.3}}
+                          : std::vector<ConstCp>{});
+        assign_b(condensed ? std::vector<double>{1.8, 1.5} : std::vector<double>{1.5, 1.5});
+        auto& e = cs.eq;
+        e.MODE = mode;
+        e.P = 2;
+        e.TO = 3000;
+        e.RT = 1.98726f * e.TO;
+        e.RT2 = e.RT * e.TO;
+        e.TK = 3.0f;
+        e.IMOLES = mode == 3 ? 3 : mode == 4 ? 1 : 2;
+        e.ITEMP = mode == 3 ? 2 : mode == 4 ? 23 : 1;
+        e.TOL = 1e-4f;
+        e.H_ASSIGNED = -20000;
+        e.S_CHAMBER = 150;
+        const eqs::Basis b = eqs::basis_at(e.TO);
+        for (int k = 1; k <= cs.thermo.SPECIES_COUNT; ++k) eqs::evaluate_species(k, b, e.RT);
+        eqs::gas_list_rebuild();
+        eqs::list_rebuild();
+    }
+};
+
+} // namespace
+
+TEST_F(Build, AnExcessOfTwentyFivePercentIsRescaledNineteenIsNot) {
+    for (double excess : {1.25, 1.19}) {
+        make(0);
+        auto& e = cs.eq;
+        cs.run.DEBUG_PRINT = 1;
+        // A: Y(A) + Y(AB) = 1.5 excess; B stays at 1.5.
+        e.Y(1) = Real(1.5 * excess - 1.0);
+        e.Y(2) = 0.5f;
+        e.Y(3) = 1.0f;
+        console_.str("");
+        eqs::matrix_build();
+        const std::string out = console_.str();
+        if (excess > 1.2) {
+            const Real bray = Real(1.5 / (1.5 * excess));
+            EXPECT_NEAR(e.Y(1), (1.5 * excess - 1.0) * bray, 1e-6);
+            EXPECT_NEAR(e.Y(3), 1.0 * bray, 1e-6);
+            EXPECT_EQ(e.Y(2), 0.5f); // carries no A
+            EXPECT_NE(out.find(" IMBAL= 1 MT=  1 B=  1.5000 SUMAY=  1.8750 BRAY=  0.8000"),
+                      std::string::npos)
+                << out;
+            // The sums were rebuilt from the rescaled amounts.
+            EXPECT_NEAR(e.YBAR, e.Y(1) + e.Y(2) + e.Y(3), 1e-6);
+            EXPECT_NEAR(e.GMAT(e.IMOLES + 1, e.IMOLES), e.Y(1) + e.Y(3), 1e-6);
+        } else {
+            EXPECT_EQ(e.Y(1), Real(1.5 * excess - 1.0));
+            EXPECT_EQ(out.find("IMBAL= 1"), std::string::npos);
+        }
+        EXPECT_EQ(e.IMBAL, 0); // the last attempt found no excess
+    }
+}
+
+TEST_F(Build, TheEnergySystemIsSymmetricAndItsRowIsRt2TimesTheTemperatureColumn) {
+    make(0, true);
+    auto& e = cs.eq;
+    eqs::matrix_build();
+    ASSERT_EQ(e.NKIN, 1);
+    ASSERT_EQ(e.LV, 5);
+    for (int i = e.IMOLES; i <= e.LV; ++i)
+        for (int j = e.IMOLES; j <= e.LV; ++j) EXPECT_EQ(e.GMAT(i, j), e.GMAT(j, i)) << i << j;
+    for (int i = e.IMOLES; i <= e.LV; ++i)
+        EXPECT_NEAR(e.GMAT(e.ITEMP, i), e.RT2 * e.GMAT(i, e.ITEMP),
+                    1e-6 * std::fabs(e.GMAT(e.ITEMP, i)))
+            << i;
+    // Condensed row: its atoms, H/RT2 and GRT.
+    EXPECT_EQ(e.GMAT(5, 3), 1.0f);
+    EXPECT_EQ(e.GMAT(5, 4), 0.0f);
+    EXPECT_EQ(e.GMAT(5, e.LB), e.GRT(4));
+    EXPECT_FLOAT_EQ(e.GMAT(5, e.ITEMP), e.H(4) / e.RT2);
+    EXPECT_EQ(
+        e.GMAT(e.ITEMP, e.LB), e.H_ASSIGNED + [&] {
+            Real hmu = 0;
+            for (int i = 1; i <= e.NGIN; ++i) hmu += e.HY(e.LIST(i)) * e.MU(e.LIST(i));
+            return hmu;
+        }());
+}
+
+TEST_F(Build, WithTheSpareTemperatureSlotTheRightHandSideOfColumn23Stands) {
+    // Eleven elements, one gas each, ten condensed species in solution:
+    // LV = 1 + 11 + 10 = 22 and the right-hand side is column 23, the spare
+    // temperature slot.
+    std::vector<Element> els;
+    std::vector<ConstCp> gases, cond;
+    static const char* sym[11] = {"A", "B", "C", "D", "F", "G", "I", "J", "K", "L", "M"};
+    static const char* gas[11] = {"GA", "GB", "GC", "GD", "GF", "GG", "GI", "GJ", "GK", "GL", "GM"};
+    static const char* sol[10] = {"SA", "SB", "SC", "SD", "SF", "SG", "SI", "SJ", "SK", "SL"};
+    for (int i = 0; i < 11; ++i) {
+        els.push_back({sym[i], 10.0 + i});
+        std::vector<double> a(11, 0.0);
+        a[size_t(i)] = 1;
+        gases.push_back({gas[i], a, -10.0 - i, 40.0, 6.0, 0.2});
+        if (i < 10) cond.push_back({sol[i], a, -20.0 - i, 10.0, 6.0, 0.1});
+    }
+    elements(els);
+    species(gases, cond);
+    assign_b(std::vector<double>(11, 0.3));
+    auto& e = cs.eq;
+    e.MODE = 4;
+    e.P = 1;
+    e.TO = 2000;
+    e.RT = 1.98726f * e.TO;
+    e.RT2 = e.RT * e.TO;
+    e.TK = 2.0f;
+    e.IMOLES = 1;
+    e.ITEMP = 23;
+    e.TOL = 1e-4f;
+    const eqs::Basis b = eqs::basis_at(e.TO);
+    for (int k = 1; k <= cs.thermo.SPECIES_COUNT; ++k) eqs::evaluate_species(k, b, e.RT);
+    eqs::gas_list_rebuild();
+    eqs::list_rebuild();
+    ASSERT_EQ(e.LV, 22);
+    ASSERT_EQ(e.LB, 23);
+    eqs::matrix_build();
+    Real gsum = 0;
+    for (int i = 1; i <= e.NGIN; ++i) gsum += e.Y(e.LIST(i)) * e.MU(e.LIST(i));
+    EXPECT_EQ(e.GMAT(1, 23), gsum);
+    for (int el = 1; el <= 11; ++el) {
+        const int k = el; // gas of element el
+        EXPECT_EQ(e.GMAT(1 + el, 23), e.B(el) + e.Y(k) * e.MU(k)) << el;
+    }
+    for (int c = 1; c <= 10; ++c) EXPECT_EQ(e.GMAT(12 + c, 23), e.GRT(e.CLIST(c))) << c;
+}
+
+TEST_F(Build, TheElectronRowIsNeverRescaledAndTheElectronHasNoMass) {
+    elements({{"A", 10.0}}, true);
+    species({{"A", {1, 0}, 10.0, 40.0, 5.0, 1.0},
+             {"A+", {1, 1}, 200.0, 40.0, 5.0, 0.5},
+             {"E-", {0, -1}, 0.0, 5.0, 4.968, 2.0}});
+    assign_b({1.5, 0.0});
+    auto& e = cs.eq;
+    e.MODE = 4;
+    e.P = 1;
+    e.TO = 3000;
+    e.RT = 1.98726f * e.TO;
+    e.RT2 = e.RT * e.TO;
+    e.TK = 3;
+    e.IMOLES = 1;
+    e.ITEMP = 23;
+    e.TOL = 1e-4f;
+    const eqs::Basis b = eqs::basis_at(e.TO);
+    for (int k = 1; k <= 3; ++k) eqs::evaluate_species(k, b, e.RT);
+    eqs::gas_list_rebuild();
+    eqs::list_rebuild();
+    eqs::matrix_build();
+    // Charge +0.5 - 2.0 is far from 0, yet nothing is rescaled.
+    EXPECT_EQ(e.Y(3), 2.0f);
+    EXPECT_EQ(e.Y(2), 0.5f);
+    EXPECT_FLOAT_EQ(e.GASMASS, 10.0f * 1.5f);
+}
+
+TEST_F(Build, TheEntropyCheckDemandsAnotherIterationBeyond0002) {
+    make(1);
+    auto& e = cs.eq;
+    eqs::matrix_build();
+    // The composition of the build holds B exactly (no correction step since).
+    e.ICONV = 0;
+    e.S_CHAMBER = 0;
+    eqs::entropy_check();
+    const Real sbar = e.SBAR;
+    for (double off : {0.0015, -0.0015, 0.0025, -0.0025}) {
+        e.ICONV = 0;
+        e.S_CHAMBER = sbar + Real(off);
+        eqs::entropy_check();
+        EXPECT_EQ(e.ICONV, std::fabs(off) > 0.002 ? -1 : 0) << off;
+    }
+    // SBAR = R YBAR ln(YBAR/P) + sum Y (S - R ln Y).
+    double s = 1.98726 * e.YBAR * std::log(e.YBAR / e.P);
+    for (int k = 1; k <= 3; ++k) s += e.Y(k) * (e.S(k) - 1.98726 * std::log(e.Y(k)));
+    EXPECT_NEAR(sbar, s, 1e-4 * s);
+    // Chamber points do not test the entropy.
+    e.MODE = 0;
+    e.ICONV = 0;
+    eqs::entropy_check();
+    EXPECT_EQ(e.ICONV, 0);
+    // A composition off its gram-atoms is not converged either: the next
+    // pass is a full one.
+    e.Y(3) *= 1.01f;
+    e.NPASS = 0;
+    eqs::entropy_check();
+    EXPECT_EQ(e.ICONV, -1);
+    EXPECT_EQ(e.NPASS, 7);
+}
+
+namespace {
+
+// The correction step on a built system: X and MU set by hand.
+class Toy : public Build {
+  protected:
+    void ready(int mode, bool condensed = false) {
+        make(mode, condensed);
+        auto& e = cs.eq;
+        eqs::matrix_build();
+        e.X.fill(0);
+        e.X(e.IMOLES) = 1;
+        for (int i = 1; i <= e.NGIN; ++i) e.MU(e.LIST(i)) = 0; // D = 1: no change
+        e.TSET = 1;
+        e.ICONV = 0;
+    }
+};
+
+} // namespace
+
+TEST_F(Toy, AGasWithDOfMinusOneKeepsOnePercent) {
+    ready(1);
+    auto& e = cs.eq;
+    e.MU(1) = 2; // D = X(IMOLES) - MU = -1
+    const Real y1 = e.Y(1), y2 = e.Y(2);
+    TOY();
+    EXPECT_FLOAT_EQ(e.LAMBDA, 0.99f / 2);
+    EXPECT_NEAR(e.Y(1), 0.01f * y1, 1e-5 * y1);
+    EXPECT_EQ(e.Y(2), y2);
+    EXPECT_EQ(e.DLNY(1), -1.0f);
+}
+
+TEST_F(Toy, GasesAtOrBelow1EMinus30DoNotLimitTheStep) {
+    ready(1);
+    auto& e = cs.eq;
+    e.Y(1) = 1e-30f;
+    e.MU(1) = 50;
+    TOY();
+    EXPECT_EQ(e.LAMBDA, 1.0f);
+    EXPECT_EQ(e.Y(1), 0.0f); // negative, below TOL: dropped
+    EXPECT_EQ(e.NGIN, 2);
+    EXPECT_EQ(e.LIST(1), 2);
+}
+
+TEST_F(Toy, ACondensedSpeciesThatRunsOutHalvesTheStepAndLeaves) {
+    ready(1, true);
+    auto& e = cs.eq;
+    ASSERT_EQ(e.NKIN, 1);
+    e.Y(4) = 0.2f;
+    e.X(e.IMOLES + 2 + 1) = -0.2f;
+    TOY();
+    EXPECT_FLOAT_EQ(e.LAMBDA, 0.5f);
+    EXPECT_EQ(e.Y(4), 0.0f);
+    EXPECT_EQ(e.NKIN, 0);
+    EXPECT_EQ(e.NSIN, e.NGIN);
+    EXPECT_EQ(e.ICONV, -1);
+}
+
+TEST_F(Toy, TheTemperatureStepIsHeldToNinePercent) {
+    ready(1);
+    auto& e = cs.eq;
+    e.X(e.ITEMP) = -400;
+    TOY();
+    EXPECT_FLOAT_EQ(e.TO, 2730.0f);
+    EXPECT_FLOAT_EQ(e.X(e.ITEMP), -270.0f);
+    EXPECT_EQ(e.ICONV, -1);
+}
+
+TEST_F(Toy, TheAreaRatioPressureStepIsHeldToHalfThePressure) {
+    ready(3);
+    auto& e = cs.eq;
+    e.P = 0.5f;
+    e.X(1) = 0.4f;
+    const Real y = e.Y(1);
+    TOY();
+    EXPECT_FLOAT_EQ(e.P, 0.75f);
+    // The species move with the full 0.4 atm: D = 1 - 0.4/0.5.
+    EXPECT_FLOAT_EQ(e.DLNY(1), 0.2f);
+    EXPECT_FLOAT_EQ(e.LAMBDA, 1.0f);
+    EXPECT_FLOAT_EQ(e.Y(1), 0.2f * y);
+}
+
+TEST_F(Toy, AnIonicGasStaysActiveDownTo1EMinus30) {
+    elements({{"A", 10.0}}, true);
+    species({{"A", {1, 0}, 10.0, 40.0, 5.0, 1.0},
+             {"A2", {2, 0}, 10.0, 40.0, 5.0, 1e-5},
+             {"A+", {1, 1}, 200.0, 40.0, 5.0, 1e-20},
+             {"E-", {0, -1}, 0.0, 5.0, 4.968, 1e-20}});
+    auto& e = cs.eq;
+    e.TOL = 1e-4f;
+    e.IMOLES = 1;
+    e.ITEMP = 23;
+    e.TO = 3000;
+    e.RT2 = 1.98726f * 3000 * 3000;
+    eqs::gas_list_rebuild();
+    eqs::list_rebuild();
+    e.X.fill(0);
+    e.X(1) = 1;
+    for (int k = 1; k <= 4; ++k) e.MU(k) = 0;
+    e.NGIN = 4; // A2 in the list below the threshold
+    for (int k = 1; k <= 4; ++k) e.LIST(k) = k;
+    e.NSIN = 4;
+    TOY();
+    EXPECT_EQ(e.NGIN, 3);
+    EXPECT_EQ(e.LIST(1), 1);
+    EXPECT_EQ(e.LIST(2), 3);
+    EXPECT_EQ(e.LIST(3), 4);
+    EXPECT_EQ(e.Y(2), 0.0f);
+    EXPECT_EQ(e.Y(3), 1e-20f);
+}
+
+TEST_F(Toy, AFixedTemperatureSlotStillMovesTheSpeciesButNotTO) {
+    ready(4);
+    auto& e = cs.eq;
+    e.X(23) = 50;
+    TOY();
+    EXPECT_EQ(e.TO, 3000.0f);
+    EXPECT_EQ(e.X(23), 0.0f);
+    // D = 1 + FT H with FT = 50/RT2.
+    for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(e.DLNY(k), 1 + 50 / e.RT2 * e.H(k)) << k;
+}
+
+TEST_F(Toy, SmallCorrectionsOfASettledPointConverge) {
+    ready(1);
+    auto& e = cs.eq;
+    e.XOLD.fill(0);
+    TOY();
+    EXPECT_EQ(e.ICONV, 0);
+    // A potential that moved by 0.001 or more since the last step does not.
+    e.ICONV = 0;
+    e.X(e.IMOLES + 1) = 0.001f;
+    TOY();
+    EXPECT_EQ(e.ICONV, -1);
+    EXPECT_EQ(e.XOLD(e.IMOLES + 1), 0.001f);
+    // Neither does an unsettled temperature.
+    e.ICONV = 0;
+    e.TSET = 0;
+    TOY();
+    EXPECT_EQ(e.ICONV, -1);
+}
