@@ -22,6 +22,9 @@ inline constexpr Real EXCESS_RATIO = 0.2f;             // element excess of 20 %
 inline constexpr Real TINY_TOTAL = 1e-25f;             // element total treated as zero
 inline constexpr Real YLN_ABSENT = -1.0e-37f;          // ln Y stand-in for an absent gas
 inline constexpr Real ENTROPY_TOLERANCE = 0.002f;      // cal/K per 100 g, isentropic check
+// A converged point has |dln Y| below CHANGE_TOLERANCE for every active gas of
+// at least 1E-4 of the gas moles.
+inline constexpr Real SPECIES_CHANGE_FLOOR = 1e-4f;
 inline constexpr Real BALANCE_TOLERANCE = 5e-5f; // relative element balance of a converged point
 inline constexpr Real GAS_SHRINK = 0.99f;        // LAMBDA = 0.99/(1-D): no gas shrinks past 1 %
 inline constexpr Real ION_FLOOR = 1e-30f;        // ionic gases stay active down to this amount

@@ -114,11 +114,16 @@ static void composition_upkeep() {
                 int present = 0;
                 for (int k = th.FIRST_CONDENSED; k <= th.SPECIES_COUNT; ++k)
                     if (e.Y(k) > 0) ++present;
+                const bool first = e.HELD_OUT(kbest) == 0;
                 if (condensed_fits(present + 1, kbest)) {
                     e.Y(kbest) = eqc::CONDENSED_ENTRY;
                     e.IRE = 1;
+                } else if (first) {
+                    // Held out: the confirmation pass is made a full pass, so
+                    // that it can enter once other condensed species left.
+                    if (e.NRAISE < 2) e.NRAISE = 2;
                 } else {
-                    // Held out: nothing is pending that could enter.
+                    // Held out again: the point goes on without it.
                     e.NRAISE = 0;
                 }
             }

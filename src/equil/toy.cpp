@@ -60,12 +60,15 @@ void TOY() {
     if (std::fabs(e.X(it) / e.TO) >= eqc::T_STEP_RATIO)
         e.X(it) = std::copysign(eqc::T_STEP_RATIO * e.TO, e.X(it));
 
+    Real largest_change = 0; // largest |dln Y| of an active gas above the trace level
     for (int i = 1; i <= e.NGIN; ++i) {
         const int k = e.LIST(i);
         Real sum = 0;
         for (int el = 1; el <= ne; ++el) sum += e.X(im + el) * th.SPECIES_ATOMS(k, el);
         const Real d = e.X(im) - e.MU(k) + sum + ft * e.H(k) - dlnp;
         e.DLNY(k) = d;
+        if (e.Y(k) >= eqc::SPECIES_CHANGE_FLOOR * e.YBAR && std::fabs(d - 1.0f) > largest_change)
+            largest_change = std::fabs(d - 1.0f);
         if (d <= 0 && e.Y(k) > eqc::ION_FLOOR) {
             const Real l = eqc::GAS_SHRINK / (1.0f - d);
             if (l < e.LAMBDA) e.LAMBDA = l;
@@ -138,6 +141,11 @@ void TOY() {
     } else if (std::fabs(e.X(im) - 1.0f) >= run.RATIO_TOLERANCE) {
         e.ICONV = -1;
     } else if (im == 3 && std::fabs(e.X(1)) >= run.PRESSURE_TOLERANCE) {
+        e.ICONV = -1;
+    } else if (!(largest_change < run.CHANGE_TOLERANCE)) {
+        // The potentials and the total moles can be settled while a gas is
+        // still on its way (one whose element potential a condensed species
+        // holds fixed): every active gas must have arrived too.
         e.ICONV = -1;
     }
 
