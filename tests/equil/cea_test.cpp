@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "equil/sle.hpp"
+#include "equil/solver.hpp"
 #include "fixture.hpp"
 #include "thermo/datafile.hpp"
 #include "thermo/xdata.hpp"
@@ -285,4 +287,59 @@ TEST_F(Cea, AluminisedChlorineChamberWithIons) {
     expect_fractions(AP_AL_PB_MAJOR, 1e-3, 5e-3);
     // The charged species, a few parts in 1E8 to 1E6 of the products.
     expect_fractions({{"e-", 5.8240e-8}, {"AL+", 3.4799e-6}, {"CL-", 3.3756e-6}}, 0.02, 0.02);
+}
+
+// Every pass a full (level-3) pass: a gas dropped by a correction step right
+// before such a pass must not be left in the condensed part of the active
+// list (left there, it is summed into YTOT, CBAR and HBAR as if condensed:
+// 24.455 g/mol came out). The chamber is the same point as with the ordinary
+// choice of levels.
+TEST_F(Cea, FullPassesAfterDroppedGasesGiveTheSamePoint) {
+    select({"H", "C", "N", "O", "AL", "CL"}, false);
+    if (HasFatalFailure()) return;
+    formulation(AP_AL_PB);
+    auto& e = cs.eq;
+    const auto estimates = e.Y;
+    chamber(1000);
+    expect_converged_point();
+    const Real t_ordinary = e.TO, mw_ordinary = cs.report.RESULT(4, 1);
+
+    // The same chamber from the selection's estimates, with EQUIL's loop
+    // driven here and every pass made the eighth.
+    e.Y = estimates;
+    e.NKIN = 0;
+    cs.report.POINT = 0;
+    e.MODE = 0;
+    e.P = Real(1000 / 14.696);
+    e.TO = 3500;
+    e.X(1) = 10;
+    e.X(23) = 10;
+    e.TOLMAX = e.TOL = 1e-4f;
+    e.TOLT = 1.1e-4f;
+    e.ITER = 0;
+    e.ICONV = -1;
+    int dropped_before_full_pass = 0;
+    for (;;) {
+        e.IMOLES = e.ITER == 0 ? 1 : 2;
+        e.ITEMP = e.ITER == 0 ? 23 : 1;
+        if (e.ITER <= 1) e.X(e.ITEMP) = 50;
+        e.LV = e.IMOLES + cs.thermo.CASE_ELEMENT_COUNT + e.NKIN;
+        e.LB = e.LV + 1;
+        e.NPASS = 7;
+        SETUP1();
+        ASSERT_EQ(e.IMPLE, 3);
+        SLE();
+        e.ICONV = 0;
+        const int ngin = e.NGIN;
+        TOY();
+        if (e.NGIN < ngin) ++dropped_before_full_pass;
+        ++e.ITER;
+        ASSERT_LE(e.ITER, cs.input.ITMAX);
+        if (e.ICONV == 0) SETUP1();
+        if (e.ICONV == 0) break;
+    }
+    EXPECT_GT(dropped_before_full_pass, 0);
+    EXPECT_NEAR(e.TO, t_ordinary, 0.5);
+    EXPECT_NEAR(100 / e.YTOT, mw_ordinary, 1e-4 * mw_ordinary);
+    EXPECT_NEAR(100 / e.YTOT, 25.307, 0.001 * 25.307); // CEA, deck ap_al_hp
 }
