@@ -32,7 +32,7 @@ struct Fraction {
     double cea; // CEA mole fraction over all products
 };
 
-class Cea : public EquilFixture {
+class EquilCea : public EquilFixture {
   protected:
     // Case elements in the order of the data file's element table, the
     // species selection over them, and (with ions) the electron as one more
@@ -143,7 +143,7 @@ class Cea : public EquilFixture {
 } // namespace
 
 // Deck h2o2_tp: H2/O2 at O/F 6, 3000 K, 68 atm.
-TEST_F(Cea, HydrogenOxygenGivenTemperature) {
+TEST_F(EquilCea, HydrogenOxygenGivenTemperature) {
     select({"H", "O"}, false);
     if (HasFatalFailure()) return;
     formulation({{{{"H", 2}}, 100.0 / 7, 0.0}, {{{"O", 2}}, 600.0 / 7, 0.0}});
@@ -175,7 +175,7 @@ const std::vector<Reactant> NTO_MMH = {
 
 } // namespace
 
-TEST_F(Cea, NtoMmhChamberThroatExhaustAndFrozen) {
+TEST_F(EquilCea, NtoMmhChamberThroatExhaustAndFrozen) {
     select({"H", "C", "N", "O"}, false);
     if (HasFatalFailure()) return;
     formulation(NTO_MMH);
@@ -259,7 +259,7 @@ const std::vector<Fraction> AP_AL_PB_MAJOR = {
 
 } // namespace
 
-TEST_F(Cea, AluminisedChlorineChamberWithCondensedAlumina) {
+TEST_F(EquilCea, AluminisedChlorineChamberWithCondensedAlumina) {
     select({"H", "C", "N", "O", "AL", "CL"}, false);
     if (HasFatalFailure()) return;
     formulation(AP_AL_PB);
@@ -275,7 +275,7 @@ TEST_F(Cea, AluminisedChlorineChamberWithCondensedAlumina) {
     expect_fractions(AP_AL_PB_MAJOR, 1e-3, 5e-3);
 }
 
-TEST_F(Cea, AluminisedChlorineChamberWithIons) {
+TEST_F(EquilCea, AluminisedChlorineChamberWithIons) {
     select({"H", "C", "N", "O", "AL", "CL"}, true);
     if (HasFatalFailure()) return;
     formulation(AP_AL_PB);
@@ -294,7 +294,7 @@ TEST_F(Cea, AluminisedChlorineChamberWithIons) {
 // list (left there, it is summed into YTOT, CBAR and HBAR as if condensed:
 // 24.455 g/mol came out). The chamber is the same point as with the ordinary
 // choice of levels.
-TEST_F(Cea, FullPassesAfterDroppedGasesGiveTheSamePoint) {
+TEST_F(EquilCea, FullPassesAfterDroppedGasesGiveTheSamePoint) {
     select({"H", "C", "N", "O", "AL", "CL"}, false);
     if (HasFatalFailure()) return;
     formulation(AP_AL_PB);

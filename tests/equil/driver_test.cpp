@@ -16,7 +16,7 @@ using namespace kalp::test;
 
 namespace {
 
-class Driver : public EquilFixture {
+class EquilDriver : public EquilFixture {
   protected:
     void water() {
         elements({{"H", 1.008}, {"O", 16.0}});
@@ -43,7 +43,7 @@ class Driver : public EquilFixture {
 
 } // namespace
 
-TEST_F(Driver, TraceLinesOfAPass) {
+TEST_F(EquilDriver, TraceLinesOfAPass) {
     water();
     cs.run.DEBUG_PRINT = 1;
     cs.run.REPORT_UNIT = 3;
@@ -66,7 +66,7 @@ TEST_F(Driver, TraceLinesOfAPass) {
     EXPECT_EQ(l[20], "    5.452142   -8.472291  -19.571371 ");
 }
 
-TEST_F(Driver, TheTraceThresholdFollowsTheSmallestElement) {
+TEST_F(EquilDriver, TheTraceThresholdFollowsTheSmallestElement) {
     water();
     cs.run.DEBUG_PRINT = 1;
     cs.run.REPORT_UNIT = 3;
@@ -76,7 +76,7 @@ TEST_F(Driver, TheTraceThresholdFollowsTheSmallestElement) {
     EXPECT_FLOAT_EQ(cs.eq.TOLMAX, 0.00005f);
 }
 
-TEST_F(Driver, CondensedCandidatesAndTheirPairsInTheCorrectionTrace) {
+TEST_F(EquilDriver, CondensedCandidatesAndTheirPairsInTheCorrectionTrace) {
     elements({{"C", 12.011}, {"O", 16.0}});
     species(
         {{"CO", {1, 1}, -26.417, 47.214, 8.3, 0.1}, {"CO2", {1, 2}, -94.051, 51.072, 13.5, 0.1}},
@@ -93,7 +93,7 @@ TEST_F(Driver, CondensedCandidatesAndTheirPairsInTheCorrectionTrace) {
     EXPECT_EQ(l[toy + 1].size(), 15u); // one pair: 1X,A4,'=',F8.5, then the 1X of the next
 }
 
-TEST_F(Driver, AfterASelectionTheFirstChamberIterationHoldsTheTemperature) {
+TEST_F(EquilDriver, AfterASelectionTheFirstChamberIterationHoldsTheTemperature) {
     for (int fresh : {1, 0}) {
         SetUp();
         water();
@@ -120,7 +120,7 @@ TEST_F(Driver, AfterASelectionTheFirstChamberIterationHoldsTheTemperature) {
     }
 }
 
-TEST_F(Driver, TheResultsColumnOfAGivenTemperaturePoint) {
+TEST_F(EquilDriver, TheResultsColumnOfAGivenTemperaturePoint) {
     water();
     auto& rp = cs.report;
     rp.POINT = 2;
@@ -157,7 +157,7 @@ TEST_F(Driver, TheResultsColumnOfAGivenTemperaturePoint) {
     EXPECT_EQ(rp.RESULT_MOLE_FRACTION(1, 4), -7.0f);
 }
 
-TEST_F(Driver, ChamberSaveAndKeepChamber) {
+TEST_F(EquilDriver, ChamberSaveAndKeepChamber) {
     water();
     auto& e = cs.eq;
     given_t(3000, 68);
@@ -179,7 +179,7 @@ TEST_F(Driver, ChamberSaveAndKeepChamber) {
     EXPECT_NE(e.Y(3), h2o);
 }
 
-TEST_F(Driver, AFrozenExpansionFromAGivenTemperatureChamberHoldsItsEntropy) {
+TEST_F(EquilDriver, AFrozenExpansionFromAGivenTemperatureChamberHoldsItsEntropy) {
     water();
     auto& e = cs.eq;
     given_t(3000, 68);
@@ -192,7 +192,7 @@ TEST_F(Driver, AFrozenExpansionFromAGivenTemperatureChamberHoldsItsEntropy) {
     EXPECT_NEAR(mix_s(), s_ch, e.CBAR * std::log((e.TO + 5) / e.TO) + 1e-3);
 }
 
-TEST_F(Driver, AnExpansionAboveTheChamberEnthalpyGetsTheSmallestImpulse) {
+TEST_F(EquilDriver, AnExpansionAboveTheChamberEnthalpyGetsTheSmallestImpulse) {
     water();
     auto& e = cs.eq;
     given_t(3000, 68);
@@ -205,7 +205,7 @@ TEST_F(Driver, AnExpansionAboveTheChamberEnthalpyGetsTheSmallestImpulse) {
     EXPECT_EQ(cs.report.RESULT(2, 2), e.ISP);
 }
 
-TEST_F(Driver, PhaseRuleFlag) {
+TEST_F(EquilDriver, PhaseRuleFlag) {
     elements({{"A", 10.0}, {"B", 20.0}});
     species({{"A", {1, 0}, 0, 40, 5}},
             {{"A(S)", {1, 0}, -5, 8, 6}, {"A(L)", {1, 0}, -3, 10, 7}, {"AB(S)", {1, 1}, -9, 9, 9}});
@@ -232,7 +232,7 @@ TEST_F(Driver, PhaseRuleFlag) {
     EXPECT_EQ(e.PHASE_FLAG_PREV, 1);
 }
 
-TEST_F(Driver, APointWhoseNumbersTurnNonFiniteIsNotConverged) {
+TEST_F(EquilDriver, APointWhoseNumbersTurnNonFiniteIsNotConverged) {
     water();
     given_t(3000, 0); // no pressure: ln(P/YBAR) is not finite
     const auto& rp = cs.report;
@@ -245,7 +245,7 @@ TEST_F(Driver, APointWhoseNumbersTurnNonFiniteIsNotConverged) {
     }
 }
 
-TEST_F(Driver, ACondensedSpeciesBeyondTheTablesIsHeldOutWithOneLine) {
+TEST_F(EquilDriver, ACondensedSpeciesBeyondTheTablesIsHeldOutWithOneLine) {
     // 1 element: the 21st condensed species in solution exceeds 20.
     elements({{"A", 10.0}});
     std::vector<std::string> names;
@@ -273,7 +273,7 @@ TEST_F(Driver, ACondensedSpeciesBeyondTheTablesIsHeldOutWithOneLine) {
     EXPECT_LE(cs.eq.NKIN, 20);
 }
 
-TEST_F(Driver, ACondensedSpeciesBeyondTwentyThreeVariablesIsHeldOut) {
+TEST_F(EquilDriver, ACondensedSpeciesBeyondTwentyThreeVariablesIsHeldOut) {
     // 2 elements at a given temperature (slot 23 spare): 1 + 2 + 19 = 22.
     elements({{"A", 10.0}, {"B", 20.0}});
     std::vector<std::string> names;
@@ -299,7 +299,7 @@ TEST_F(Driver, ACondensedSpeciesBeyondTwentyThreeVariablesIsHeldOut) {
               l.end());
 }
 
-TEST_F(Driver, AFavourableCandidateFindingNoPlaceIsHeldOutOnceThenLeftOut) {
+TEST_F(EquilDriver, AFavourableCandidateFindingNoPlaceIsHeldOutOnceThenLeftOut) {
     // Two elements at a given temperature: 1 + 2 + 19 condensed species fill
     // the 22 places; the 20th, S20, is the one candidate the scan finds.
     elements({{"A", 10.0}, {"B", 20.0}});

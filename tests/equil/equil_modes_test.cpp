@@ -10,7 +10,7 @@ using namespace kalp::test;
 
 namespace {
 
-class Modes : public EquilFixture {
+class EquilModes : public EquilFixture {
   protected:
     // 1 mol of water per 100 g equivalent: H 2/18.015*100, O 1/18.015*100.
     void water_case(const std::vector<ConstCp>& gases) {
@@ -37,7 +37,7 @@ double water_alpha(double t, double p) {
 
 } // namespace
 
-TEST_F(Modes, GivenTemperatureWaterDissociationMatchesHandCalculation) {
+TEST_F(EquilModes, GivenTemperatureWaterDissociationMatchesHandCalculation) {
     auto hox = hydrogen_oxygen();
     water_case({hox[0], hox[1], hox[2]});
     auto& e = cs.eq;
@@ -60,7 +60,7 @@ TEST_F(Modes, GivenTemperatureWaterDissociationMatchesHandCalculation) {
     }
 }
 
-TEST_F(Modes, GivenTemperatureSixSpeciesHoldsInvariants) {
+TEST_F(EquilModes, GivenTemperatureSixSpeciesHoldsInvariants) {
     water_case(hydrogen_oxygen());
     auto& e = cs.eq;
     e.MODE = 4;
@@ -74,7 +74,7 @@ TEST_F(Modes, GivenTemperatureSixSpeciesHoldsInvariants) {
 namespace {
 
 // H2/O2 at O/F 6 from gaseous reactants at 298.15 K (H_ASSIGNED = 0).
-class Rocket : public EquilFixture {
+class EquilRocket : public EquilFixture {
   protected:
     void SetUp() override {
         EquilFixture::SetUp();
@@ -109,7 +109,7 @@ class Rocket : public EquilFixture {
 
 } // namespace
 
-TEST_F(Rocket, ChamberHoldsTheAssignedEnthalpy) {
+TEST_F(EquilRocket, ChamberHoldsTheAssignedEnthalpy) {
     chamber(68.046);
     auto& e = cs.eq;
     expect_converged_point();
@@ -123,7 +123,7 @@ TEST_F(Rocket, ChamberHoldsTheAssignedEnthalpy) {
     EXPECT_NEAR(e.SBAR, mix_s(), 2e-3);
 }
 
-TEST_F(Rocket, ExpansionPointsHoldTheChamberEntropy) {
+TEST_F(EquilRocket, ExpansionPointsHoldTheChamberEntropy) {
     chamber(68.046);
     const Real s_ch = cs.eq.S_CHAMBER;
     for (double p : {40.0, 10.0, 1.0, 0.1}) {
@@ -133,7 +133,7 @@ TEST_F(Rocket, ExpansionPointsHoldTheChamberEntropy) {
     }
 }
 
-TEST_F(Rocket, ThroatAreaRatioAndFrozenPoints) {
+TEST_F(EquilRocket, ThroatAreaRatioAndFrozenPoints) {
     chamber(68.046);
     auto& e = cs.eq;
     auto& rp = cs.report;
@@ -198,7 +198,7 @@ GraphiteRef graphite_ref(double t, double p, double bc, double bo) {
     return {x * n, (1 - x) * n, bc - n};
 }
 
-class Graphite : public EquilFixture {
+class EquilGraphite : public EquilFixture {
   protected:
     void make(double c_start) {
         elements({{"C", 12.011}, {"O", 16.0}});
@@ -212,7 +212,7 @@ class Graphite : public EquilFixture {
 
 } // namespace
 
-TEST_F(Graphite, GivenTemperatureMatchesHandCalculation) {
+TEST_F(EquilGraphite, GivenTemperatureMatchesHandCalculation) {
     for (double c_start : {0.0, 0.01}) {
         SetUp();
         make(c_start);

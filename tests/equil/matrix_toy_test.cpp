@@ -12,7 +12,7 @@ using namespace kalp::test;
 
 namespace {
 
-class Build : public EquilFixture {
+class EquilBuild : public EquilFixture {
   protected:
     // Elements A and B; gases A, B, AB; condensed A(S).
     void make(int mode, bool condensed = false) {
@@ -44,7 +44,7 @@ class Build : public EquilFixture {
 
 } // namespace
 
-TEST_F(Build, AnExcessOfTwentyFivePercentIsRescaledNineteenIsNot) {
+TEST_F(EquilBuild, AnExcessOfTwentyFivePercentIsRescaledNineteenIsNot) {
     for (double excess : {1.25, 1.19}) {
         make(0);
         auto& e = cs.eq;
@@ -75,7 +75,7 @@ TEST_F(Build, AnExcessOfTwentyFivePercentIsRescaledNineteenIsNot) {
     }
 }
 
-TEST_F(Build, TheEnergySystemIsSymmetricAndItsRowIsRt2TimesTheTemperatureColumn) {
+TEST_F(EquilBuild, TheEnergySystemIsSymmetricAndItsRowIsRt2TimesTheTemperatureColumn) {
     make(0, true);
     auto& e = cs.eq;
     eqs::matrix_build();
@@ -100,7 +100,7 @@ TEST_F(Build, TheEnergySystemIsSymmetricAndItsRowIsRt2TimesTheTemperatureColumn)
         }());
 }
 
-TEST_F(Build, WithTheSpareTemperatureSlotTheRightHandSideOfColumn23Stands) {
+TEST_F(EquilBuild, WithTheSpareTemperatureSlotTheRightHandSideOfColumn23Stands) {
     // Eleven elements, one gas each, ten condensed species in solution:
     // LV = 1 + 11 + 10 = 22 and the right-hand side is column 23, the spare
     // temperature slot.
@@ -146,7 +146,7 @@ TEST_F(Build, WithTheSpareTemperatureSlotTheRightHandSideOfColumn23Stands) {
     for (int c = 1; c <= 10; ++c) EXPECT_EQ(e.GMAT(12 + c, 23), e.GRT(e.CLIST(c))) << c;
 }
 
-TEST_F(Build, TheElectronRowIsNeverRescaledAndTheElectronHasNoMass) {
+TEST_F(EquilBuild, TheElectronRowIsNeverRescaledAndTheElectronHasNoMass) {
     elements({{"A", 10.0}}, true);
     species({{"A", {1, 0}, 10.0, 40.0, 5.0, 1.0},
              {"A+", {1, 1}, 200.0, 40.0, 5.0, 0.5},
@@ -173,7 +173,7 @@ TEST_F(Build, TheElectronRowIsNeverRescaledAndTheElectronHasNoMass) {
     EXPECT_FLOAT_EQ(e.GASMASS, 10.0f * 1.5f);
 }
 
-TEST_F(Build, TheEntropyCheckDemandsAnotherIterationBeyond0002) {
+TEST_F(EquilBuild, TheEntropyCheckDemandsAnotherIterationBeyond0002) {
     make(1);
     auto& e = cs.eq;
     eqs::matrix_build();
@@ -209,7 +209,7 @@ TEST_F(Build, TheEntropyCheckDemandsAnotherIterationBeyond0002) {
 namespace {
 
 // The correction step on a built system: X and MU set by hand.
-class Toy : public Build {
+class EquilToy : public EquilBuild {
   protected:
     void ready(int mode, bool condensed = false) {
         make(mode, condensed);
@@ -225,7 +225,7 @@ class Toy : public Build {
 
 } // namespace
 
-TEST_F(Toy, AGasWithDOfMinusOneKeepsOnePercent) {
+TEST_F(EquilToy, AGasWithDOfMinusOneKeepsOnePercent) {
     ready(1);
     auto& e = cs.eq;
     e.MU(1) = 2; // D = X(IMOLES) - MU = -1
@@ -237,7 +237,7 @@ TEST_F(Toy, AGasWithDOfMinusOneKeepsOnePercent) {
     EXPECT_EQ(e.DLNY(1), -1.0f);
 }
 
-TEST_F(Toy, GasesAtOrBelow1EMinus30DoNotLimitTheStep) {
+TEST_F(EquilToy, GasesAtOrBelow1EMinus30DoNotLimitTheStep) {
     ready(1);
     auto& e = cs.eq;
     e.Y(1) = 1e-30f;
@@ -249,7 +249,7 @@ TEST_F(Toy, GasesAtOrBelow1EMinus30DoNotLimitTheStep) {
     EXPECT_EQ(e.LIST(1), 2);
 }
 
-TEST_F(Toy, ACondensedSpeciesThatRunsOutHalvesTheStepAndLeaves) {
+TEST_F(EquilToy, ACondensedSpeciesThatRunsOutHalvesTheStepAndLeaves) {
     ready(1, true);
     auto& e = cs.eq;
     ASSERT_EQ(e.NKIN, 1);
@@ -263,7 +263,7 @@ TEST_F(Toy, ACondensedSpeciesThatRunsOutHalvesTheStepAndLeaves) {
     EXPECT_EQ(e.ICONV, -1);
 }
 
-TEST_F(Toy, TheTemperatureStepIsHeldToNinePercent) {
+TEST_F(EquilToy, TheTemperatureStepIsHeldToNinePercent) {
     ready(1);
     auto& e = cs.eq;
     e.X(e.ITEMP) = -400;
@@ -273,7 +273,7 @@ TEST_F(Toy, TheTemperatureStepIsHeldToNinePercent) {
     EXPECT_EQ(e.ICONV, -1);
 }
 
-TEST_F(Toy, TheAreaRatioPressureStepIsHeldToHalfThePressure) {
+TEST_F(EquilToy, TheAreaRatioPressureStepIsHeldToHalfThePressure) {
     ready(3);
     auto& e = cs.eq;
     e.P = 0.5f;
@@ -287,7 +287,7 @@ TEST_F(Toy, TheAreaRatioPressureStepIsHeldToHalfThePressure) {
     EXPECT_FLOAT_EQ(e.Y(1), 0.2f * y);
 }
 
-TEST_F(Toy, AnIonicGasStaysActiveDownTo1EMinus30) {
+TEST_F(EquilToy, AnIonicGasStaysActiveDownTo1EMinus30) {
     elements({{"A", 10.0}}, true);
     species({{"A", {1, 0}, 10.0, 40.0, 5.0, 1.0},
              {"A2", {2, 0}, 10.0, 40.0, 5.0, 1e-5},
@@ -316,7 +316,7 @@ TEST_F(Toy, AnIonicGasStaysActiveDownTo1EMinus30) {
     EXPECT_EQ(e.Y(3), 1e-20f);
 }
 
-TEST_F(Toy, AFixedTemperatureSlotStillMovesTheSpeciesButNotTO) {
+TEST_F(EquilToy, AFixedTemperatureSlotStillMovesTheSpeciesButNotTO) {
     ready(4);
     auto& e = cs.eq;
     e.X(23) = 50;
@@ -327,7 +327,7 @@ TEST_F(Toy, AFixedTemperatureSlotStillMovesTheSpeciesButNotTO) {
     for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(e.DLNY(k), 1 + 50 / e.RT2 * e.H(k)) << k;
 }
 
-TEST_F(Toy, SmallCorrectionsOfASettledPointConverge) {
+TEST_F(EquilToy, SmallCorrectionsOfASettledPointConverge) {
     ready(1);
     auto& e = cs.eq;
     e.XOLD.fill(0);

@@ -12,7 +12,7 @@ using namespace kalp::test;
 
 namespace {
 
-class Pass : public EquilFixture {
+class EquilPass : public EquilFixture {
   protected:
     // Elements A and B; gases A, B, AB; condensed A(S) and A(L).
     void make(bool condensed = true) {
@@ -58,7 +58,7 @@ class Pass : public EquilFixture {
 
 } // namespace
 
-TEST_F(Pass, PropertiesOfBothRangesMatchTheDataFileFunctions) {
+TEST_F(EquilPass, PropertiesOfBothRangesMatchTheDataFileFunctions) {
     elements({{"A", 10.0}});
     species({{"X", {1}, 0, 0, 0}});
     auto& th = cs.thermo;
@@ -87,7 +87,7 @@ TEST_F(Pass, PropertiesOfBothRangesMatchTheDataFileFunctions) {
     EXPECT_NEAR(cs.eq.S(1), 60.25f, 5e-5f);
 }
 
-TEST_F(Pass, AboveSixThousandKelvinTheDataAreExtendedLinearly) {
+TEST_F(EquilPass, AboveSixThousandKelvinTheDataAreExtendedLinearly) {
     make(false);
     auto& e = cs.eq;
     e.TO = e.TLAST = e.TBUILD = 7000;
@@ -105,7 +105,7 @@ TEST_F(Pass, AboveSixThousandKelvinTheDataAreExtendedLinearly) {
     }
 }
 
-TEST_F(Pass, AnOrdinaryPassRaisesTwentyKelvinToFifty) {
+TEST_F(EquilPass, AnOrdinaryPassRaisesTwentyKelvinToFifty) {
     make(false);
     auto& e = cs.eq;
     e.TO = 20;
@@ -115,7 +115,7 @@ TEST_F(Pass, AnOrdinaryPassRaisesTwentyKelvinToFifty) {
     EXPECT_FLOAT_EQ(e.RT, 1.98726f * 50);
 }
 
-TEST_F(Pass, AnUnchangedTemperatureSettlesAtOnceAndTightensTheThreshold) {
+TEST_F(EquilPass, AnUnchangedTemperatureSettlesAtOnceAndTightensTheThreshold) {
     make(false);
     auto& e = cs.eq;
     e.TSET = 0;
@@ -138,7 +138,7 @@ TEST_F(Pass, AnUnchangedTemperatureSettlesAtOnceAndTightensTheThreshold) {
     EXPECT_EQ(e.IMPLE, 2);
 }
 
-TEST_F(Pass, SteadyPassesStayAtLevelOneExceptEveryEighth) {
+TEST_F(EquilPass, SteadyPassesStayAtLevelOneExceptEveryEighth) {
     make(false);
     auto& e = cs.eq;
     std::vector<int> levels;
@@ -151,7 +151,7 @@ TEST_F(Pass, SteadyPassesStayAtLevelOneExceptEveryEighth) {
     EXPECT_EQ(levels, want);
 }
 
-TEST_F(Pass, FirstIterationsOfChamberAndGivenTemperatureAreFullPasses) {
+TEST_F(EquilPass, FirstIterationsOfChamberAndGivenTemperatureAreFullPasses) {
     make(false);
     auto& e = cs.eq;
     for (int mode : {0, 4}) {
@@ -168,7 +168,7 @@ TEST_F(Pass, FirstIterationsOfChamberAndGivenTemperatureAreFullPasses) {
     }
 }
 
-TEST_F(Pass, ATraceGasComesBackAtTheThresholdNotAtItsEstimate) {
+TEST_F(EquilPass, ATraceGasComesBackAtTheThresholdNotAtItsEstimate) {
     make(false);
     auto& e = cs.eq;
     // Gas A (k = 1) absent; its estimate YBAR exp(pi_A - ln P - GRT) made 10 TOL
@@ -200,7 +200,7 @@ TEST_F(Pass, ATraceGasComesBackAtTheThresholdNotAtItsEstimate) {
     }
 }
 
-TEST_F(Pass, CondensedCandidatesEnterOneAtATimeBestFirst) {
+TEST_F(EquilPass, CondensedCandidatesEnterOneAtATimeBestFirst) {
     make();
     auto& e = cs.eq;
     evaluate_all(3000);
@@ -238,7 +238,7 @@ TEST_F(Pass, CondensedCandidatesEnterOneAtATimeBestFirst) {
     }
 }
 
-TEST_F(Pass, NothingEntersInTheFirstIterationOrWithoutCandidates) {
+TEST_F(EquilPass, NothingEntersInTheFirstIterationOrWithoutCandidates) {
     make();
     auto& e = cs.eq;
     e.Y(1) = 0;
@@ -259,7 +259,7 @@ TEST_F(Pass, NothingEntersInTheFirstIterationOrWithoutCandidates) {
     EXPECT_EQ(e.NRAISE, 5); // no scan ran
 }
 
-TEST_F(Pass, IonicGasesAreListedWhateverTheirAmount) {
+TEST_F(EquilPass, IonicGasesAreListedWhateverTheirAmount) {
     elements({{"A", 10.0}}, true);
     species({{"A", {1, 0}, 10.0, 40.0, 5.0, 1.0},
              {"A+", {1, 1}, 200.0, 40.0, 5.0, 0.0},

@@ -25,7 +25,7 @@ void system(const std::vector<std::vector<Real>>& rows) {
 
 } // namespace
 
-TEST(Sle, OneEquation) {
+TEST(EquilSle, OneEquation) {
     system({{4, 2}});
     SLE();
     EXPECT_FLOAT_EQ(cs.eq.X(1), 0.5f);
@@ -34,14 +34,14 @@ TEST(Sle, OneEquation) {
     EXPECT_FLOAT_EQ(cs.eq.X(1), 3.0f);
 }
 
-TEST(Sle, AllZeroCoefficientsReturnTheRightHandSides) {
+TEST(EquilSle, AllZeroCoefficientsReturnTheRightHandSides) {
     system({{0, 0, 7}, {0, 0, -2}});
     SLE();
     EXPECT_FLOAT_EQ(cs.eq.X(1), 7.0f);
     EXPECT_FLOAT_EQ(cs.eq.X(2), -2.0f);
 }
 
-TEST(Sle, TiesGoToTheLaterRowAndColumn) {
+TEST(EquilSle, TiesGoToTheLaterRowAndColumn) {
     // 2x + y = 4, x + 2y = 5: both 2s tie; the later row position (equation 2)
     // and within it the later column (column 2) win.
     system({{2, 1, 4}, {1, 2, 5}});
@@ -55,7 +55,7 @@ TEST(Sle, TiesGoToTheLaterRowAndColumn) {
     EXPECT_FLOAT_EQ(cs.eq.GMAT(2, 3), 2.5f);
 }
 
-TEST(Sle, RandomWellConditionedSystemsMatchDoublePrecision) {
+TEST(EquilSle, RandomWellConditionedSystemsMatchDoublePrecision) {
     std::mt19937 rng(12345);
     std::uniform_real_distribution<double> u(-1.0, 1.0);
     for (int n : {1, 2, 3, 5, 8, 13, 17, 22, 23}) {
