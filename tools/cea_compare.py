@@ -257,6 +257,9 @@ def compare(kalp, name, case):
         fr = run_cea_rocket(case, frozen=True, pe=pe)
         add("frozen Pe=%.4g psia T (K)" % pe, frz[-1]["t"], fr["t"][-1])
         add("frozen Pe=%.4g psia Isp (s)" % pe, frz[-1]["isp"], fr["isp"][-1])
+        # The frozen point carries the chamber composition and its molecular weight.
+        add("frozen Pe=%.4g psia M (100/ngas)" % pe, 100.0 / frz[-1]["ngas"], fr["m"][-1])
+        add("frozen Pe=%.4g psia gamma" % pe, frz[-1]["gamma"], fr["gamma"][-1])
     return rows
 
 

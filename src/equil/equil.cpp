@@ -161,6 +161,12 @@ void EQUIL() {
         e.ITER = 0;
         SETUP1();
         ++rp.POINT;
+        // A frozen point carries the chamber composition: its gas moles, total
+        // moles and gas mass are the chamber's, so that its molecular weights,
+        // gamma, density and mole fractions are those of that composition.
+        e.YBAR = e.YBAR_CHAMBER;
+        e.YTOT = e.YTOT_CHAMBER;
+        e.GASMASS = e.GASMASS_CHAMBER;
     } else {
         iterate();
         ++rp.POINT;
@@ -174,6 +180,8 @@ void EQUIL() {
         e.P_CHAMBER = e.P;
         e.H_CHAMBER = e.HBAR;
         e.YBAR_CHAMBER = e.YBAR;
+        e.YTOT_CHAMBER = e.YTOT;
+        e.GASMASS_CHAMBER = e.GASMASS;
         e.S_CHAMBER = e.SBAR;
         e.ISP = 0;
         rp.RESULT_LABEL1(c) = e.MODE == 0 ? Word(" CHA") : Word("    ");

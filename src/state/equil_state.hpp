@@ -96,6 +96,8 @@ struct EquilState {
     Real P_CHAMBER = 0;
     Real H_CHAMBER = 0;
     Real YBAR_CHAMBER = 0;
+    Real YTOT_CHAMBER = 0;    // total moles of the chamber point (a frozen point's own)
+    Real GASMASS_CHAMBER = 0; // grams of gas of the chamber point
     Real S_CHAMBER = 0;
     Array1<Real, cap::SPECIES> Y_CHAMBER;
     int NKIN_CHAMBER = 0;

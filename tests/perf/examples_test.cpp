@@ -60,6 +60,13 @@ Figure column_isp(std::size_t i, double v) {
 Figure column_mw(std::size_t i, double v) {
     return {"MW", [i](const Cols& c, const Cstar&) { return c.at(i).mw; }, v, FIGURE};
 }
+// The gas moles' molecular weight, 100 / moles of gas per 100 g.
+Figure column_m(std::size_t i, double v) {
+    return {"M", [i](const Cols& c, const Cstar&) { return 100.0 / c.at(i).ngas; }, v, FIGURE};
+}
+Figure column_gamma(std::size_t i, double v) {
+    return {"gamma", [i](const Cols& c, const Cstar&) { return c.at(i).gamma; }, v, FIGURE};
+}
 Figure column_h(std::size_t i, double v) {
     return {"H", [i](const Cols& c, const Cstar&) { return c.at(i).h; }, v, FIGURE};
 }
@@ -80,17 +87,17 @@ const std::vector<Example>& examples() {
          4,
          {chamber_t(3483.35), cstar(7560.0), throat_p(576.318), throat_t(3291.03),
           throat_isp(154.4), column_t(2, 2035.5), column_isp(2, 381.4), column_t(3, 1659.72),
-          column_isp(3, 367.0)}},
+          column_isp(3, 367.0), column_m(3, 13.458), column_gamma(3, 1.2385)}},
         {"lox-rp1",
          4,
          {chamber_t(3676.93), cstar(5889.4), throat_p(577.788), throat_t(3492.61),
           throat_isp(119.9), column_t(2, 2380.23), column_isp(2, 300.0), column_t(3, 1699.97),
-          column_isp(3, 283.2)}},
+          column_isp(3, 283.2), column_m(3, 23.483), column_gamma(3, 1.242)}},
         {"n2o4-mmh",
          4,
          {chamber_t(3292.3), cstar(5726.2), throat_p(287.733), throat_t(3105.72), throat_isp(117.2),
           column_t(2, 1238.09), column_p(2, 1.008), column_isp(2, 323.8), column_t(3, 947.03),
-          column_isp(3, 305.9)}},
+          column_isp(3, 305.9), column_m(3, 22.120), column_gamma(3, 1.299)}},
         {"ap-al-htpb",
          3,
          {chamber_t(3399.7), column_mw(0, 25.698), cstar(5201.4), throat_p(576.891),
