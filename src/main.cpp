@@ -1,8 +1,23 @@
 // kalp: reads PYRCAL.DAT, INPUT.DAT and FOR002.DAT from the current directory.
+#include <csignal>
 #include <iostream>
 
 #include "dialog/run.hpp"
+#include "report/io.hpp"
+
+namespace {
+
+// SIGINT or SIGTERM: the run ends at its next record, with FORT.3 and the
+// tape complete up to there; a second signal ends the process at once.
+extern "C" void on_signal(int signal) {
+    std::signal(signal, SIG_DFL);
+    kalp::request_interrupt(signal);
+}
+
+} // namespace
 
 int main() {
+    std::signal(SIGINT, on_signal);
+    std::signal(SIGTERM, on_signal);
     return kalp::run_program(".", std::cout, std::cerr);
 }

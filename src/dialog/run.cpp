@@ -24,6 +24,11 @@ int run_program(const std::filesystem::path& dir, std::ostream& console,
         // wrong items): the run ends here with what it has written so far.
         status = 3;
         diagnostics << " KALP: INTERNAL FAULT: " << e.what() << '\n';
+    } catch (const std::exception& e) {
+        // Anything else the library throws (memory, a file system failure)
+        // ends the run the same way, with the files flushed.
+        status = 3;
+        diagnostics << " KALP: INTERNAL FAULT: " << e.what() << '\n';
     }
     files.finish();
     set_io(nullptr);

@@ -1,5 +1,6 @@
 #include "report/io.hpp"
 
+#include <csignal>
 #include <ostream>
 #include <utility>
 
@@ -19,6 +20,21 @@ void set_io(Io* p) {
 
 void fatal(std::string diagnostic, int status) {
     throw RunEnd{status, std::move(diagnostic)};
+}
+
+namespace {
+volatile std::sig_atomic_t g_interrupt = 0; // the signal asked for, 0 for none
+} // namespace
+
+void request_interrupt(int signal) noexcept {
+    g_interrupt = signal;
+}
+
+void poll_interrupt() {
+    const int signal = g_interrupt;
+    if (signal == 0) return;
+    g_interrupt = 0;
+    fatal("RUN INTERRUPTED BY SIGNAL " + std::to_string(signal), 128 + signal);
 }
 
 std::string_view unit_file_name(int unit) {
@@ -88,7 +104,12 @@ void Io::open_startup_files() {
 }
 
 std::string Io::read_record(int unit, std::string_view what) {
+    poll_interrupt();
     auto& t = impl_->text_unit(unit);
+    // The dialog waits here for its next answer or card: the report reaches
+    // the file first, so that FORT.3 stands complete at every step of the
+    // dialog (the data file's reads need no flush).
+    if (unit != unit::DATA && impl_->report_open) impl_->report.flush();
     if (!t.opened) {
         open_existing(t.in, dir_ / std::string(unit_file_name(unit)), unit);
         t.opened = true;
@@ -126,6 +147,7 @@ void Io::rewind(int unit) {
 }
 
 void Io::write_line(int unit, std::string_view line, bool stay_open) {
+    poll_interrupt();
     char cc = line.empty() ? ' ' : line.front();
     std::string_view text = line.empty() ? line : line.substr(1);
     if (unit == unit::CONSOLE) {
@@ -161,6 +183,7 @@ void Io::write_line(int unit, std::string_view line, bool stay_open) {
         impl_->report << line;
         impl_->report_line_open = stay_open;
         if (!stay_open) impl_->report << '\n';
+        if (!impl_->report) fatal("UNIT 3 (FORT.3): CANNOT WRITE THE REPORT FILE");
         return;
     }
     throw std::logic_error("not a text output unit: " + std::to_string(unit));

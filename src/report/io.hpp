@@ -29,6 +29,15 @@ struct RunEnd {
 // Ends the run with one diagnostic line and a non-zero status.
 [[noreturn]] void fatal(std::string diagnostic, int status = 1);
 
+// Asks the run in progress to end at its next record read or written (text
+// line or tape record): the run then ends through fatal() with
+// "RUN INTERRUPTED BY SIGNAL n" and the status 128 + n, with FORT.3 and the
+// tape complete up to that record. Safe to call from a signal handler.
+void request_interrupt(int signal) noexcept;
+// Ends the run (as above) when an interruption has been asked for; called
+// before every record, so that no record is left half written.
+void poll_interrupt();
+
 namespace unit {
 inline constexpr int CARD = 2;
 inline constexpr int REPORT_FILE = 3;

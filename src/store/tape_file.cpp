@@ -77,6 +77,7 @@ std::vector<std::uint8_t> encode(std::span<const Item> items) {
 }
 
 void write(std::span<const Item> items) {
+    poll_interrupt(); // a record is written whole or not at all
     Connection& c = tape();
     const std::vector<std::uint8_t> rec = encode(items);
     if (c.pos < c.image.size()) {
