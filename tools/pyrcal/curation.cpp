@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -84,11 +85,51 @@ Survey read_survey(const std::filesystem::path& file) {
     return s;
 }
 
+// The range over which a condensed phase's own NASA functions are taken,
+// with the reason when it is narrower than the NASA range:
+// - where the range overlaps the range of the phase below (SrCL2(b) from
+//   900 K against SrCL2(a) up to 990 K), the phase starts where that one ends;
+// - where the entry's enthalpy jumps at an interval boundary inside its range
+//   (a transition inside one entry: NASA's ALN(L) from 1800 K meets ALN(cr)
+//   there in H, S and Cp and melts by 16.25 kcal/mol at 2700 K), the phase
+//   starts at the last jump, and the part below it is left to the extension.
+struct OwnRange {
+    double lo = 0, hi = 0;
+    std::string why;
+};
+
+OwnRange own_range(const NasaSpecies& x, const Substance& sub) {
+    OwnRange r{x.tmin(), x.tmax(), ""};
+    for (const NasaSpecies* p : sub.phases)
+        if (p != &x && p->tmin() < x.tmin() && p->tmax() > r.lo && p->tmax() < x.tmax())
+            r.lo = p->tmax();
+    if (r.lo != x.tmin())
+        r.why = "NASA range overlaps another phase's; taken from " +
+                std::to_string(static_cast<int>(r.lo)) + " K";
+    for (std::size_t i = 1; i < x.intervals.size(); ++i) {
+        const double t = x.intervals[i].tlo;
+        if (t <= r.lo || t >= std::min(x.tmax(), T_HIGH)) continue;
+        const Dimless a = nasa_eval(x.intervals[i - 1], t), b = nasa_eval(x.intervals[i], t);
+        if (std::fabs(b.h - a.h) <= JUMP_H_RT) continue;
+        char why[200];
+        std::snprintf(why, sizeof why,
+                      "fault of the source data: H jumps by %.3f kcal/mol and S by %.3f cal/(mol "
+                      "K) at %d K inside the NASA entry; taken from %d K",
+                      RGAS * t * (b.h - a.h) / 1000.0, RGAS * (b.s - a.s), static_cast<int>(t),
+                      static_cast<int>(t));
+        r.lo = t;
+        r.why = why;
+    }
+    return r;
+}
+
 const NasaSpecies* holder_in(const Substance& s, const NasaSpecies& x, double t) {
     double top = 0;
     for (const NasaSpecies* p : s.phases) {
         top = std::max(top, p->tmax());
-        if (p != &x && t >= p->tmin() && t <= p->tmax()) return p;
+        if (p == &x) continue;
+        const OwnRange r = own_range(*p, s);
+        if (t >= r.lo && t <= r.hi) return p;
     }
     if (t > top && s.gas) return s.gas;
     return nullptr;
@@ -100,18 +141,9 @@ const NasaSpecies* holder_of(const NasaSpecies& x, const NasaDatabase& db, doubl
 
 SpeciesModel condensed_model(const NasaSpecies& x, const NasaDatabase& db, std::string* note) {
     const Substance sub = substance_of(x, db);
-    // Where a phase's range overlaps the range of the phase below it (a fault
-    // of the source data, such as SrCL2(b) from 900 K against SrCL2(a) up to
-    // 990 K), the phase is taken from the end of the phase below.
-    double lo = x.tmin();
-    for (const NasaSpecies* p : sub.phases)
-        if (p != &x && p->tmin() < x.tmin() && p->tmax() > lo && p->tmax() < x.tmax())
-            lo = p->tmax();
-    SpeciesModel m(x, lo, x.tmax());
-    std::string overlap;
-    if (lo != x.tmin())
-        overlap = "NASA range overlaps another phase's; taken from " +
-                  std::to_string(static_cast<int>(lo)) + " K";
+    const OwnRange own = own_range(x, sub);
+    SpeciesModel m(x, own.lo, own.hi);
+    const std::string& overlap = own.why;
     auto holder = [&](double t) { return holder_in(sub, x, t); };
     for (bool upward : {false, true}) {
         if (upward ? m.range_hi() >= T_HIGH : m.range_lo() <= T_LOW) continue;
@@ -319,7 +351,11 @@ Curation curate(const NasaDatabase& db, const Survey& survey, const Rules& rules
         cur.entries[i].name = shorts[i];
         if (shorts[i] != names[i]) cur.notes.push_back(names[i] + " is named " + shorts[i]);
     }
-    for (auto& e : cur.entries) e.fit = fit_species(e.model, e.sp->gas() ? 1.0 : 0.3);
+    for (auto& e : cur.entries) {
+        FitOptions o;
+        if (e.sp->gas()) o.outside_weight = 1.0; // a gas is measured over all of 300-6000 K
+        e.fit = fit_species(e.model, o);
+    }
     return cur;
 }
 

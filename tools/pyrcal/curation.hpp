@@ -24,6 +24,10 @@ inline constexpr int CODE_ION = 35;       // ions and the electron (first estima
 inline constexpr int CODE_SOLID = 75;     // 75-78: solid phases by temperature range
 inline constexpr int CODE_LIQUID = 79;
 
+// A jump of H/RT larger than this at an interval boundary inside a condensed
+// entry is a transition inside the entry (a fault of the source data).
+inline constexpr double JUMP_H_RT = 0.05;
+
 struct Rules {
     // Element symbols as NASA writes them ("AL", "CL"); they are upper case.
     std::vector<std::string> elements;

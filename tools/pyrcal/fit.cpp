@@ -10,6 +10,9 @@ namespace kalp::pyrcal {
 
 namespace {
 
+// Smallest Cp the fit accepts anywhere in 200-6000 K, cal/(mol K).
+constexpr double CP_FLOOR = 0.01;
+
 using Row = std::array<double, 5>;
 
 struct Basis {
@@ -76,32 +79,88 @@ Row solve_ls(std::vector<Row> a, std::vector<double> b) {
     return x;
 }
 
-// Fits one set over [t_from, t_to] K in steps of `step` K.
-Row fit_set(const SpeciesModel& m, bool high, double t_from, double t_to, double step, double h1200,
-            double s1200, double cp_weight, double outside_weight) {
-    std::vector<Row> a;
-    std::vector<double> b;
+// One fitted quantity at one temperature: the basis row, the reference
+// value and the tolerance that scales the error.
+struct Target {
+    Row a;
+    double b;
+    double tol;
+    double t; // K
+    bool cp;  // a Cp row
+};
+
+// The rows of one set over [t_from, t_to] K in steps of `step` K: the error
+// of G/RT, of H (kcal/mol) and of Cp (cal/(mol K)), each over its tolerance.
+// Outside the species' own range and below 300 K the tolerances are wider.
+std::vector<Target> set_targets(const SpeciesModel& m, bool high, double t_from, double t_to,
+                                double step, double h1200, double s1200, const FitOptions& o,
+                                double cp_tol) {
+    std::vector<Target> rows;
     const int n = static_cast<int>(std::lround((t_to - t_from) / step));
     for (int k = 0; k <= n; ++k) {
         const double t_k = t_from + step * k;
         const Props p = m.at(t_k);
         const Basis f = high ? high_basis(t_k / 1000.0) : low_basis(t_k / 1000.0);
-        const double w = m.in_range(t_k) ? 1.0 : outside_weight;
-        const double wh = w * 1000.0 / (RGAS * t_k), ws = w / RGAS, wc = w * cp_weight / RGAS;
-        Row rh, rs, rc;
+        const double wide = (m.in_range(t_k) ? 1.0 : 1.0 / o.outside_weight) *
+                            (t_k < T_MEASURED ? 1.0 / o.below_300_weight : 1.0);
+        const double rt = RGAS * t_k / 1000.0; // kcal/mol
+        Target g{}, h{}, c{};
         for (std::size_t i = 0; i < 5; ++i) {
-            rh[i] = wh * f.h[i];
-            rs[i] = ws * f.s[i];
-            rc[i] = wc * f.cp[i];
+            g.a[i] = f.h[i] / rt - f.s[i] / RGAS;
+            h.a[i] = f.h[i];
+            c.a[i] = f.cp[i];
         }
-        a.push_back(rh);
-        b.push_back(wh * (p.h - h1200));
-        a.push_back(rs);
-        b.push_back(ws * (p.s - s1200));
-        a.push_back(rc);
-        b.push_back(wc * p.cp);
+        g.b = (p.h - h1200) / rt - (p.s - s1200) / RGAS;
+        h.b = p.h - h1200;
+        c.b = p.cp;
+        g.tol = o.g_tol * wide;
+        h.tol = o.h_tol * wide;
+        c.tol = cp_tol * wide;
+        g.t = h.t = c.t = t_k;
+        g.cp = h.cp = false;
+        c.cp = true;
+        rows.push_back(g);
+        rows.push_back(h);
+        rows.push_back(c);
     }
-    return solve_ls(std::move(a), std::move(b));
+    return rows;
+}
+
+// The coefficients that minimise the largest scaled error of the rows, by
+// Lawson's iteration: weighted least squares whose weights are multiplied by
+// the scaled errors of the previous solution, so that weight gathers on the
+// rows with the largest errors. Returns the best iterate.
+Row minimax(const std::vector<Target>& rows, int iterations) {
+    const std::size_t m = rows.size();
+    std::vector<double> w(m, 1.0 / static_cast<double>(m));
+    Row best{};
+    double best_err = 1e300;
+    for (int it = 0; it < iterations; ++it) {
+        std::vector<Row> a(m);
+        std::vector<double> b(m);
+        for (std::size_t i = 0; i < m; ++i) {
+            const double s = std::sqrt(w[i]) / rows[i].tol;
+            for (std::size_t j = 0; j < 5; ++j) a[i][j] = s * rows[i].a[j];
+            b[i] = s * rows[i].b;
+        }
+        const Row x = solve_ls(std::move(a), std::move(b));
+        std::vector<double> e(m);
+        double emax = 0;
+        for (std::size_t i = 0; i < m; ++i) {
+            e[i] = std::fabs(dot(rows[i].a, x.data()) - rows[i].b) / rows[i].tol;
+            emax = std::max(emax, e[i]);
+        }
+        if (emax < best_err) best_err = emax, best = x;
+        if (emax == 0) break;
+        double sum = 0;
+        for (std::size_t i = 0; i < m; ++i) {
+            // A small floor keeps every row able to regain weight.
+            w[i] = std::max(w[i] * e[i] / emax, 1e-14);
+            sum += w[i];
+        }
+        for (auto& wi : w) wi /= sum;
+    }
+    return best;
 }
 
 } // namespace
@@ -120,22 +179,37 @@ double min_cp(const Fit& f) {
     return lo;
 }
 
-Fit fit_species(const SpeciesModel& m, double outside_weight) {
+Fit fit_species(const SpeciesModel& m, const FitOptions& o) {
     Fit f;
     const Props p = m.at(T_SPLIT);
     f.h1200 = p.h;
     f.s1200 = p.s;
-    for (double wc = 0.1;; wc *= 3.0) {
-        const Row hi =
-            fit_set(m, true, T_SPLIT, T_HIGH, 20.0, f.h1200, f.s1200, wc, outside_weight);
-        const Row lo =
-            fit_set(m, false, T_LOW, T_SPLIT, 10.0, f.h1200, f.s1200, wc, outside_weight);
-        for (std::size_t i = 0; i < 5; ++i) {
-            f.c[i] = hi[i];
-            f.c[i + 5] = lo[i];
+    f.cp_tol = o.cp_tol;
+    for (const bool high : {true, false}) {
+        const double from = high ? T_SPLIT : T_LOW, to = high ? T_HIGH : T_SPLIT;
+        const double step = high ? 20.0 : 10.0;
+        std::vector<Target> rows =
+            set_targets(m, high, from, to, step, f.h1200, f.s1200, o, o.cp_tol);
+        Row x{};
+        for (int round = 0;; ++round) {
+            x = minimax(rows, o.iterations);
+            // Lowest Cp of the set over its range, 1 K steps.
+            double low = 1e300, at = from;
+            for (double t = from; t <= to - (high ? 0.0 : 1.0); t += 1.0) {
+                const double cp =
+                    dot(high ? high_basis(t / 1000.0).cp : low_basis(t / 1000.0).cp, x.data());
+                if (cp < low) low = cp, at = t;
+            }
+            if (low > CP_FLOOR || round == 15) break;
+            // Tighten the Cp rows near the lowest point and wherever the
+            // fitted Cp is below half the reference.
+            for (auto& r : rows)
+                if (r.cp && (std::fabs(r.t - at) <= 3 * step || dot(r.a, x.data()) < 0.5 * r.b)) {
+                    r.tol /= 3.0;
+                    f.cp_tol = std::min(f.cp_tol, r.tol);
+                }
         }
-        f.cp_weight = wc;
-        if (min_cp(f) > 0 || wc > 1000) break;
+        for (std::size_t i = 0; i < 5; ++i) f.c[i + (high ? 0 : 5)] = x[i];
     }
     return f;
 }

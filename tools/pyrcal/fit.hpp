@@ -14,7 +14,21 @@ struct Fit {
     double s1200 = 0; // cal/(mol K)
     // c[0..4]: the set from 1200 K (COEF 1-5); c[5..9]: below 1200 K (COEF 6-10)
     std::array<double, 10> c{};
-    double cp_weight = 0; // weight of the Cp rows that the fit ended with
+    double cp_tol = 0; // tightest Cp tolerance that the fit ended with, cal/(mol K)
+};
+
+// What the fit aims at: the largest of |dG/RT| / g_tol, |dH| / h_tol and
+// |dCp| / cp_tol over the fitted range is made as small as it can be.
+struct FitOptions {
+    double g_tol = 1e-3;  // G/RT
+    double h_tol = 0.05;  // kcal/mol
+    double cp_tol = 0.75; // cal/(mol K): a soft bound, tightened where Cp is not positive
+    // Outside a species' own NASA range every tolerance is wider by
+    // 1 / outside_weight, below 300 K (where no equilibrium is sought) by
+    // 1 / below_300_weight.
+    double outside_weight = 0.3;
+    double below_300_weight = 0.3;
+    int iterations = 60; // of the reweighting toward the minimax
 };
 
 // The program's functions with these values, in double precision and with the
@@ -22,15 +36,14 @@ struct Fit {
 Props program_props(double h1200, double s1200, const std::array<double, 10>& c, double t_kelvin);
 
 // Fits the species. Rows at T = 200..1200 K (10 K steps) for the set below
-// 1200 K and 1200..6000 K (20 K steps) for the set from 1200 K; each row pair
-// weighs the H error in units of RT and the S error in units of R, so that
-// their sum bounds the error of G/RT; Cp rows weigh less. Points outside the
-// species' own NASA range weigh `outside_weight`. H1200 and S1200 are the
-// reference values at 1200 K, so H and S are continuous there by
-// construction; Cp is not forced to be continuous. When a fitted Cp is not
-// positive somewhere in 200-6000 K, the Cp weight is raised and the fit
-// repeated.
-Fit fit_species(const SpeciesModel& m, double outside_weight = 0.3);
+// 1200 K and 1200..6000 K (20 K steps) for the set from 1200 K, each with the
+// error of G/RT, H and Cp over its tolerance; the coefficients minimise the
+// largest of these (a minimax, reached by reweighted least squares). H1200
+// and S1200 are the reference values at 1200 K, so H and S are continuous
+// there by construction; Cp is not forced to be continuous. Where a fitted
+// Cp is not positive (1 K steps), the Cp tolerance of the rows around that
+// point is tightened and the set fitted again.
+Fit fit_species(const SpeciesModel& m, const FitOptions& options = {});
 
 // Smallest Cp of the fitted functions over 200-6000 K (1 K steps).
 double min_cp(const Fit& f);

@@ -148,8 +148,10 @@ Dimless nasa_eval(const NasaInterval& iv, double t) {
 }
 
 const NasaInterval& interval_at(const NasaSpecies& sp, double t) {
-    for (const auto& iv : sp.intervals)
-        if (t >= iv.tlo && t <= iv.thi) return iv;
+    // At a boundary of two intervals the upper one (they meet there, except
+    // at a transition inside the entry, where the upper one starts the phase).
+    for (auto it = sp.intervals.rbegin(); it != sp.intervals.rend(); ++it)
+        if (t >= it->tlo && t <= it->thi) return *it;
     return t < sp.tmin() ? sp.intervals.front() : sp.intervals.back();
 }
 

@@ -52,7 +52,8 @@ struct Dimless {
 };
 Dimless nasa_eval(const NasaInterval& iv, double t_kelvin);
 
-// The interval of `sp` that holds T; the nearest one outside its range.
+// The interval of `sp` that holds T (the upper one where two meet at T); the
+// nearest one outside its range.
 const NasaInterval& interval_at(const NasaSpecies& sp, double t_kelvin);
 
 } // namespace kalp::pyrcal
