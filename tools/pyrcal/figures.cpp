@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <utility>
 
 namespace kalp::pyrcal {
 
@@ -60,6 +61,42 @@ int count_in(const Masks& ms, std::uint64_t set) {
     for (std::size_t i = 0; i < ms.m.size(); ++i)
         if (ms.counts[i] && (ms.m[i] & ~set) == 0) ++n;
     return n;
+}
+
+// Largest |dG/RT| and |dH| (kcal/mol) of a fit against the species'
+// functions over 300-6000 K, 5 K steps, double precision.
+std::pair<double, double> fit_errors(const Fit& f, const SpeciesModel& m) {
+    double dg = 0, dh = 0;
+    for (int t = 300; t <= 6000; t += 5) {
+        const Props pf = program_props(f.h1200, f.s1200, f.c, t), pn = m.at(t);
+        dg = std::max(dg, std::fabs(g_rt(pf, t) - g_rt(pn, t)));
+        dh = std::max(dh, std::fabs(pf.h - pn.h));
+    }
+    return {dg, dh};
+}
+
+// What the two coefficient sets can reach for a species at all: the least
+// |dH| of any fit, and the least |dH| of a fit whose |dG/RT| stays within
+// `g_limit` (bisection on the H tolerance of the minimax fit; Cp left free).
+std::pair<double, double> reach(const SpeciesModel& m, double g_limit) {
+    FitOptions o;
+    o.cp_tol = 1e9;
+    o.g_tol = 1e9;
+    o.h_tol = 1.0;
+    const double alone = fit_errors(fit_species(m, o), m).second;
+    o.g_tol = g_limit;
+    double lo = 1e-3, hi = 10.0, with_g = 1e30;
+    for (int k = 0; k < 16; ++k) {
+        o.h_tol = std::sqrt(lo * hi);
+        const auto [dg, dh] = fit_errors(fit_species(m, o), m);
+        if (dg <= g_limit) {
+            hi = o.h_tol;
+            with_g = std::min(with_g, dh);
+        } else {
+            lo = o.h_tol;
+        }
+    }
+    return {alone, with_g};
 }
 
 } // namespace
@@ -295,6 +332,7 @@ Figures measure(const Curation& cur, const DataFile& file, const NasaDatabase& d
     const std::vector<std::string> main_elems{"H", "C", "N", "O", "CL", "F", "AL"};
     std::string line = " ";
     int main_count = 0;
+    std::vector<std::string> reach_lines;
     for (std::size_t i = 0; i < n; ++i) {
         const Entry& e = cur.entries[i];
         if (!e.sp->gas() || (e.code != CODE_MAIN && e.code != CODE_MAJOR)) continue;
@@ -309,10 +347,24 @@ Figures measure(const Curation& cur, const DataFile& file, const NasaDatabase& d
         std::snprintf(b, sizeof b, " %s %.1e/%.3f", se.name.c_str(), se.max_dg, se.max_dh);
         if (line.size() + std::string(b).size() > 100) out.push_back(line), line = " ";
         line += b;
-        if (se.max_dg > 1e-3 || se.max_dh > 0.05) fail("main gas " + se.name);
+        if (se.max_dg > 1e-3 || se.max_dh > 0.05) {
+            fail("main gas " + se.name);
+            const auto [alone, with_g] = reach(e.model, 1e-3);
+            char r[200];
+            std::snprintf(r, sizeof r,
+                          "  %-8s least |dH| of any fit %.3f kcal/mol; least |dH| with |dG/RT| "
+                          "<= 1E-3: %.3f kcal/mol",
+                          se.name.c_str(), alone, with_g);
+            reach_lines.push_back(r);
+        }
     }
     out.push_back(line);
     out.push_back("  " + std::to_string(main_count) + " main gases");
+    if (!reach_lines.empty()) {
+        out.push_back("  What five coefficients in 1000/T from 1200 K can reach (300-6000 K, "
+                      "double precision):");
+        out.insert(out.end(), reach_lines.begin(), reach_lines.end());
+    }
 
     // Stable condensed phases.
     out.push_back("");
