@@ -3,6 +3,7 @@
 // data/PYRCAL.DAT read back with the program's own reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -197,6 +198,82 @@ TEST(PyrcalGen, ShortNamesAreUniqueAndRecognisable) {
         const auto got = short_names(c.in);
         EXPECT_EQ(got, c.out);
     }
+}
+
+// AlH gas and aluminium nitride (NASA's ALN(L) entry melts by 16.25 kcal/mol
+// at 2700 K inside itself; from 1800 K it continues ALN(cr)).
+struct FitFixture {
+    NasaDatabase db = read_thermo_inp(SRC / "tests/thermo/fixtures/fit_thermo.inp");
+    const NasaSpecies& sp(const std::string& name) const {
+        for (const auto& s : db.products)
+            if (s.name == name) return s;
+        throw std::runtime_error("no " + name);
+    }
+};
+
+double g_rt(const Props& p, double t) {
+    return (p.h * 1000.0 - t * p.s) / (RGAS * t);
+}
+
+TEST(PyrcalGen, FitComesToTheMinimaxOfGAndH) {
+    const FitFixture fx;
+    const SpeciesModel m(fx.sp("ALH"));
+    const Fit f = fit_species(m);
+    // Largest of |dG/RT| / 1E-3 and |dH| / 0.05 kcal/mol over 1200-6000 K (5 K
+    // steps). A linear program over the same points gives 1.4857 as the least
+    // value any set of five coefficients can reach, and 0.0612 kcal/mol as the
+    // least |dH| alone; a least-squares fit on H and S comes to about 2.8.
+    double ratio = 0;
+    for (int t = 1200; t <= 6000; t += 5) {
+        const Props pf = program_props(f.h1200, f.s1200, f.c, t), pn = m.at(t);
+        ratio = std::max(
+            {ratio, std::fabs(g_rt(pf, t) - g_rt(pn, t)) / 1e-3, std::fabs(pf.h - pn.h) / 0.05});
+    }
+    EXPECT_GT(ratio, 1.4857 - 1e-3);
+    EXPECT_LT(ratio, 1.52);
+    FitOptions h_only;
+    h_only.g_tol = h_only.cp_tol = 1e9;
+    const Fit fh = fit_species(m, h_only);
+    double dh = 0;
+    for (int t = 1200; t <= 6000; t += 5)
+        dh = std::max(dh, std::fabs(program_props(fh.h1200, fh.s1200, fh.c, t).h - m.at(t).h));
+    EXPECT_NEAR(dh, 0.0612, 0.001);
+    // Below 1200 K the fit is far inside the tolerances.
+    for (int t = 300; t < 1200; t += 5)
+        EXPECT_LT(std::fabs(g_rt(program_props(f.h1200, f.s1200, f.c, t), t) - g_rt(m.at(t), t)),
+                  1e-4)
+            << t;
+}
+
+TEST(PyrcalGen, TransitionInsideAnEntryStartsThePhase) {
+    const FitFixture fx;
+    std::string note_l, note_cr;
+    const SpeciesModel liq = condensed_model(fx.sp("ALN(L)"), fx.db, &note_l);
+    const SpeciesModel cr = condensed_model(fx.sp("ALN(cr)"), fx.db, &note_cr);
+    EXPECT_DOUBLE_EQ(liq.range_lo(), 2700.0);
+    EXPECT_NE(note_l.find("fault of the source data: H jumps by 16.253 kcal/mol"),
+              std::string::npos)
+        << note_l;
+    EXPECT_DOUBLE_EQ(cr.range_hi(), 1800.0);
+    // The liquid's own functions from 2700 K; below, Cp held at NASA's 16.01
+    // cal/(mol K), so H and S stay continuous at 2700 K.
+    const Props at = nasa_props(fx.sp("ALN(L)"), 2700.0);
+    EXPECT_NEAR(liq.at(2700.0).h, at.h, 1e-9);
+    EXPECT_NEAR(liq.at(2699.0).h, at.h - 0.001 * at.cp, 1e-6);
+    EXPECT_NEAR(at.cp, 8.058201866 * RGAS, 1e-9);
+    // Fitted, the crystal is stable up to the melting point and the liquid
+    // above it; NASA puts it at 2700 K, the crystal's constant Cp from 1800 K
+    // moves it by less than 20 K.
+    const Fit fl = fit_species(liq), fc = fit_species(cr);
+    auto lead = [&](double t) {
+        return g_rt(program_props(fl.h1200, fl.s1200, fl.c, t), t) -
+               g_rt(program_props(fc.h1200, fc.s1200, fc.c, t), t);
+    };
+    for (double t = 300; t <= 2680; t += 10) EXPECT_GT(lead(t), 0) << t;
+    for (double t = 2700; t <= 6000; t += 10) EXPECT_LT(lead(t), 0) << t;
+    for (double t = 2700; t <= 6000; t += 10)
+        EXPECT_NEAR(g_rt(program_props(fl.h1200, fl.s1200, fl.c, t), t), g_rt(liq.at(t), t), 2e-3)
+            << t;
 }
 
 TEST(PyrcalData, CommittedFileReadsBackCompletely) {
