@@ -28,7 +28,7 @@ struct FitOptions {
     // 1 / below_300_weight.
     double outside_weight = 0.3;
     double below_300_weight = 0.3;
-    int iterations = 60; // of the reweighting toward the minimax
+    int iterations = 100; // of the reweighting toward the minimax
 };
 
 // The program's functions with these values, in double precision and with the
