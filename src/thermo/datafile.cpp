@@ -12,14 +12,9 @@
 
 namespace kalp {
 
-namespace {
+using namespace datafile_layout;
 
-constexpr const char* COUNT_LAYOUT = "(I12)";
-constexpr const char* ELEMENT_LAYOUT = "(1X,A2,F15.8)";
-constexpr const char* HEADER_LAYOUT = "(I12,I12)";
-constexpr const char* ENTRY_LAYOUT =
-    "(1X,A4,F15.8,A4,F15.8,A4,F15.8,A4,F15.8,/,I12,I12,I12,F15.8,F14.8,A4,A4,/,F15.8,F15.8,"
-    "F15.8,F15.8,F15.8,/,I12,F15.8,F15.8,F15.8,F15.8,/,F15.8)";
+namespace {
 
 constexpr int ENTRY_PAIRS = 4; // (symbol, atoms) pairs of a species entry
 

@@ -7,6 +7,17 @@
 
 namespace kalp {
 
+// The record layouts of the data file, shared by its reader and by the
+// converter that writes it.
+namespace datafile_layout {
+inline constexpr const char* COUNT_LAYOUT = "(I12)";
+inline constexpr const char* ELEMENT_LAYOUT = "(1X,A2,F15.8)";
+inline constexpr const char* HEADER_LAYOUT = "(I12,I12)";
+inline constexpr const char* ENTRY_LAYOUT =
+    "(1X,A4,F15.8,A4,F15.8,A4,F15.8,A4,F15.8,/,I12,I12,I12,F15.8,F14.8,A4,A4,/,F15.8,F15.8,"
+    "F15.8,F15.8,F15.8,/,I12,F15.8,F15.8,F15.8,F15.8,/,F15.8)";
+} // namespace datafile_layout
+
 // One species entry as read from the file.
 struct SpeciesRecord {
     Array1<Word, 4> SYMBOL;

@@ -8,17 +8,13 @@
 #include "report/io.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
+#include "thermo/datafile.hpp"
 
 namespace kalp::pyrcal {
 
-namespace {
+using namespace kalp::datafile_layout;
 
-constexpr const char* COUNT_LAYOUT = "(I12)";
-constexpr const char* ELEMENT_LAYOUT = "(1X,A2,F15.8)";
-constexpr const char* HEADER_LAYOUT = "(I12,I12)";
-constexpr const char* ENTRY_LAYOUT =
-    "(1X,A4,F15.8,A4,F15.8,A4,F15.8,A4,F15.8,/,I12,I12,I12,F15.8,F14.8,A4,A4,/,F15.8,F15.8,"
-    "F15.8,F15.8,F15.8,/,I12,F15.8,F15.8,F15.8,F15.8,/,F15.8)";
+namespace {
 
 void append(std::vector<std::string>& out, const char* layout,
             std::initializer_list<rec::Out> values, const std::string& what) {
