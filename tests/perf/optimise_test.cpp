@@ -15,31 +15,20 @@
 #include "report/io.hpp"
 #include "state/case_state.hpp"
 #include "store/tape_file.hpp"
+#include "support/scratch_io.hpp"
 
 using namespace kalp;
 namespace fs = std::filesystem;
 
 namespace {
 
-class Optimise : public ::testing::Test {
+class Optimise : public kalp::testing::ScratchIo {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kalp_opt_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        reset_state();
-        io_ = std::make_unique<Io>(dir_, console_);
-        set_io(io_.get());
+        ScratchIo::SetUp();
         cs.run.REPORT_UNIT = 3;
         cs.input.SELECTED_COUNT = 2;
         cs.input.PROPORTION(2, 1) = 25; // an ingredient outside the relations keeps its value
-    }
-    void TearDown() override {
-        set_io(nullptr);
-        io_.reset();
-        fs::remove_all(dir_);
     }
 
     // Relation v: coefficients of the first ingredients, start, step, limits.
@@ -71,17 +60,6 @@ class Optimise : public ::testing::Test {
         }
         return trials;
     }
-    std::vector<std::string> report() {
-        io_->finish();
-        std::ifstream in(dir_ / "FORT.3");
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
-    }
-
-    fs::path dir_;
-    std::ostringstream console_;
-    std::unique_ptr<Io> io_;
 };
 
 using Trials = std::vector<std::vector<Real>>;

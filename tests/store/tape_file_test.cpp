@@ -11,29 +11,15 @@
 #include "report/io.hpp"
 #include "state/case_state.hpp"
 #include "store/tape_file.hpp"
+#include "support/scratch_io.hpp"
 
 using namespace kalp;
 namespace fs = std::filesystem;
 
 namespace {
 
-class TapeFile : public ::testing::Test {
+class TapeFile : public kalp::testing::ScratchIo {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kalp_tape_file_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        reset_state();
-        io_ = std::make_unique<Io>(dir_, console_);
-        set_io(io_.get());
-    }
-    void TearDown() override {
-        set_io(nullptr);
-        io_.reset();
-        fs::remove_all(dir_);
-    }
     // A new run on the same directory: the tape is connected afresh.
     void new_run() { reset_state(); }
 
@@ -53,10 +39,6 @@ class TapeFile : public ::testing::Test {
         }
         return "(no diagnostic)";
     }
-
-    fs::path dir_;
-    std::ostringstream console_;
-    std::unique_ptr<Io> io_;
 };
 
 } // namespace
