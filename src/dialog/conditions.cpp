@@ -18,6 +18,12 @@ constexpr int ANSWER_UNIT = 22; // INPUT.DAT
 // Comment lines on FORT.3 between two run-date lines.
 constexpr int COMMENTS_PER_DATE_LINE = 40;
 
+// The largest iteration limit taken. A point that does not converge runs to
+// the limit, and a formulation solves some 50 points (throat trials, exhaust
+// and frozen points): far beyond this a run would never end, and at 2**31 - 1
+// the iteration count itself would overflow.
+constexpr int MAX_ITERATION_LIMIT = 99999;
+
 const Word END_OF_COMMENTS("*   ");
 
 // One value per record, each after its prompt, up to `maximum`; a zero (or an
@@ -95,16 +101,22 @@ Next NDE() {
 }
 
 // The iteration limit of one equilibrium solution, read without a prompt and
-// confirmed on the report.
+// confirmed on the report. A limit above MAX_ITERATION_LIMIT is lowered to it,
+// with a line that says so.
 Next ITR() {
     auto& in = cs.input;
     rec::read(ANSWER_UNIT, "(I*)", {&in.ITMAX});
+    const bool lowered = in.ITMAX > MAX_ITERATION_LIMIT;
+    if (lowered) in.ITMAX = MAX_ITERATION_LIMIT;
     rec::write(report_unit(),
                "('1THE COUNTER TO LIMIT THE NUMBER OF',/,"
                "' ITERATIONS IS NOW SET AT ',I4,'.  ANY DATA',/,"
                "' POINT WHICH EXCEEDS THIS COUNTER SHOULD',/,"
                "' BE VIEWED CRITICALLY BEFORE ACCEPTANCE.')",
                {in.ITMAX});
+    if (lowered)
+        rec::write(report_unit(), "(' A LIMIT ABOVE',I6,' IS NOT TAKEN: THE LIMIT IS',I6,'.')",
+                   {MAX_ITERATION_LIMIT, MAX_ITERATION_LIMIT});
     return Next::PROMPT;
 }
 

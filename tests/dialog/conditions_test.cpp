@@ -172,6 +172,37 @@ TEST(Conditions, IterationLimit) {
                              prompt_console());
 }
 
+// A limit that would let a point that never converges run without end (and
+// overflow the iteration count at 2**31 - 1) is lowered to 99999, with a line
+// that says so; the same run then solves a case that cannot converge and
+// reports the point as over the limit.
+TEST(Conditions, IterationLimitAboveTheLargestIsLowered) {
+    KalpRun r("1\nITR\n2147483647\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_EQ(cs.input.ITMAX, 99999);
+    EXPECT_EQ(r.report(), lines({
+                              "1THE COUNTER TO LIMIT THE NUMBER OF",
+                              " ITERATIONS IS NOW SET AT ****.  ANY DATA",
+                              " POINT WHICH EXCEEDS THIS COUNTER SHOULD",
+                              " BE VIEWED CRITICALLY BEFORE ACCEPTANCE.",
+                              " A LIMIT ABOVE 99999 IS NOT TAKEN: THE LIMIT IS 99999.",
+                          }));
+    KalpRun s("1\nITR\n99999\nEND\n");
+    EXPECT_EQ(cs.input.ITMAX, 99999);
+    EXPECT_EQ(s.report().find("NOT TAKEN"), std::string::npos);
+
+    // An enthalpy of 1E30 kcal/100 g gives no finite correction: every point
+    // ends at once as over the limit, and the run goes on to END.
+    std::ifstream data(std::string(KALP_SOURCE_DIR) + "/data/PYRCAL.DAT", std::ios::binary);
+    std::stringstream pyrcal;
+    pyrcal << data.rdbuf();
+    KalpRun t("1\nITR\n2147483647\nLIB\n\nH2\n0.,0.\nH ,2.,\nO2\n0.,0.\nO ,2.,\n*\n"
+              "MOL\n2.,1.\n0\nENT\n1E30\nEXP\n14.696\n0\nXEQ\nEND\n",
+              "", pyrcal.str());
+    ASSERT_EQ(t.status, 0) << t.diagnostics;
+    EXPECT_NE(t.console.find("KALP IS THROUGH EXECUTING"), std::string::npos);
+}
+
 TEST(Conditions, EnthalpyAndPrintThreshold) {
     KalpRun r("0\nENT\n-250.5\nPRN\n0.001\nEND\n");
     ASSERT_EQ(r.status, 0) << r.diagnostics;
