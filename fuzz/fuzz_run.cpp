@@ -1,7 +1,9 @@
 // Drives a whole run from fuzzed files. The input is split at lines holding
-// "@@@@" into INPUT.DAT, FOR002.DAT and PYRCAL.DAT; without a third part the
-// default data file is used. The files are written to a scratch directory and
-// the run is made in-process, exactly as the program makes it.
+// "@@@@" into INPUT.DAT, FOR002.DAT, PYRCAL.DAT and FORT.9 (a results tape
+// left by an earlier run); without a third part the default data file is
+// used, without a fourth the run starts with no tape. The files are written to
+// a scratch directory and the run is made in-process, exactly as the program
+// makes it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -42,7 +44,7 @@ const std::string& default_data() {
 std::vector<std::string_view> split(std::string_view all) {
     std::vector<std::string_view> parts;
     constexpr std::string_view mark = "\n@@@@\n";
-    while (parts.size() < 2) {
+    while (parts.size() < 3) {
         auto at = all.find(mark);
         if (at == std::string_view::npos) break;
         parts.push_back(all.substr(0, at + 1));
@@ -64,7 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     put("INPUT.DAT", parts[0]);
     put("FOR002.DAT", parts.size() > 1 ? parts[1] : std::string_view{});
     put("PYRCAL.DAT", parts.size() > 2 ? parts[2] : std::string_view(default_data()));
-    fs::remove(scratch() / "FORT.9");
+    if (parts.size() > 3)
+        put("FORT.9", parts[3]);
+    else
+        fs::remove(scratch() / "FORT.9");
     std::ostringstream console, diagnostics;
     // Status 3 is a program fault (an index outside a table, a layout used
     // with the wrong items): the fuzzer must see it as a crash.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Line coverage of src/: the test suite, then every seed of the fuzz corpora
-# (fuzz/corpus/run: answer file, card file and data file split at "@@@@"
-# lines; fuzz/corpus/data: a data file for the fixed data-fuzzing run) through
+# (fuzz/corpus/run: answer file, card file, data file and results tape split
+# at "@@@@" lines; fuzz/corpus/data: a data file for the fixed data-fuzzing run) through
 # the program binary, measured with clang's source-based coverage.
 #   tools/coverage.sh            # prints the per-file table and the total
 set -euo pipefail
@@ -25,9 +25,12 @@ def literal(name):
     import re
     body = re.search(name + r' =\s*((?:\s*"[^"]*"\s*)+);', src).group(1)
     return ''.join(re.findall(r'"([^"]*)"', body)).encode().decode('unicode_escape').encode()
-def run(inp, cards, data):
+def run(inp, cards, data, tape=None):
     with tempfile.TemporaryDirectory() as d:
-        for name, text in (('INPUT.DAT', inp), ('FOR002.DAT', cards), ('PYRCAL.DAT', data)):
+        files = [('INPUT.DAT', inp), ('FOR002.DAT', cards), ('PYRCAL.DAT', data)]
+        if tape is not None:
+            files.append(('FORT.9', tape))
+        for name, text in files:
             open(os.path.join(d, name), 'wb').write(text)
         try:
             subprocess.run([kalp], cwd=d, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
@@ -37,12 +40,13 @@ def run(inp, cards, data):
 for f in sorted(glob.glob(os.path.join(root, 'fuzz/corpus/run/*'))):
     b = open(f, 'rb').read()
     parts = []
-    while len(parts) < 2 and b'\n@@@@\n' in b:
+    while len(parts) < 3 and b'\n@@@@\n' in b:
         at = b.index(b'\n@@@@\n')
         parts.append(b[:at + 1])
         b = b[at + 6:]
     parts.append(b)
-    run(parts[0], parts[1] if len(parts) > 1 else b'', parts[2] if len(parts) > 2 else default)
+    run(parts[0], parts[1] if len(parts) > 1 else b'', parts[2] if len(parts) > 2 else default,
+        parts[3] if len(parts) > 3 else None)
 for f in sorted(glob.glob(os.path.join(root, 'fuzz/corpus/data/*'))):
     run(literal('kAnswers'), literal('kCards'), open(f, 'rb').read())
 PY
