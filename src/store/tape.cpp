@@ -3,6 +3,7 @@
 #include "store/tape.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -109,7 +110,8 @@ void position() {
     const std::string what = "LOOKING FOR FILE " + std::to_string(t.FIRST_FILE);
     int v = tape::read(what).integer(1);
     for (;;) {
-        if (v - FILE_MARK_OFFSET == t.FIRST_FILE) return;
+        // In 64 bits: a damaged tape may hold any first integer.
+        if (std::int64_t{v} - FILE_MARK_OFFSET == t.FIRST_FILE) return;
         if (v <= FILE_MARK_OFFSET) damaged(what, "A FILE MARK EXPECTED, " + std::to_string(v));
         tape::read(what); // library record of the file passed
         tape::read(what); // tabulation record

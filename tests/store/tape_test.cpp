@@ -396,6 +396,20 @@ TEST_F(Tape, AFileThatIsNotOnTheTapeEndsTheRunNamingTapeAndFile) {
     EXPECT_NE(d.find("END OF TAPE WHILE LOOKING FOR FILE 5"), std::string::npos) << d;
 }
 
+// A damaged tape may begin with any integer, the most negative one included:
+// it is no file mark, and the run ends naming the tape.
+TEST_F(Tape, AnyFirstIntegerThatIsNoFileMarkIsADamagedTape) {
+    for (int first : {-2147483647 - 1, -5, 100}) {
+        start_run("STO       1       0\n");
+        tape::write({first});
+        start_run("STO       1       0\n");
+        const std::string d = diagnostic_of([] { STO(); });
+        EXPECT_NE(d.find("DAMAGED TAPE (A FILE MARK EXPECTED, " + std::to_string(first) + ")"),
+                  std::string::npos)
+            << d;
+    }
+}
+
 TEST_F(Tape, ATruncatedTapeEndsTheListingWithADiagnostic) {
     for (const Items& r : three_files()) tape::write(r);
     end_run();
