@@ -1,5 +1,9 @@
-// The record layer's reader alone: the first line of the input picks one of
-// the layouts the program reads with, the rest are its records.
+// The record layer alone. A first byte below 0x80 picks one of the layouts
+// the program reads with, and the rest are its records; from 0x80 on it picks
+// one of the layouts the program writes with, and the rest are the values, as
+// 4-byte items (IEEE single reals of any bit pattern: NaN, infinities,
+// subnormals; integers of any value).
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,6 +38,48 @@ constexpr Case kCases[] = {
     {"(2(I3,E10.3))", "IRIRIRIR"},
 };
 
+// Layouts the program writes numbers with, each with the kinds of its items
+// (I integer, R real, W word).
+constexpr Case kWrites[] = {
+    {"(1X,A2,14F9.3)", "WRRRRRRRRRRRRRR"},
+    {"(2X,2F13.3,F10.3,E16.6,F17.3)", "RRRRR"},
+    {"(1X,2A4,4F10.4,2X,E12.5)", "WWRRRRR"},
+    {"(1X,2A4,6X,6F14.6)", "WWRRRRRR"},
+    {"(3A5,6F14.3)", "WWWRRRRRR"},
+    {"(3A5,6I14)", "WWWIIIIII"},
+    {"(1X,2A5,11F8.4)", "WWRRRRRRRRRRR"},
+    {"(10(1X,F11.6))", "RRRRRRRRRRRRRRRRRRRR"},
+    {"('0ENTHALPY =',F10.5,10X,' DENSITY =',F5.3)", "RR"},
+    {"(' TO=',F6.0,'  YBAR=',F6.4,'  HBAR=',F11.3,'  CBAR=',F6.3)", "RRRR"},
+    {"('1ITER=',I3,' TOL=',F8.6,' TOLMAX=',F8.6,' TOLT=',F8.6)", "IRRR"},
+    {"(5X,'COMPUTER RUN DATE',2X,I2,'/',I2,'/',I4)", "III"},
+    {"(1X,A4,F15.8,A4,F15.8,A4,F15.8,A4,F15.8,/,I12,I12,I12,F15.8,F14.8,A4,A4,/,F15.8,F15.8,"
+     "F15.8,F15.8,F15.8,/,I12,F15.8,F15.8,F15.8,F15.8,/,F15.8)",
+     "WRWRWRWRIIIRRWWRRRRRIRRRRR"},
+    {"(1P,3E14.6)", "RRR"},
+};
+
+void write_case(std::string_view all) {
+    const Case& c = kWrites[(static_cast<unsigned char>(all[0]) & 0x7f) % std::size(kWrites)];
+    const auto& lay = kalp::rec::layout(c.layout);
+    std::string_view rest = all.substr(1);
+    std::vector<kalp::rec::Out> values;
+    for (char k : c.kinds) {
+        std::uint32_t v = 0;
+        for (int b = 0; b < 4 && !rest.empty(); ++b, rest.remove_prefix(1))
+            v |= static_cast<std::uint32_t>(static_cast<unsigned char>(rest[0])) << (8 * b);
+        if (k == 'I') values.emplace_back(static_cast<int>(v));
+        if (k == 'R') values.emplace_back(std::bit_cast<kalp::Real>(v));
+        if (k == 'W') {
+            kalp::Word w;
+            for (int b = 0; b < 4; ++b)
+                w.c[static_cast<std::size_t>(b)] = static_cast<char>(v >> (8 * b));
+            values.emplace_back(w);
+        }
+    }
+    (void)kalp::rec::format(lay, values);
+}
+
 class Lines : public kalp::rec::RecordSource {
   public:
     explicit Lines(std::string_view text) : rest_(text) {}
@@ -59,6 +105,10 @@ class Lines : public kalp::rec::RecordSource {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
     std::string_view all(reinterpret_cast<const char*>(data), size);
+    if (static_cast<unsigned char>(all[0]) >= 0x80) {
+        write_case(all);
+        return 0;
+    }
     const Case& c = kCases[static_cast<unsigned char>(all[0]) % std::size(kCases)];
     const auto& lay = kalp::rec::layout(c.layout);
     Lines src(all.substr(1));
