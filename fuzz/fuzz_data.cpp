@@ -35,13 +35,19 @@ constexpr std::string_view kCards =
     "        10.      1.      0.      0.      0.\n"
     "XEQ\n";
 
+// The scratch directory of this process, removed when the process exits.
+struct Scratch {
+    fs::path dir = fs::temp_directory_path() / ("kalp-fuzz-data-" + std::to_string(getpid()));
+    Scratch() { fs::create_directories(dir); }
+    ~Scratch() {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+};
+
 const fs::path& scratch() {
-    static const fs::path dir = [] {
-        fs::path d = fs::temp_directory_path() / ("kalp-fuzz-data-" + std::to_string(getpid()));
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
+    static const Scratch s;
+    return s.dir;
 }
 
 void put(const char* name, std::string_view text) {
