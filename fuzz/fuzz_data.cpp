@@ -1,8 +1,9 @@
 // Drives whole runs from a fuzzed data file: the input is PYRCAL.DAT, and a
 // fixed answer file and card file make the selection, the solver, the nozzle
-// and the detonation work on what it holds. Two cases are run: hydrogen and
+// and the detonation work on what it holds. Three cases are run: hydrogen and
 // oxygen with chamber, throat, exhaust and frozen points; then, with ions,
-// modified species from the card file and a detonation. The files are written
+// modified species from the card file and a detonation; then hydrogen, oxygen
+// and aluminium, with ions, to an area ratio (condensed products). The files are written
 // to a scratch directory and the run is made in-process.
 #include <cstddef>
 #include <cstdint>
@@ -21,9 +22,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kAnswers = "1\nLIB\n\nH2\n0.,0.\nH ,2.,\nO2\n0.,0.\nO ,2.,\n*\n"
-                                      "MOL\n2.,1.\n0\nCHP\n1000.\n0\nEXP\n14.696\n0\nFRZ\nXEQ\n"
-                                      "ION\nMIN\nDET\n298.15\n0\nMOD\nEND\n";
+constexpr std::string_view kAnswers =
+    "1\nLIB\n\nH2\n0.,0.\nH ,2.,\nO2\n0.,0.\nO ,2.,\n*\n"
+    "MOL\n2.,1.\n0\nCHP\n1000.\n0\nEXP\n14.696\n0\nFRZ\nXEQ\n"
+    "ION\nMIN\nDET\n298.15\n0\nMOD\n"
+    "LIB\n\nH2\n0.,0.\nH ,2.,\nO2\n0.,0.\nO ,2.,\nAL\n0.,2.7\nAL,1.,\n*\n"
+    "MOL\n2.,2.,1.\n0\nNDE\nNMO\nNFR\nEPS\n10.\n0\nXEQ\nEND\n";
 
 // One suppressed species, one with its enthalpy replaced, one new species
 // with both coefficient sets, then XEQ.
