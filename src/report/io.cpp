@@ -87,11 +87,16 @@ Io::Io(std::filesystem::path dir, std::ostream& console)
 Io::~Io() = default;
 
 namespace {
+std::string unit_label(int unit) {
+    return "UNIT " + std::to_string(unit) + " (" + std::string(unit_file_name(unit)) + ")";
+}
+
+// A directory opens as a stream but cannot be read: it is refused here, with
+// the same diagnostic as a missing file.
 void open_existing(std::ifstream& in, const std::filesystem::path& path, int unit) {
-    in.open(path, std::ios::in | std::ios::binary);
-    if (!in)
-        fatal("UNIT " + std::to_string(unit) + " (" + std::string(unit_file_name(unit)) +
-              "): CANNOT OPEN " + path.string());
+    std::error_code ec;
+    if (!std::filesystem::is_directory(path, ec)) in.open(path, std::ios::in | std::ios::binary);
+    if (!in.is_open()) fatal(unit_label(unit) + ": CANNOT OPEN " + path.string());
 }
 } // namespace
 
@@ -122,7 +127,14 @@ std::string Io::read_record(int unit, std::string_view what) {
     std::streambuf* buf = t.in.rdbuf();
     bool any = false;
     for (;;) {
-        int ch = t.in ? buf->sbumpc() : std::char_traits<char>::eof();
+        int ch = std::char_traits<char>::eof();
+        try {
+            if (t.in) ch = buf->sbumpc();
+        } catch (const std::ios_base::failure& e) {
+            // The system refused the read (an I/O error).
+            fatal(unit_label(unit) + ": CANNOT READ THE FILE (" + e.what() + ") WHILE READING " +
+                  std::string(what));
+        }
         if (ch == std::char_traits<char>::eof()) {
             t.in.setstate(std::ios::eofbit);
             break;
@@ -131,9 +143,7 @@ std::string Io::read_record(int unit, std::string_view what) {
         if (ch == '\n') break;
         if (rec.size() < MAX_RECORD) rec += static_cast<char>(ch);
     }
-    if (!any)
-        fatal("UNIT " + std::to_string(unit) + " (" + std::string(unit_file_name(unit)) +
-              "): END OF FILE WHILE READING " + std::string(what));
+    if (!any) fatal(unit_label(unit) + ": END OF FILE WHILE READING " + std::string(what));
     if (!rec.empty() && rec.back() == '\r') rec.pop_back();
     return rec;
 }

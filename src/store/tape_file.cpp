@@ -32,9 +32,19 @@ Connection& tape() {
         c.path = io().dir() / std::string(kTapeName);
         c.image.clear();
         c.pos = 0;
+        // A directory of that name opens as a stream but cannot be read or
+        // written: it is refused as a tape that cannot be opened.
+        std::error_code ec;
+        if (std::filesystem::is_directory(c.path, ec))
+            fatal("UNIT 9 (FORT.9): CANNOT OPEN THE RESULTS TAPE " + c.path.string());
         std::ifstream in(c.path, std::ios::binary);
-        if (in)
-            c.image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        try {
+            if (in)
+                c.image.assign(std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure& e) {
+            fatal("UNIT 9 (FORT.9): CANNOT READ THE RESULTS TAPE (" + std::string(e.what()) + ")");
+        }
         c.out.open(c.path, std::ios::binary | std::ios::app);
         if (!c.out) fatal("UNIT 9 (FORT.9): CANNOT OPEN THE RESULTS TAPE " + c.path.string());
         cs.tape.TAPE_CONNECTED = 1;

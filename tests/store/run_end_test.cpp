@@ -74,6 +74,33 @@ TEST(RunEnd, DiagnosticKeepsReportAndTape) {
     for (std::size_t i = 5; i < 8; ++i) EXPECT_EQ(recs[i].items.size(), 1u + 3 + 1 + 2);
 }
 
+// A directory where one of the run's files should be opens as a stream but
+// cannot be read or written: the run ends with the diagnostic of a file that
+// cannot be opened, not with a fault.
+TEST(RunEnd, ADirectoryInPlaceOfAFileCannotBeOpened) {
+    struct Case {
+        const char* file;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"INPUT.DAT", " KALP: UNIT 22 (INPUT.DAT): CANNOT OPEN "},
+        {"PYRCAL.DAT", " KALP: UNIT 21 (PYRCAL.DAT): CANNOT OPEN "},
+        {"FOR002.DAT", " KALP: UNIT 2 (FOR002.DAT): CANNOT OPEN "},
+        {"FORT.9", " KALP: UNIT 9 (FORT.9): CANNOT OPEN THE RESULTS TAPE "},
+        {"FORT.3", " KALP: UNIT 3 (FORT.3): CANNOT CREATE THE REPORT FILE"},
+    };
+    for (const Case& c : cases) {
+        RunDir run;
+        run.write("INPUT.DAT", "1\nLIB\n\nH2\n0.,0.\nH ,2.,\nO2\n0.,0.\nO ,2.,\n*\n"
+                               "MOL\n2.,1.\n0\nTAB\nEND\n");
+        run.write("FOR002.DAT", kTabCards);
+        std::filesystem::remove(run.dir() / c.file);
+        std::filesystem::create_directory(run.dir() / c.file);
+        EXPECT_EQ(run.run(), 1) << c.file << run.diagnostics;
+        EXPECT_EQ(run.diagnostics.rfind(c.says, 0), 0u) << c.file << run.diagnostics;
+    }
+}
+
 // Asked for before the run, an interruption ends it at its first record (the
 // first console line of the welcome dialog) with the status 128 + signal.
 TEST(RunEnd, InterruptEndsAtTheNextRecord) {
