@@ -7,8 +7,9 @@
 
 namespace {
 
-// SIGINT or SIGTERM: the run ends at its next record, with FORT.3 and the
-// tape complete up to there; a second signal ends the process at once.
+// SIGINT, SIGTERM, SIGHUP (the terminal is gone) or SIGPIPE (the console is
+// a pipe whose reader is gone): the run ends at its next record, with FORT.3
+// and the tape complete up to there; a second signal ends the process at once.
 extern "C" void on_signal(int signal) {
     std::signal(signal, SIG_DFL);
     kalp::request_interrupt(signal);
@@ -17,7 +18,6 @@ extern "C" void on_signal(int signal) {
 } // namespace
 
 int main() {
-    std::signal(SIGINT, on_signal);
-    std::signal(SIGTERM, on_signal);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) std::signal(signal, on_signal);
     return kalp::run_program(".", std::cout, std::cerr);
 }

@@ -1,7 +1,7 @@
 // Nothing is lost when a run ends early: after a diagnostic, FORT.3 holds every
-// line and FORT.9 every record written before it; a run interrupted by SIGINT
-// or SIGTERM ends at its next record with the report flushed and the tape
-// whole up to its last record.
+// line and FORT.9 every record written before it; a run interrupted by SIGINT,
+// SIGTERM, SIGHUP or SIGPIPE ends at its next record with the report flushed
+// and the tape whole up to its last record.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -180,7 +180,5 @@ TEST_P(Interrupted, LeavesAWholeTapeAndTheReport) {
     EXPECT_EQ(text.back(), '\n');
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) {
-                             return info.param == SIGINT ? "SIGINT" : "SIGTERM";
-                         });
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, ::testing::Values(SIGINT, SIGTERM, SIGHUP, SIGPIPE),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
