@@ -4,6 +4,8 @@
 # at "@@@@" lines; fuzz/corpus/data: a data file for the fixed data-fuzzing run) through
 # the program binary, measured with clang's source-based coverage.
 #   tools/coverage.sh            # prints the per-file table and the total
+# Further corpus directories (a fuzzing campaign's, say) are run too when named
+# in KALP_COVERAGE_RUN_DIRS and KALP_COVERAGE_DATA_DIRS (colon-separated).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -37,7 +39,10 @@ def run(inp, cards, data, tape=None):
                            timeout=120)
         except subprocess.TimeoutExpired:
             pass
-for f in sorted(glob.glob(os.path.join(root, 'fuzz/corpus/run/*'))):
+def files(kind, env):
+    dirs = [os.path.join(root, 'fuzz/corpus', kind)] + [d for d in os.environ.get(env, '').split(':') if d]
+    return sorted(f for d in dirs for f in glob.glob(os.path.join(d, '*')) if os.path.isfile(f))
+for f in files('run', 'KALP_COVERAGE_RUN_DIRS'):
     b = open(f, 'rb').read()
     parts = []
     while len(parts) < 3 and b'\n@@@@\n' in b:
@@ -47,7 +52,7 @@ for f in sorted(glob.glob(os.path.join(root, 'fuzz/corpus/run/*'))):
     parts.append(b)
     run(parts[0], parts[1] if len(parts) > 1 else b'', parts[2] if len(parts) > 2 else default,
         parts[3] if len(parts) > 3 else None)
-for f in sorted(glob.glob(os.path.join(root, 'fuzz/corpus/data/*'))):
+for f in files('data', 'KALP_COVERAGE_DATA_DIRS'):
     run(literal('kAnswers'), literal('kCards'), open(f, 'rb').read())
 PY
 
