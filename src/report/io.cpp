@@ -1,8 +1,11 @@
 #include "report/io.hpp"
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 namespace kalp {
 
@@ -57,9 +60,21 @@ std::string_view unit_file_name(int unit) {
 }
 
 struct Io::Impl {
+    // A text input file, read a block at a time; `record` holds the record
+    // last taken.
     struct TextUnit {
         std::ifstream in;
         bool opened = false;
+        std::vector<char> block;
+        std::size_t begin = 0, end = 0; // unread part of the block
+        bool at_end = false;            // the file gave no more characters
+        std::string record;
+
+        void restart() {
+            begin = end = 0;
+            at_end = false;
+            record.clear();
+        }
     };
     TextUnit data, answer, card;
     std::ofstream report;
@@ -109,6 +124,14 @@ void Io::open_startup_files() {
 }
 
 std::string Io::read_record(int unit, std::string_view what) {
+    std::string_view rec;
+    if (!next_record(unit, rec, what))
+        fatal(unit_label(unit) + ": END OF FILE WHILE READING " + std::string(what));
+    return std::string(rec);
+}
+
+bool Io::next_record(int unit, std::string_view& record, std::string_view what,
+                     std::string_view what_more) {
     poll_interrupt();
     auto& t = impl_->text_unit(unit);
     // The dialog waits here for its next answer or card: the report reaches
@@ -118,34 +141,54 @@ std::string Io::read_record(int unit, std::string_view what) {
     if (!t.opened) {
         open_existing(t.in, dir_ / std::string(unit_file_name(unit)), unit);
         t.opened = true;
+        t.restart();
     }
+    // The next block of the file; false at its end.
+    auto fill = [&] {
+        constexpr std::size_t BLOCK = 65536;
+        t.block.resize(BLOCK);
+        t.begin = t.end = 0;
+        if (t.at_end || !t.in) return false;
+        std::streamsize got = 0;
+        try {
+            got = t.in.rdbuf()->sgetn(t.block.data(), static_cast<std::streamsize>(BLOCK));
+        } catch (const std::ios_base::failure& e) {
+            // The system refused the read (an I/O error).
+            fatal(unit_label(unit) + ": CANNOT READ THE FILE (" + e.what() + ") WHILE READING " +
+                  std::string(what) + std::string(what_more));
+        }
+        t.end = got > 0 ? static_cast<std::size_t>(got) : 0;
+        if (t.end == 0) {
+            t.at_end = true;
+            t.in.setstate(std::ios::eofbit);
+        }
+        return t.end > 0;
+    };
     // A record is kept up to MAX_RECORD characters; the rest of a longer one
     // is passed over (no layout reaches that far), so no record, however
     // long, can exhaust memory.
     constexpr std::size_t MAX_RECORD = 65536;
-    std::string rec;
-    std::streambuf* buf = t.in.rdbuf();
+    std::string& rec = t.record;
+    rec.clear();
     bool any = false;
     for (;;) {
-        int ch = std::char_traits<char>::eof();
-        try {
-            if (t.in) ch = buf->sbumpc();
-        } catch (const std::ios_base::failure& e) {
-            // The system refused the read (an I/O error).
-            fatal(unit_label(unit) + ": CANNOT READ THE FILE (" + e.what() + ") WHILE READING " +
-                  std::string(what));
-        }
-        if (ch == std::char_traits<char>::eof()) {
-            t.in.setstate(std::ios::eofbit);
+        if (t.begin == t.end && !fill()) break;
+        const char* p = t.block.data() + t.begin;
+        const std::size_t n = t.end - t.begin;
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', n));
+        const std::size_t take = nl != nullptr ? static_cast<std::size_t>(nl - p) : n;
+        any = true;
+        if (rec.size() < MAX_RECORD) rec.append(p, std::min(take, MAX_RECORD - rec.size()));
+        t.begin += take;
+        if (nl != nullptr) {
+            ++t.begin;
             break;
         }
-        any = true;
-        if (ch == '\n') break;
-        if (rec.size() < MAX_RECORD) rec += static_cast<char>(ch);
     }
-    if (!any) fatal(unit_label(unit) + ": END OF FILE WHILE READING " + std::string(what));
+    if (!any) return false;
     if (!rec.empty() && rec.back() == '\r') rec.pop_back();
-    return rec;
+    record = rec;
+    return true;
 }
 
 void Io::rewind(int unit) {
@@ -153,6 +196,7 @@ void Io::rewind(int unit) {
     if (!t.opened) return;
     t.in.close();
     t.in.clear();
+    t.restart();
     open_existing(t.in, dir_ / std::string(unit_file_name(unit)), unit);
 }
 

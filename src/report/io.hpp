@@ -64,6 +64,11 @@ class Io {
     // Next record of a text unit (2, 21, 22), without its line end.
     // The end of the file is fatal, naming the unit, the file and `what`.
     std::string read_record(int unit, std::string_view what);
+    // The same without the end-of-file diagnostic: false at the end of the
+    // file (what + what_more names the read in any other diagnostic). The
+    // record stays valid until the next read or rewind of the unit.
+    bool next_record(int unit, std::string_view& record, std::string_view what,
+                     std::string_view what_more = {});
 
     // Rewinds a text unit and renews its connection (the data file's
     // reposition); the next read starts at the first record.

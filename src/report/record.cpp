@@ -6,11 +6,14 @@
 // the last top-level parenthesised group, or the first item when there is none.
 #include "report/record.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <map>
 #include <stdexcept>
@@ -261,8 +264,21 @@ Layout& Layout::operator=(Layout&&) noexcept = default;
 const Layout& layout(std::string_view text) {
     // Node-based: references stay valid while layouts are added.
     static std::map<std::string, Layout, std::less<>> cache;
+    // In front of it, the layouts last found by the address of their text
+    // (a layout is nearly always a literal, met again at the same address);
+    // the text itself is still compared, so a text at a reused address is
+    // never taken for another.
+    struct Recent {
+        const char* text = nullptr;
+        const Layout* layout = nullptr;
+    };
+    static std::array<Recent, 512> recent;
+    const auto address = reinterpret_cast<std::uintptr_t>(text.data());
+    Recent& r = recent[(address * 0x9E3779B97F4A7C15u >> 40) % recent.size()];
+    if (r.text == text.data() && r.layout->text() == text) return *r.layout;
     auto it = cache.find(text);
     if (it == cache.end()) it = cache.emplace(std::string(text), Layout(text)).first;
+    r = {text.data(), &it->second};
     return it->second;
 }
 
@@ -293,26 +309,44 @@ bool digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The characters of a field with its blanks passed over.
+class NonBlank {
+  public:
+    explicit NonBlank(std::string_view f) : f_(f) { skip(); }
+    bool done() const { return i_ == f_.size(); }
+    char peek() const { return f_[i_]; }
+    void take() {
+        ++i_;
+        skip();
+    }
+
+  private:
+    void skip() {
+        while (i_ < f_.size() && f_[i_] == ' ') ++i_;
+    }
+    std::string_view f_;
+    std::size_t i_ = 0;
+};
+
 // An integer field: optional sign and digits, blanks ignored; blank reads 0.
 bool parse_int(std::string_view field, int& out) {
-    std::string s = without_blanks(field);
-    if (s.empty()) {
+    NonBlank s(field);
+    if (s.done()) {
         out = 0;
         return true;
     }
-    std::size_t i = 0;
     bool neg = false;
-    if (s[0] == '+' || s[0] == '-') {
-        neg = s[0] == '-';
-        ++i;
+    if (s.peek() == '+' || s.peek() == '-') {
+        neg = s.peek() == '-';
+        s.take();
     }
-    if (i == s.size()) return false;
+    if (s.done()) return false;
     std::int64_t v = 0;
     const std::int64_t limit = neg ? -static_cast<std::int64_t>(std::numeric_limits<int>::min())
                                    : std::numeric_limits<int>::max();
-    for (; i < s.size(); ++i) {
-        if (!digit(s[i])) return false;
-        v = v * 10 + (s[i] - '0');
+    for (; !s.done(); s.take()) {
+        if (!digit(s.peek())) return false;
+        v = v * 10 + (s.peek() - '0');
         if (v > limit) return false;
     }
     out = static_cast<int>(neg ? -v : v);
@@ -324,7 +358,7 @@ bool parse_int(std::string_view field, int& out) {
 // Without a point the last d digits are decimals. Blanks ignored; blank reads
 // 0. A value beyond the single-precision range is unconvertible; one below it
 // reads as zero.
-bool parse_real(std::string_view field, int d, Real& out) {
+bool parse_real_text(std::string_view field, int d, Real& out) {
     std::string s = without_blanks(field);
     if (s.empty()) {
         out = 0;
@@ -390,62 +424,174 @@ bool parse_real(std::string_view field, int d, Real& out) {
     return true;
 }
 
-void fill_text(std::string_view field, char* p, int len) {
+// 10^k, exact in double for k <= 22.
+constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The same field the short way, for the ordinary forms: at most 15
+// significant digits and a power of ten within 10^+-22, so that the digits m
+// and 10^k are exact doubles and m x 10^k (or m / 10^k) is the exact value
+// correctly rounded to double. Rounding that double to single precision gives
+// the exact value correctly rounded, unless the double lies exactly halfway
+// between two singles (then the exact value may lie on either side). False
+// when the field needs the text conversion above.
+bool parse_real_short(std::string_view field, int d, Real& out) {
+    NonBlank s(field);
+    if (s.done()) {
+        out = 0;
+        return true;
+    }
+    bool neg = false;
+    if (s.peek() == '+' || s.peek() == '-') {
+        neg = s.peek() == '-';
+        s.take();
+    }
+    std::uint64_t m = 0;
+    int significant = 0;
+    bool any = false, point = false;
+    long frac = 0;
+    for (; !s.done(); s.take()) {
+        const char c = s.peek();
+        if (digit(c)) {
+            any = true;
+            if (point) ++frac;
+            if (m == 0 && c == '0') continue;
+            if (++significant > 15) return false;
+            m = m * 10 + static_cast<std::uint64_t>(c - '0');
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (!any) return false;
+    long expo = 0;
+    if (!s.done()) {
+        const char c = s.peek();
+        if (c == 'E' || c == 'e' || c == 'D' || c == 'd')
+            s.take();
+        else if (c != '+' && c != '-')
+            return false;
+        bool eneg = false;
+        if (!s.done() && (s.peek() == '+' || s.peek() == '-')) {
+            eneg = s.peek() == '-';
+            s.take();
+        }
+        if (s.done()) return false;
+        int exponent_digits = 0;
+        for (; !s.done(); s.take()) {
+            if (!digit(s.peek()) || ++exponent_digits > 4) return false;
+            expo = expo * 10 + (s.peek() - '0');
+        }
+        if (eneg) expo = -expo;
+    }
+    if (m == 0) {
+        out = neg ? -0.0f : 0.0f;
+        return true;
+    }
+    const long exp10 = expo - (point ? frac : d);
+    if (exp10 < -22 || exp10 > 22) return false;
+    const double v =
+        exp10 >= 0 ? static_cast<double>(m) * POW10[exp10] : static_cast<double>(m) / POW10[-exp10];
+    if (!(v >= static_cast<double>(std::numeric_limits<float>::min()) &&
+          v <= static_cast<double>(std::numeric_limits<float>::max())))
+        return false;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    // The 29 bits of a double below single precision: 1 then zeros is halfway.
+    if ((bits & ((std::uint64_t{1} << 29) - 1)) == (std::uint64_t{1} << 28)) return false;
+    const auto f = static_cast<float>(v);
+    if (std::isinf(f)) return false;
+    out = neg ? -f : f;
+    return true;
+}
+
+bool parse_real(std::string_view field, int d, Real& out) {
+    return parse_real_short(field, d, out) || parse_real_text(field, d, out);
+}
+
+void fill_text(std::string_view avail, std::size_t w, char* p, int len) {
+    // The field is the w columns `avail` followed by blanks up to w.
     // w < L: the field fills from the left, blanks after; w >= L: the
     // rightmost L characters.
-    std::size_t L = static_cast<std::size_t>(len);
-    if (field.size() < L) {
-        for (std::size_t k = 0; k < L; ++k) p[k] = k < field.size() ? field[k] : ' ';
+    const std::size_t L = static_cast<std::size_t>(len);
+    auto at = [&](std::size_t k) { return k < avail.size() ? avail[k] : ' '; };
+    if (w < L) {
+        for (std::size_t k = 0; k < L; ++k) p[k] = k < w ? at(k) : ' ';
     } else {
-        field = field.substr(field.size() - L);
-        for (std::size_t k = 0; k < L; ++k) p[k] = field[k];
+        for (std::size_t k = 0; k < L; ++k) p[k] = at(w - L + k);
     }
 }
 
+// Where a read takes its records: a RecordSource, or a unit of the run. A
+// record stays valid until the next one is taken.
+class Records {
+  public:
+    virtual std::string_view next() = 0;
+    virtual std::string where() const = 0;
+
+  protected:
+    ~Records() = default;
+};
+
+class SourceRecords final : public Records {
+  public:
+    explicit SourceRecords(RecordSource& src) : src_(src) {}
+    std::string_view next() override {
+        held_ = src_.next();
+        return held_;
+    }
+    std::string where() const override { return src_.where(); }
+
+  private:
+    RecordSource& src_;
+    std::string held_;
+};
+
 class Reader {
   public:
-    Reader(RecordSource& src, const Layout& lay) : src_(src), lay_(lay) {}
+    Reader(Records& src, const Layout& lay) : src_(src), lay_(lay) {}
 
     void next_record() {
         rec_ = src_.next();
         pos_ = 0;
     }
 
-    // The w columns from the current position, blanks past the record's end.
-    std::string text_field(int w) {
-        std::string f(static_cast<std::size_t>(w), ' ');
-        for (std::size_t k = 0; k < f.size(); ++k)
-            if (pos_ + k < rec_.size()) f[k] = rec_[pos_ + k];
+    // The part within the record of the w columns from the current position
+    // (the columns past the record's end read as blanks).
+    std::string_view text_field(int w) {
+        std::string_view f;
+        if (pos_ < rec_.size()) f = rec_.substr(pos_, static_cast<std::size_t>(w));
         pos_ += static_cast<std::size_t>(w);
         return f;
     }
     // A numeric field: at most w columns, ended early by a comma (the next
     // field starts after it).
-    std::string numeric_field(int w) {
-        std::string f;
-        std::size_t end = pos_ + static_cast<std::size_t>(w);
-        std::size_t k = pos_;
-        for (; k < end && k < rec_.size(); ++k) {
+    std::string_view numeric_field(int w) {
+        const std::size_t end = pos_ + static_cast<std::size_t>(w);
+        const std::size_t stop = std::min(end, rec_.size());
+        for (std::size_t k = pos_; k < stop; ++k) {
             if (rec_[k] == ',') {
+                std::string_view f = rec_.substr(pos_, k - pos_);
                 pos_ = k + 1;
                 return f;
             }
-            f += rec_[k];
         }
+        std::string_view f = pos_ < stop ? rec_.substr(pos_, stop - pos_) : std::string_view();
         pos_ = end;
         return f;
     }
     void skip(int n) { pos_ += static_cast<std::size_t>(n); }
 
-    [[noreturn]] void bad_field(const std::string& field) const {
+    [[noreturn]] void bad_field(std::string_view field) const {
         fatal(src_.where() + ": CANNOT CONVERT THE FIELD \"" + shown(field) +
               "\" OF THE RECORD \"" + shown(rec_) + "\" READ WITH THE LAYOUT " + lay_.text());
     }
 
   private:
-    RecordSource& src_;
+    Records& src_;
     const Layout& lay_;
-    std::string rec_;
+    std::string_view rec_;
     std::size_t pos_ = 0;
 };
 
@@ -457,10 +603,12 @@ void read_item(Reader& r, const Layout& lay, const Item& it, const In& target) {
     switch (it.kind) {
     case Kind::A: {
         if (auto* w = std::get_if<Word*>(&target)) {
-            fill_text(r.text_field(it.w > 0 ? it.w : 4), (*w)->c.data(), 4);
+            const int width = it.w > 0 ? it.w : 4;
+            fill_text(r.text_field(width), static_cast<std::size_t>(width), (*w)->c.data(), 4);
         } else if (auto* t = std::get_if<Text>(&target)) {
             if (t->len < 0) mismatch(lay, "a text item of negative length");
-            fill_text(r.text_field(it.w > 0 ? it.w : t->len), t->p, t->len);
+            const int width = it.w > 0 ? it.w : t->len;
+            fill_text(r.text_field(width), static_cast<std::size_t>(width), t->p, t->len);
         } else {
             mismatch(lay, "an A item read into a number");
         }
@@ -470,23 +618,21 @@ void read_item(Reader& r, const Layout& lay, const Item& it, const In& target) {
     case Kind::ISTAR: {
         auto* p = std::get_if<int*>(&target);
         if (p == nullptr) mismatch(lay, "an I item read into a non-integer");
-        std::string f = r.numeric_field(it.w);
+        std::string_view f = r.numeric_field(it.w);
         if (!parse_int(f, **p)) r.bad_field(f);
         return;
     }
     default: { // F, E, F*
         auto* p = std::get_if<Real*>(&target);
         if (p == nullptr) mismatch(lay, "a real item read into a non-real");
-        std::string f = r.numeric_field(it.w);
+        std::string_view f = r.numeric_field(it.w);
         if (!parse_real(f, it.d, **p)) r.bad_field(f);
         return;
     }
     }
 }
 
-} // namespace
-
-void read(RecordSource& src, const Layout& lay, std::span<const In> items) {
+void read_records(Records& src, const Layout& lay, std::span<const In> items) {
     const Layout::Node& node = lay.root();
     if (!items.empty() && !node.any_data) mismatch(lay, "values for a layout without data items");
     Reader r(src, lay);
@@ -520,8 +666,23 @@ void read(RecordSource& src, const Layout& lay, std::span<const In> items) {
     }
 }
 
+} // namespace
+
+void read(RecordSource& src, const Layout& lay, std::span<const In> items) {
+    SourceRecords records(src);
+    read_records(records, lay, items);
+}
+
 // ---------------------------------------------------------------------------
 // Output fields
+//
+// Two ways to the same characters. The exact way expands the value into all
+// its decimal digits and rounds the digit string. The short way serves a value
+// that is a single-precision number (every Real written) when the digits
+// wanted come from |v| x 10^k with 0 <= k <= 12: v has at most 24 significant
+// bits and 10^k = 5^k 2^k with 5^k < 2^29, so the product needs at most 53
+// bits and the double multiplication is exact; rounding half away from zero
+// then looks at the exact fractional part of the product.
 
 namespace {
 
@@ -598,9 +759,7 @@ bool all_zero(const std::string& s) {
     return s.find_first_not_of('0') == std::string::npos;
 }
 
-} // namespace
-
-std::string edit_f(double value, int w, int d) {
+std::string edit_f_exact(double value, int w, int d) {
     if (!std::isfinite(value)) return non_finite(value, w);
     Decimal dec = exact_decimal(value);
     // |value| x 10^d rounded to an integer: its digits, no leading zeros.
@@ -621,7 +780,7 @@ std::string edit_f(double value, int w, int d) {
     return fit(sign + body, w);
 }
 
-std::string edit_e(double value, int w, int d, int scale) {
+std::string edit_e_exact(double value, int w, int d, int scale) {
     if (!std::isfinite(value)) return non_finite(value, w);
     Decimal dec = exact_decimal(value);
     // Significant digits: d + k with k <= 0 ("0.", -k zeros, the digits),
@@ -663,25 +822,173 @@ std::string edit_e(double value, int w, int d, int scale) {
     return fit(sign + body, w);
 }
 
-namespace {
+constexpr int EXACT_SCALE = 12; // largest k of the short way
 
-std::string text_out(std::string_view item, int w) {
-    // w < L: the leftmost w characters; w >= L: w - L blanks, then the item.
-    if (w <= 0) return std::string(item);
-    std::size_t W = static_cast<std::size_t>(w);
-    if (W < item.size()) return std::string(item.substr(0, W));
-    return std::string(W - item.size(), ' ') + std::string(item);
+bool single_precision(double v) {
+    return static_cast<double>(static_cast<float>(v)) == v;
 }
 
-std::string write_item(const Layout& lay, const Item& it, const Out& v, int scale) {
+// x >= 0, an exact product below 1e18, rounded half away from zero.
+std::uint64_t round_half_away(double x) {
+    const auto n = static_cast<std::uint64_t>(x);
+    return x - static_cast<double>(n) >= 0.5 ? n + 1 : n;
+}
+
+// The field `body` (len characters) right-justified in w columns, or w
+// asterisks when it does not fit.
+void put_fitted(std::string& out, const char* body, int len, int w) {
+    if (len > w) {
+        out.append(static_cast<std::size_t>(w), '*');
+        return;
+    }
+    out.append(static_cast<std::size_t>(w - len), ' ');
+    out.append(body, static_cast<std::size_t>(len));
+}
+
+// Fw.d the short way; false when the value needs the exact way.
+bool put_f_short(std::string& out, double value, int w, int d) {
+    if (d > EXACT_SCALE || !single_precision(value) || !std::isfinite(value)) return false;
+    const double x = std::fabs(value) * POW10[d];
+    if (!(x < 1e18)) return false;
+    const std::uint64_t n = round_half_away(x);
+    // Built from the right: d decimals, the point, the integer digits.
+    char buf[48];
+    char* end = buf + sizeof buf;
+    char* p = end;
+    std::uint64_t q = n;
+    for (int i = 0; i < d; ++i) {
+        *--p = static_cast<char>('0' + q % 10);
+        q /= 10;
+    }
+    *--p = '.';
+    const bool integer_digits = q > 0;
+    for (; q > 0; q /= 10) *--p = static_cast<char>('0' + q % 10);
+    const bool negative = std::signbit(value) && n != 0;
+    int len = static_cast<int>(end - p);
+    if (!integer_digits && (d == 0 || len + (negative ? 1 : 0) < w)) {
+        *--p = '0';
+        ++len;
+    }
+    if (negative) {
+        *--p = '-';
+        ++len;
+    }
+    put_fitted(out, p, len, w);
+    return true;
+}
+
+// Ew.d with scale factor `scale` the short way; false when the value needs
+// the exact way.
+bool put_e_short(std::string& out, double value, int w, int d, int scale) {
+    if (!single_precision(value) || !std::isfinite(value)) return false;
+    const int n = scale <= 0 ? d + scale : d + 1; // significant digits
+    if (n < 1 || n > 15 || scale > n) return false;
+    // The significant digits as an integer of n digits, and the decimal
+    // exponent e of |v| = 0.digits x 10^e.
+    std::uint64_t sig = 0;
+    int e = 0;
+    const double a = std::fabs(value);
+    if (a != 0) {
+        e = static_cast<int>(std::floor(std::log10(a))) + 1;
+        double x = 0;
+        for (int tries = 0;; ++tries) {
+            const int k = n - e;
+            if (k < 0 || k > EXACT_SCALE || tries > 2) return false;
+            x = a * POW10[k];
+            if (x >= POW10[n])
+                ++e;
+            else if (x < POW10[n - 1])
+                --e;
+            else
+                break;
+        }
+        sig = round_half_away(x);
+        if (sig == static_cast<std::uint64_t>(POW10[n])) { // carried: 0.999.. became 1.000..
+            sig /= 10;
+            ++e;
+        }
+        e -= scale;
+    }
+    if (std::abs(e) > 99) return false;
+    char digits[16];
+    for (int i = n - 1; i >= 0; --i, sig /= 10) digits[i] = static_cast<char>('0' + sig % 10);
+    char buf[48];
+    int len = 0;
+    const bool negative = std::signbit(value) && a != 0;
+    if (negative) buf[len++] = '-';
+    if (scale <= 0) {
+        if (len + 1 + (-scale) + n + 4 < w) buf[len++] = '0';
+        buf[len++] = '.';
+        for (int i = 0; i < -scale; ++i) buf[len++] = '0';
+        for (int i = 0; i < n; ++i) buf[len++] = digits[i];
+    } else {
+        for (int i = 0; i < scale; ++i) buf[len++] = digits[i];
+        buf[len++] = '.';
+        for (int i = scale; i < n; ++i) buf[len++] = digits[i];
+    }
+    const int ax = std::abs(e);
+    buf[len++] = 'E';
+    buf[len++] = e < 0 ? '-' : '+';
+    buf[len++] = static_cast<char>('0' + ax / 10);
+    buf[len++] = static_cast<char>('0' + ax % 10);
+    put_fitted(out, buf, len, w);
+    return true;
+}
+
+void put_f(std::string& out, double value, int w, int d) {
+    if (!put_f_short(out, value, w, d)) out += edit_f_exact(value, w, d);
+}
+
+void put_e(std::string& out, double value, int w, int d, int scale) {
+    if (!put_e_short(out, value, w, d, scale)) out += edit_e_exact(value, w, d, scale);
+}
+
+} // namespace
+
+std::string edit_f(double value, int w, int d) {
+    std::string s;
+    put_f(s, value, w, d);
+    return s;
+}
+
+std::string edit_e(double value, int w, int d, int scale) {
+    std::string s;
+    put_e(s, value, w, d, scale);
+    return s;
+}
+
+namespace {
+
+void put_text(std::string& out, std::string_view item, int w) {
+    // w < L: the leftmost w characters; w >= L: w - L blanks, then the item.
+    if (w <= 0) {
+        out += item;
+        return;
+    }
+    const std::size_t W = static_cast<std::size_t>(w);
+    if (W < item.size()) {
+        out += item.substr(0, W);
+        return;
+    }
+    out.append(W - item.size(), ' ');
+    out += item;
+}
+
+void put_int(std::string& out, int v, int w) {
+    char buf[16];
+    const auto res = std::to_chars(buf, buf + sizeof buf, v);
+    put_fitted(out, buf, static_cast<int>(res.ptr - buf), w);
+}
+
+void write_item(std::string& out, const Layout& lay, const Item& it, const Out& v, int scale) {
     switch (it.kind) {
     case Kind::A:
-        if (auto* w = std::get_if<Word>(&v)) return text_out(w->view(), it.w);
-        if (auto* s = std::get_if<std::string_view>(&v)) return text_out(*s, it.w);
+        if (auto* w = std::get_if<Word>(&v)) return put_text(out, w->view(), it.w);
+        if (auto* s = std::get_if<std::string_view>(&v)) return put_text(out, *s, it.w);
         mismatch(lay, "a number written with an A item");
     case Kind::I:
     case Kind::ISTAR:
-        if (auto* i = std::get_if<int>(&v)) return fit(std::to_string(*i), it.w);
+        if (auto* i = std::get_if<int>(&v)) return put_int(out, *i, it.w);
         mismatch(lay, "a non-integer written with an I item");
     default: {
         double x = 0;
@@ -691,40 +998,56 @@ std::string write_item(const Layout& lay, const Item& it, const Out& v, int scal
             x = static_cast<double>(static_cast<Real>(*i));
         else
             mismatch(lay, "a text written with a real item");
-        if (it.kind == Kind::E) return edit_e(x, it.w, it.d, scale);
-        return edit_f(x, it.w, it.d);
+        if (it.kind == Kind::E) return put_e(out, x, it.w, it.d, scale);
+        return put_f(out, x, it.w, it.d);
     }
     }
 }
 
-} // namespace
+// The lines of one formatted write, kept in one text with the end of each
+// line; reused from write to write.
+struct Lines {
+    std::string text;
+    std::vector<std::size_t> ends;
+    void clear() {
+        text.clear();
+        ends.clear();
+    }
+    void end_line() { ends.push_back(text.size()); }
+    std::size_t count() const { return ends.size(); }
+    std::string_view line(std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
+        return std::string_view(text).substr(begin, ends[i] - begin);
+    }
+};
 
-std::vector<std::string> format(const Layout& lay, std::span<const Out> values, bool* stay_open) {
+void format_into(Lines& out, const Layout& lay, std::span<const Out> values, bool* stay_open) {
+    out.clear();
     const Layout::Node& node = lay.root();
     if (!values.empty() && !node.any_data) mismatch(lay, "values for a layout without data items");
-    std::vector<std::string> lines(1);
     bool open = false;
     int scale = 0;
     std::size_t k = 0;
+    std::string& line = out.text;
     for (std::size_t i = 0;;) {
         if (i == node.items.size()) {
             if (k == values.size()) break;
             // More values than the layout: a new line, from the restart point.
             if (!node.restart_data) mismatch(lay, "more values than the layout can repeat");
-            lines.emplace_back();
+            out.end_line();
             i = node.restart;
             continue;
         }
         const Item& it = node.items[i++];
         switch (it.kind) {
         case Kind::X:
-            lines.back().append(static_cast<std::size_t>(it.w), ' ');
+            line.append(static_cast<std::size_t>(it.w), ' ');
             break;
         case Kind::LIT:
-            lines.back() += it.lit;
+            line += it.lit;
             break;
         case Kind::SLASH:
-            lines.emplace_back();
+            out.end_line();
             break;
         case Kind::DOLLAR:
             open = true;
@@ -737,11 +1060,22 @@ std::vector<std::string> format(const Layout& lay, std::span<const Out> values, 
                 i = node.items.size();
                 break;
             }
-            lines.back() += write_item(lay, it, values[k++], scale);
+            write_item(line, lay, it, values[k++], scale);
         }
     }
+    out.end_line();
     if (stay_open != nullptr) *stay_open = open;
-    return lines;
+}
+
+} // namespace
+
+std::vector<std::string> format(const Layout& lay, std::span<const Out> values, bool* stay_open) {
+    Lines lines;
+    format_into(lines, lay, values, stay_open);
+    std::vector<std::string> out;
+    out.reserve(lines.count());
+    for (std::size_t i = 0; i < lines.count(); ++i) out.emplace_back(lines.line(i));
+    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -749,25 +1083,30 @@ std::vector<std::string> format(const Layout& lay, std::span<const Out> values, 
 
 namespace {
 
-class UnitSource : public RecordSource {
+class UnitRecords final : public Records {
   public:
-    UnitSource(int unit, std::string_view what) : unit_(unit), what_(what) {}
-    std::string next() override { return io().read_record(unit_, what_); }
+    UnitRecords(int unit, const Layout& lay) : unit_(unit), lay_(lay) {}
+    std::string_view next() override {
+        std::string_view rec;
+        if (!io().next_record(unit_, rec, "A RECORD WITH THE LAYOUT ", lay_.text()))
+            fatal(where() + ": END OF FILE WHILE READING A RECORD WITH THE LAYOUT " + lay_.text());
+        return rec;
+    }
     std::string where() const override {
         return "UNIT " + std::to_string(unit_) + " (" + std::string(unit_file_name(unit_)) + ")";
     }
 
   private:
     int unit_;
-    std::string what_;
+    const Layout& lay_;
 };
 
 } // namespace
 
 void read(int unit, std::string_view layout_text, std::span<const In> items) {
     const Layout& lay = layout(layout_text);
-    UnitSource src(unit, "A RECORD WITH THE LAYOUT " + lay.text());
-    read(src, lay, items);
+    UnitRecords records(unit, lay);
+    read_records(records, lay, items);
 }
 
 void read(int unit, std::string_view layout_text, std::initializer_list<In> items) {
@@ -775,10 +1114,12 @@ void read(int unit, std::string_view layout_text, std::initializer_list<In> item
 }
 
 void write(int unit, std::string_view layout_text, std::span<const Out> values) {
+    // Formatted whole before the first line goes out, as one write.
+    static Lines lines;
     bool open = false;
-    std::vector<std::string> lines = format(layout(layout_text), values, &open);
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        io().write_line(unit, lines[i], open && i + 1 == lines.size());
+    format_into(lines, layout(layout_text), values, &open);
+    for (std::size_t i = 0; i < lines.count(); ++i)
+        io().write_line(unit, lines.line(i), open && i + 1 == lines.count());
 }
 
 void write(int unit, std::string_view layout_text, std::initializer_list<Out> values) {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -162,6 +165,16 @@ TEST(RecordRead, TableOfCases) {
         {"E field reads like F", "(E12.4)", {"  12345"}, "r", {1.2345f}},
         {"far below single precision reads zero", "(F10.0)", {"1.E-60"}, "r", {0.0f}},
         {"largest single-precision range", "(F10.0)", {"3.4E38"}, "r", {3.4e38f}},
+        // 2^24 + 1 and 2^24 + 3 lie halfway between two singles: the even one.
+        {"halfway reads to the even neighbour", "(F12.0)", {"16777217."}, "r", {16777216.0f}},
+        {"halfway, even neighbour above", "(F12.0)", {"1.6777219E7"}, "r", {16777220.0f}},
+        {"just above halfway", "(F20.0)", {"16777217.0000001"}, "r", {16777218.0f}},
+        {"eight decimals", "(F15.8)", {"    -0.12345678"}, "r", {-0.12345678f}},
+        {"more digits than a double holds",
+         "(F40.0)",
+         {"0.1000000000000000055511151231257827021"},
+         "r",
+         {0.1f}},
         {"lowest integer", "(I12)", {"-2147483648"}, "i", {std::numeric_limits<int>::min()}},
         {"short list takes the first field only",
          "(A3,2I8)",
@@ -328,6 +341,19 @@ TEST(RecordLayout, ParsedOnceAndReused) {
     EXPECT_EQ(a.text(), "(1X,A2,F15.8)");
 }
 
+TEST(RecordLayout, ANewTextAtTheSameAddressIsANewLayout) {
+    std::string text = "(I3)";
+    const char* address = text.data();
+    const rec::Layout& a = rec::layout(text);
+    text = "(I4)";
+    ASSERT_EQ(text.data(), address);
+    const rec::Layout& b = rec::layout(text);
+    EXPECT_EQ(a.text(), "(I3)");
+    EXPECT_EQ(b.text(), "(I4)");
+    EXPECT_EQ(rec::format(rec::layout(text), std::vector<rec::Out>{7}),
+              std::vector<std::string>{"   7"});
+}
+
 namespace {
 
 struct WriteCase {
@@ -425,6 +451,131 @@ TEST(RecordWrite, FieldEditors) {
     EXPECT_EQ(rec::edit_f(0.045, 6, 1), "   0.0"); // 0.045 is stored below the half
     EXPECT_EQ(rec::edit_f(2.5, 3, 0), " 3.");
     EXPECT_EQ(rec::edit_f(0.5, 2, 0), "1.");
+}
+
+namespace {
+
+// Reference editors from the exact decimal expansion that the C library
+// prints for a double of a single-precision value (at most 149 decimals),
+// rounded half away from zero on its digits.
+std::string exact_digits(double a, int& int_digits) {
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.160f", a);
+    std::string s(buf);
+    const std::size_t point = s.find('.');
+    int_digits = static_cast<int>(point);
+    return s.substr(0, point) + s.substr(point + 1);
+}
+
+// digits rounded half away from zero to their first n (n >= 0); a carry adds
+// a leading 1.
+std::string rounded(const std::string& digits, int n) {
+    std::string r = digits.substr(0, static_cast<std::size_t>(n));
+    if (digits[static_cast<std::size_t>(n)] >= '5') {
+        int k = n - 1;
+        for (; k >= 0 && r[static_cast<std::size_t>(k)] == '9'; --k)
+            r[static_cast<std::size_t>(k)] = '0';
+        if (k < 0)
+            r.insert(r.begin(), '1');
+        else
+            ++r[static_cast<std::size_t>(k)];
+    }
+    return r;
+}
+
+std::string fitted(const std::string& body, int w) {
+    if (static_cast<int>(body.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
+    return std::string(static_cast<std::size_t>(w) - body.size(), ' ') + body;
+}
+
+// The exact decimal expansion of |v|: digits with the first idig before the point.
+struct Expansion {
+    std::string digits;
+    int idig = 0;
+};
+
+std::string reference_f(float v, const Expansion& x, int w, int d) {
+    const std::string& digits = x.digits;
+    const int idig = x.idig;
+    std::string r = rounded(digits, idig + d); // |v| x 10^d, leading zeros kept
+    r.erase(0, std::min(r.find_first_not_of('0'), r.size()));
+    const bool negative = std::signbit(v) && !r.empty();
+    if (r.size() < static_cast<std::size_t>(d))
+        r.insert(0, static_cast<std::size_t>(d) - r.size(), '0');
+    const std::string ipart = r.substr(0, r.size() - static_cast<std::size_t>(d));
+    std::string body = ipart + "." + r.substr(ipart.size());
+    std::string sign = negative ? "-" : "";
+    if (ipart.empty() && (d == 0 || static_cast<int>(sign.size() + body.size()) < w)) sign += '0';
+    return fitted(sign + body, w);
+}
+
+// Ew.d without a scale factor (k = 0) and with 1P (k = 1).
+std::string reference_e(float v, const Expansion& x, int w, int d, int k) {
+    const int n = k == 0 ? d : d + 1;
+    std::string sig(static_cast<std::size_t>(n), '0');
+    int e = 0;
+    if (v != 0) {
+        const std::string& digits = x.digits;
+        const int idig = x.idig;
+        const std::size_t first = digits.find_first_not_of('0');
+        e = idig - static_cast<int>(first);
+        sig = rounded(digits.substr(first), n);
+        if (static_cast<int>(sig.size()) > n) {
+            sig.pop_back();
+            ++e;
+        }
+        e -= k;
+    }
+    char ebuf[16];
+    std::snprintf(ebuf, sizeof ebuf, "E%c%02d", e < 0 ? '-' : '+', std::abs(e) % 100);
+    const std::string mant = k == 0 ? "." + sig : sig.substr(0, 1) + "." + sig.substr(1);
+    std::string sign = std::signbit(v) && v != 0 ? "-" : "";
+    if (k == 0 && static_cast<int>(sign.size() + mant.size() + 4) < w) sign += '0';
+    return fitted(sign + mant + ebuf, w);
+}
+
+} // namespace
+
+TEST(RecordWrite, FieldEditorsAgainstTheExactDecimalExpansion) {
+    // Values from everywhere in the single-precision range, decimal ties
+    // (k + 1/2) / 10^d that floats hold exactly or only nearly, and values
+    // just below a power of ten, where rounding carries into a new digit.
+    std::vector<float> values = {0.0f, -0.0f, 0.5f, 0.125f, -2.5f, 9.5f, 99.95f, 0.0005f};
+    std::uint32_t seed = 2024;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 1000; ++i) {
+        const std::uint32_t bits = next();
+        float f = 0;
+        std::memcpy(&f, &bits, sizeof f);
+        if (std::isfinite(f)) values.push_back(f);
+        const int d = static_cast<int>(next() % 10);
+        const double tie = (static_cast<double>(next() % 200000) + 0.5) / std::pow(10.0, d);
+        values.push_back(static_cast<float>(next() % 2 ? tie : -tie));
+        const float below = std::nextafter(static_cast<float>(std::pow(10.0, d % 8)), 0.0f);
+        values.push_back(below);
+        values.push_back(static_cast<float>(next() % 100000000) / 1.0e4f);
+    }
+    int compared = 0;
+    for (float v : values) {
+        Expansion x;
+        x.digits = exact_digits(std::fabs(static_cast<double>(v)), x.idig);
+        for (int d : {0, 1, 2, 3, 4, 6, 8, 9, 12}) {
+            for (int w : {d + 2, d + 4, 15, 24}) {
+                ASSERT_EQ(rec::edit_f(v, w, d), reference_f(v, x, w, d))
+                    << std::hexfloat << v << " F" << w << "." << d;
+                ++compared;
+            }
+        }
+        for (int d : {1, 3, 5, 6, 8}) {
+            ASSERT_EQ(rec::edit_e(v, d + 7, d), reference_e(v, x, d + 7, d, 0))
+                << std::hexfloat << v << " E" << d + 7 << "." << d;
+            ASSERT_EQ(rec::edit_e(v, d + 8, d, 1), reference_e(v, x, d + 8, d, 1))
+                << std::hexfloat << v << " 1PE" << d + 8 << "." << d;
+            ASSERT_EQ(rec::edit_e(v, d + 5, d), reference_e(v, x, d + 5, d, 0))
+                << std::hexfloat << v << " E" << d + 5 << "." << d;
+        }
+    }
+    EXPECT_GT(compared, 100000);
 }
 
 TEST(RecordWrite, ProgramFaults) {
@@ -529,6 +680,35 @@ TEST_F(IoFixture, UnitReadsAndTheirDiagnostics) {
         EXPECT_EQ(e.diagnostic, "UNIT 22 (INPUT.DAT): END OF FILE WHILE READING A RECORD WITH "
                                 "THE LAYOUT (A3,2I8)");
     }
+}
+
+TEST_F(IoFixture, ManyRecordsAndARewind) {
+    // Records of every length from 1 to 80 columns, enough to cross many
+    // blocks of the file reader.
+    std::string text;
+    for (int i = 0; i < 20000; ++i) {
+        char head[16];
+        std::snprintf(head, sizeof head, "%6d", i);
+        text += head + std::string(static_cast<std::size_t>(i % 75), 'x') + (i % 3 ? "\n" : "\r\n");
+    }
+    put("PYRCAL.DAT", text);
+    put("INPUT.DAT", "");
+    io_->open_startup_files();
+    int n = 0;
+    Word tail;
+    for (int i = 0; i < 20000; ++i) {
+        rec::read(21, "(I6,A4)", {&n, &tail});
+        ASSERT_EQ(n, i);
+        ASSERT_EQ(tail.str(),
+                  std::string(static_cast<std::size_t>(std::min(i % 75, 4)), 'x') +
+                      std::string(static_cast<std::size_t>(4 - std::min(i % 75, 4)), ' '));
+    }
+    EXPECT_THROW(rec::read(21, "(I6)", {&n}), RunEnd);
+    io_->rewind(21);
+    rec::read(21, "(I6)", {&n});
+    EXPECT_EQ(n, 0);
+    rec::read(21, "(I6)", {&n});
+    EXPECT_EQ(n, 1);
 }
 
 TEST_F(IoFixture, VeryLongRecordsAndBinaryBytes) {
