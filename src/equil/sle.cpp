@@ -1,6 +1,7 @@
 #include "equil/sle.hpp"
 
 #include <cmath>
+#include <utility>
 
 #include "state/case_state.hpp"
 
@@ -9,49 +10,73 @@ namespace kalp {
 void SLE() {
     auto& e = cs.eq;
     const int lv = e.LV, lb = e.LB;
-    auto& g = e.GMAT;
-    auto& ro = e.ROW_ORDER;
-    auto& co = e.COLUMN_ORDER;
-    for (int p = 1; p <= lv; ++p) ro(p) = p;
-    for (int p = 1; p <= lb; ++p) co(p) = p;
+    if (lv < 0 || lv > cap::VARIABLES) table_index_fault("table", lv, cap::VARIABLES);
+    if (lv >= 1 && (lb <= lv || lb > cap::GMAT_COLUMNS))
+        table_index_fault("table column", lb, cap::GMAT_COLUMNS);
 
-    for (int kp = 1; kp <= lv; ++kp) {
+    // The elimination works on a copy m of the system whose rows and columns
+    // are swapped as the pivots are taken: m[p][q] is GMAT(ROW_ORDER(p+1),
+    // COLUMN_ORDER(q+1)). Every element goes through the same operations in
+    // the same order as it would in place; at the end GMAT receives the
+    // reduced system and X the solution.
+    constexpr int W = cap::GMAT_COLUMNS;
+    Real* const g = e.GMAT.data(); // GMAT(i, j) at [(i - 1) * W + (j - 1)]
+    Real m[cap::VARIABLES][cap::GMAT_COLUMNS];
+    int ro[cap::VARIABLES], co[cap::GMAT_COLUMNS];
+    for (int p = 0; p < lv; ++p) {
+        ro[p] = p + 1;
+        for (int q = 0; q < lb; ++q) m[p][q] = g[p * W + q];
+    }
+    for (int q = 0; q < lb; ++q) co[q] = q + 1;
+
+    for (int k = 0; k < lv; ++k) {
         // Pivot: the last element of largest magnitude, rows outer, columns inner.
-        Real big = 0;
-        int rpos = kp, cpos = kp;
-        for (int r = kp; r <= lv; ++r) {
-            for (int c = kp; c <= lv; ++c) {
-                const Real a = g(ro(r), co(c));
-                if (std::fabs(a) >= std::fabs(big)) {
-                    big = a;
-                    rpos = r;
-                    cpos = c;
+        Real big = 0, abig = 0;
+        int rpos = k, cpos = k;
+        for (int p = k; p < lv; ++p) {
+            for (int q = k; q < lv; ++q) {
+                const Real a = std::fabs(m[p][q]);
+                if (a >= abig) {
+                    abig = a;
+                    big = m[p][q];
+                    rpos = p;
+                    cpos = q;
                 }
             }
         }
-        const int jr = ro(rpos), jc = co(cpos);
-        ro(rpos) = ro(kp);
-        ro(kp) = jr;
-        co(cpos) = co(kp);
-        co(kp) = jc;
+        if (rpos != k) {
+            for (int q = 0; q < lb; ++q) std::swap(m[rpos][q], m[k][q]);
+            std::swap(ro[rpos], ro[k]);
+        }
+        if (cpos != k) {
+            for (int p = 0; p < lv; ++p) std::swap(m[p][cpos], m[p][k]);
+            std::swap(co[cpos], co[k]);
+        }
 
+        Real* const pr = m[k];
         const Real piv = big == 0 ? 1.0f : big;
-        for (int c = kp; c <= lb; ++c) g(jr, co(c)) = g(jr, co(c)) / piv;
-        if (kp == lv) break;
+        for (int q = k; q < lb; ++q) pr[q] = pr[q] / piv;
+        if (k == lv - 1) break;
 
-        for (int r = kp + 1; r <= lv; ++r) {
-            const int i = ro(r);
-            const Real f = g(i, jc);
-            for (int c = kp + 1; c <= lb; ++c) g(i, co(c)) = g(i, co(c)) - f * g(jr, co(c));
+        for (int p = k + 1; p < lv; ++p) {
+            Real* const gp = m[p];
+            const Real f = gp[k];
+            for (int q = k + 1; q < lb; ++q) gp[q] = gp[q] - f * pr[q];
         }
     }
 
-    for (int p = lv; p >= 1; --p) {
-        const int i = ro(p);
+    Real* const x = e.X.data(); // X(j) at [j - 1]
+    for (int p = lv - 1; p >= 0; --p) {
         Real sum = 0;
-        for (int q = p + 1; q <= lv; ++q) sum += g(i, co(q)) * e.X(co(q));
-        e.X(co(p)) = g(i, lb) - sum;
+        for (int q = p + 1; q < lv; ++q) sum += m[p][q] * x[co[q] - 1];
+        x[co[p] - 1] = m[p][lb - 1] - sum;
     }
+    for (int p = 0; p < lv; ++p) {
+        Real* const gr = g + (ro[p] - 1) * W;
+        for (int q = 0; q < lb; ++q) gr[co[q] - 1] = m[p][q];
+        e.ROW_ORDER(p + 1) = ro[p];
+    }
+    for (int q = 0; q < lb; ++q) e.COLUMN_ORDER(q + 1) = co[q];
 }
 
 } // namespace kalp

@@ -88,6 +88,9 @@ template <class T, int R, int C> class Array2 {
         return v_[static_cast<std::size_t>((i - 1) * C + (j - 1))];
     }
     void fill(const T& x) { v_.fill(x); }
+    // Row-major storage: entry (i, j) at [(i - 1) * C + (j - 1)].
+    T* data() { return v_.data(); }
+    const T* data() const { return v_.data(); }
 
   private:
     static void check(int i, int j) {
