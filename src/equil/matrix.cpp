@@ -56,67 +56,80 @@ void matrix_build() {
 #endif
 
     e.TBUILD = e.TO;
+    const Active a;
+    const int ngin = e.NGIN, nsin = e.NSIN;
+    // Atomic weight of each case element.
+    Real aw[cap::CASE_ELEMENTS] = {};
+    for (int el = 1; el <= ne_mass; ++el) aw[el - 1] = th.ATOMIC_WEIGHT(th.CASE_ELEMENT_INDEX(el));
     Real lnpn = 0, gsum = 0, hgas = 0;
     for (int attempt = 0;; ++attempt) {
         // Mixture sums over the active species.
-        e.YBAR = 0;
-        e.GASMASS = 0;
-        e.CBAR = 0;
-        e.HBAR = 0;
-        for (int i = 1; i <= e.NGIN; ++i) {
-            const int k = e.LIST(i);
+        Real ybar = 0, gasmass = 0, cbar = 0, hbar = 0;
+        for (int i = 1; i <= ngin; ++i) {
+            const int k = a.LIST(i);
+            const Real* ak = a.ATOMS(k);
             Real mw = 0;
-            for (int el = 1; el <= ne_mass; ++el)
-                mw += th.SPECIES_ATOMS(k, el) * th.ATOMIC_WEIGHT(th.CASE_ELEMENT_INDEX(el));
-            e.GASMASS += mw * e.Y(k);
-            e.YBAR += e.Y(k);
+            for (int el = 1; el <= ne_mass; ++el) mw += ak[el - 1] * aw[el - 1];
+            gasmass += mw * a.Y(k);
+            ybar += a.Y(k);
         }
-        lnpn = std::log(e.P / e.YBAR);
+        e.YBAR = ybar;
+        e.GASMASS = gasmass;
+        lnpn = std::log(e.P / ybar);
         e.TOLT = e.TOL;
         if (e.IHOT == 1) e.TO = e.TK * 1000.0f; // back from the 6000 K evaluation
         gsum = 0;
-        for (int i = 1; i <= e.NGIN; ++i) {
-            const int k = e.LIST(i);
-            e.CBAR += e.C(k) * e.Y(k);
-            e.HY(k) = e.Y(k) * e.H(k);
-            e.HBAR += e.HY(k);
-            e.YLN(k) = e.Y(k) > 0 ? std::log(e.Y(k)) : eqc::YLN_ABSENT;
-            e.MU(k) = lnpn + e.GRT(k) + e.YLN(k);
-            gsum += e.Y(k) * e.MU(k);
+        for (int i = 1; i <= ngin; ++i) {
+            const int k = a.LIST(i);
+            const Real y = a.Y(k);
+            cbar += a.C(k) * y;
+            const Real hy = y * a.H(k);
+            a.HY(k) = hy;
+            hbar += hy;
+            const Real yln = y > 0 ? std::log(y) : eqc::YLN_ABSENT;
+            a.YLN(k) = yln;
+            const Real mu = lnpn + a.GRT(k) + yln;
+            a.MU(k) = mu;
+            gsum += y * mu;
         }
-        hgas = e.HBAR;
-        e.YTOT = e.YBAR;
-        for (int i = e.NGIN + 1; i <= e.NSIN; ++i) {
-            const int k = e.LIST(i);
-            e.YTOT += e.Y(k);
-            e.CBAR += e.C(k) * e.Y(k);
-            e.HBAR += e.H(k) * e.Y(k);
+        hgas = hbar;
+        Real ytot = ybar;
+        for (int i = ngin + 1; i <= nsin; ++i) {
+            const int k = a.LIST(i);
+            ytot += a.Y(k);
+            cbar += a.C(k) * a.Y(k);
+            hbar += a.H(k) * a.Y(k);
         }
+        e.YTOT = ytot;
+        e.CBAR = cbar;
+        e.HBAR = hbar;
         e.IMBAL = 0;
         if (cs.run.DEBUG_PRINT != 0) trace_build();
 
         // Element rows; an element 20 % or more in excess of B is rescaled
         // instead, and the build starts again.
         const bool may_rescale = attempt < eqc::IMBALANCE_RESTARTS;
+        const bool condensed = has_condensed() && e.NKIN >= 1;
         for (int el = 1; el <= ne; ++el) {
             e.MT = el;
             const int r = im + el;
             Real sumay = 0, sh = 0, smu = 0;
             Real aa[cap::CASE_ELEMENTS] = {};
-            for (int i = 1; i <= e.NGIN; ++i) {
-                const int k = e.LIST(i);
-                const Real ay = th.SPECIES_ATOMS(k, el) * e.Y(k);
+            for (int i = 1; i <= ngin; ++i) {
+                const int k = a.LIST(i);
+                const Real* ak = a.ATOMS(k);
+                const Real ay = ak[el - 1] * a.Y(k);
                 if (ay == 0) continue;
                 sumay += ay;
-                sh += ay * e.H(k);
-                smu += ay * e.MU(k);
-                for (int e2 = 1; e2 <= el; ++e2) aa[e2 - 1] += ay * th.SPECIES_ATOMS(k, e2);
+                sh += ay * a.H(k);
+                smu += ay * a.MU(k);
+                for (int e2 = 1; e2 <= el; ++e2) aa[e2 - 1] += ay * ak[e2 - 1];
             }
             e.SUMAY = sumay;
             const bool electron = cs.run.ION_OPTION == 1 && el == ne;
             if (!electron) {
                 Real total = sumay;
-                if (has_condensed() && e.NKIN >= 1)
+                if (condensed)
                     for (int c = 1; c <= e.NKIN; ++c)
                         total += th.SPECIES_ATOMS(e.CLIST(c), el) * e.Y(e.CLIST(c));
                 e.BRAY = e.B(el) / (std::fabs(total) < eqc::TINY_TOTAL ? 1.0f : total);
@@ -127,9 +140,9 @@ void matrix_build() {
                                    "(1X,' IMBAL=',I2,' MT=',I3,' B=',F8.4,' SUMAY=',F8.4,"
                                    "' BRAY=',F8.4)",
                                    {e.IMBAL, e.MT, e.B(el), e.SUMAY, e.BRAY});
-                    for (int i = 1; i <= e.NSIN; ++i) {
-                        const int k = e.LIST(i);
-                        if (th.SPECIES_ATOMS(k, el) != 0) e.Y(k) = e.BRAY * e.Y(k);
+                    for (int i = 1; i <= nsin; ++i) {
+                        const int k = a.LIST(i);
+                        if (a.ATOMS(k)[el - 1] != 0) a.Y(k) = e.BRAY * a.Y(k);
                     }
                     continue;
                 }
@@ -167,13 +180,15 @@ void matrix_build() {
         // Entropy row, with s(k) = (S - R ln Y) Y for each active gas.
         Real rhs = 0, smoles = 0, stemp = 0;
         Real sel[cap::CASE_ELEMENTS] = {};
-        for (int i = 1; i <= e.NGIN; ++i) {
-            const int k = e.LIST(i);
-            const Real s = (e.S(k) - rgas * e.YLN(k)) * e.Y(k);
-            rhs += s * e.MU(k);
+        const Real rt2 = e.RT2;
+        for (int i = 1; i <= ngin; ++i) {
+            const int k = a.LIST(i);
+            const Real s = (a.S(k) - rgas * a.YLN(k)) * a.Y(k);
+            rhs += s * a.MU(k);
             smoles += s;
-            stemp += s * e.H(k) / e.RT2;
-            for (int el = 1; el <= ne; ++el) sel[el - 1] += s * th.SPECIES_ATOMS(k, el);
+            stemp += s * a.H(k) / rt2;
+            const Real* ak = a.ATOMS(k);
+            for (int el = 1; el <= ne; ++el) sel[el - 1] += s * ak[el - 1];
         }
         e.GMAT(it, lb) = e.S_CHAMBER + rhs;
         e.GMAT(it, im) = smoles - rgas * e.YBAR * lnpn;
@@ -183,10 +198,10 @@ void matrix_build() {
     }
 
     Real hh = 0, hmu = 0;
-    for (int i = 1; i <= e.NGIN; ++i) {
-        const int k = e.LIST(i);
-        hh += e.HY(k) * e.H(k);
-        hmu += e.HY(k) * e.MU(k);
+    for (int i = 1; i <= ngin; ++i) {
+        const int k = a.LIST(i);
+        hh += a.HY(k) * a.H(k);
+        hmu += a.HY(k) * a.MU(k);
     }
 
     if (e.MODE == 0) {

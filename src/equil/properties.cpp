@@ -6,6 +6,7 @@
 //   from 1200 K,  y = 1000/T:  C = c1 + c2 y + c3 y^2 + c4 y^3 + c5 y^4
 // with H and S the integrals of C dT and C dT/T from 1200 K, added to H1200
 // (kcal/mol) and S1200.
+#include <algorithm>
 #include <cmath>
 
 #include "equil/constants.hpp"
@@ -82,6 +83,30 @@ void evaluate_species(int k, const Basis& b, Real rt) {
     e.H(k) = hk;
     e.S(k) = sk;
     e.GRT(k) = hk / rt - sk / cs.run.RGAS;
+}
+
+Active::Active() {
+    auto& e = cs.eq;
+    const int n = std::max(e.NGIN, e.NSIN);
+    if (n > cap::SPECIES) table_index_fault("table", n, cap::SPECIES);
+    for (int i = 1; i <= n; ++i) {
+        const int k = e.LIST(i);
+        if (k < 1 || k > cap::SPECIES) table_index_fault("table", k, cap::SPECIES);
+    }
+    const int ne = cs.thermo.CASE_ELEMENT_COUNT;
+    if (ne < 0 || ne > cap::CASE_ELEMENTS)
+        table_index_fault("table column", ne, cap::CASE_ELEMENTS);
+    list_ = e.LIST.data();
+    y_ = e.Y.data();
+    c_ = e.C.data();
+    h_ = e.H.data();
+    s_ = e.S.data();
+    grt_ = e.GRT.data();
+    hy_ = e.HY.data();
+    yln_ = e.YLN.data();
+    mu_ = e.MU.data();
+    dlny_ = e.DLNY.data();
+    atoms_ = cs.thermo.SPECIES_ATOMS.data();
 }
 
 bool ionic(int k) {

@@ -4,6 +4,7 @@
 // (equil.hpp) is the entry point for every other subsystem.
 #pragma once
 
+#include "state/case_state.hpp"
 #include "state/types.hpp"
 
 namespace kalp {
@@ -62,6 +63,32 @@ void phase_rule();
 
 // Trace of the end of a pass: the matrix rows.
 void trace_matrix();
+
+// The active list and the species columns addressed directly, for the loops
+// over the active species: the indexes are checked once when the view is made
+// (LIST(1..max(NGIN, NSIN)) within the species table, the case elements within
+// the composition rows) instead of at every access.
+class Active {
+  public:
+    Active();
+    int LIST(int i) const { return list_[i - 1]; }
+    Real& Y(int k) const { return y_[k - 1]; }
+    Real& C(int k) const { return c_[k - 1]; }
+    Real& H(int k) const { return h_[k - 1]; }
+    Real& S(int k) const { return s_[k - 1]; }
+    Real& GRT(int k) const { return grt_[k - 1]; }
+    Real& HY(int k) const { return hy_[k - 1]; }
+    Real& YLN(int k) const { return yln_[k - 1]; }
+    Real& MU(int k) const { return mu_[k - 1]; }
+    Real& DLNY(int k) const { return dlny_[k - 1]; }
+    // SPECIES_ATOMS(k, el) at ATOMS(k)[el - 1].
+    const Real* ATOMS(int k) const { return atoms_ + (k - 1) * cap::CASE_ELEMENTS; }
+
+  private:
+    int* list_;
+    Real *y_, *c_, *h_, *s_, *grt_, *hy_, *yln_, *mu_, *dlny_;
+    const Real* atoms_;
+};
 
 } // namespace eqs
 } // namespace kalp

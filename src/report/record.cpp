@@ -435,35 +435,89 @@ constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
 // the exact value correctly rounded, unless the double lies exactly halfway
 // between two singles (then the exact value may lie on either side). False
 // when the field needs the text conversion above.
+// m x 10^exp10 (m a nonzero exact double, |exp10| <= 22) correctly rounded
+// to single precision, with the sign; false when it is out of the normal
+// single-precision range or the double lies halfway between two singles.
+bool to_single(double m, long exp10, bool neg, Real& out) {
+    const double v = exp10 >= 0 ? m * POW10[exp10] : m / POW10[-exp10];
+    if (!(v >= static_cast<double>(std::numeric_limits<float>::min()) &&
+          v <= static_cast<double>(std::numeric_limits<float>::max())))
+        return false;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    // The 29 bits of a double below single precision: 1 then zeros is halfway.
+    if ((bits & ((std::uint64_t{1} << 29) - 1)) == (std::uint64_t{1} << 28)) return false;
+    const auto f = static_cast<float>(v);
+    if (std::isinf(f)) return false;
+    out = neg ? -f : f;
+    return true;
+}
+
 bool parse_real_short(std::string_view field, int d, Real& out) {
-    NonBlank s(field);
-    if (s.done()) {
+    const char* p = field.data();
+    const char* const end = p + field.size();
+    while (p != end && *p == ' ') ++p;
+    if (p == end) {
         out = 0;
         return true;
     }
     bool neg = false;
-    if (s.peek() == '+' || s.peek() == '-') {
-        neg = s.peek() == '-';
-        s.take();
+    if (*p == '+' || *p == '-') {
+        neg = *p == '-';
+        ++p;
+    }
+    // The plain form first: digits, a point and digits up to the field's end.
+    {
+        const char* q = p;
+        std::uint64_t m = 0;
+        int digits = 0, frac = 0;
+        for (unsigned dg; q != end && (dg = static_cast<unsigned char>(*q) - 48u) <= 9; ++q) {
+            m = m * 10 + dg;
+            ++digits;
+        }
+        if (q != end && *q == '.') {
+            for (++q; q != end && static_cast<unsigned>(static_cast<unsigned char>(*q) - 48u) <= 9;
+                 ++q) {
+                m = m * 10 + static_cast<unsigned>(*q - '0');
+                ++frac;
+            }
+            digits += frac;
+        } else {
+            frac = -1; // no point
+        }
+        // Up to 19 digits fit m; below 2^53 it is an exact double.
+        if (q == end && digits > 0 && digits <= 19 && m < (std::uint64_t{1} << 53)) {
+            if (m == 0) {
+                out = neg ? -0.0f : 0.0f;
+                return true;
+            }
+            const long exp10 = -(frac >= 0 ? frac : d);
+            if (exp10 >= -22 && exp10 <= 22)
+                return to_single(static_cast<double>(m), exp10, neg, out);
+        }
     }
     std::uint64_t m = 0;
     int significant = 0;
     bool any = false, point = false;
     long frac = 0;
-    for (; !s.done(); s.take()) {
-        const char c = s.peek();
-        if (digit(c)) {
+    for (; p != end; ++p) {
+        const char c = *p;
+        const unsigned dg = static_cast<unsigned>(static_cast<unsigned char>(c)) - '0';
+        if (dg <= 9) {
             any = true;
             if (point) ++frac;
-            if (m == 0 && c == '0') continue;
+            if (m == 0 && dg == 0) continue;
             if (++significant > 15) return false;
-            m = m * 10 + static_cast<std::uint64_t>(c - '0');
+            m = m * 10 + dg;
+        } else if (c == ' ') {
+            continue;
         } else if (c == '.' && !point) {
             point = true;
         } else {
             break;
         }
     }
+    NonBlank s(field.substr(static_cast<std::size_t>(p - field.data())));
     if (!any) return false;
     long expo = 0;
     if (!s.done()) {
@@ -491,19 +545,7 @@ bool parse_real_short(std::string_view field, int d, Real& out) {
     }
     const long exp10 = expo - (point ? frac : d);
     if (exp10 < -22 || exp10 > 22) return false;
-    const double v =
-        exp10 >= 0 ? static_cast<double>(m) * POW10[exp10] : static_cast<double>(m) / POW10[-exp10];
-    if (!(v >= static_cast<double>(std::numeric_limits<float>::min()) &&
-          v <= static_cast<double>(std::numeric_limits<float>::max())))
-        return false;
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    // The 29 bits of a double below single precision: 1 then zeros is halfway.
-    if ((bits & ((std::uint64_t{1} << 29) - 1)) == (std::uint64_t{1} << 28)) return false;
-    const auto f = static_cast<float>(v);
-    if (std::isinf(f)) return false;
-    out = neg ? -f : f;
-    return true;
+    return to_single(static_cast<double>(m), exp10, neg, out);
 }
 
 bool parse_real(std::string_view field, int d, Real& out) {
@@ -515,6 +557,10 @@ void fill_text(std::string_view avail, std::size_t w, char* p, int len) {
     // w < L: the field fills from the left, blanks after; w >= L: the
     // rightmost L characters.
     const std::size_t L = static_cast<std::size_t>(len);
+    if (w == L && avail.size() == L) {
+        std::memcpy(p, avail.data(), L);
+        return;
+    }
     auto at = [&](std::size_t k) { return k < avail.size() ? avail[k] : ' '; };
     if (w < L) {
         for (std::size_t k = 0; k < L; ++k) p[k] = k < w ? at(k) : ' ';
@@ -570,16 +616,20 @@ class Reader {
     std::string_view numeric_field(int w) {
         const std::size_t end = pos_ + static_cast<std::size_t>(w);
         const std::size_t stop = std::min(end, rec_.size());
-        for (std::size_t k = pos_; k < stop; ++k) {
-            if (rec_[k] == ',') {
-                std::string_view f = rec_.substr(pos_, k - pos_);
-                pos_ = k + 1;
-                return f;
-            }
+        if (pos_ >= stop) {
+            pos_ = end;
+            return {};
         }
-        std::string_view f = pos_ < stop ? rec_.substr(pos_, stop - pos_) : std::string_view();
+        const char* first = rec_.data() + pos_;
+        const std::size_t n = stop - pos_;
+        const auto* comma = static_cast<const char*>(std::memchr(first, ',', n));
+        if (comma != nullptr) {
+            std::string_view f(first, static_cast<std::size_t>(comma - first));
+            pos_ += f.size() + 1;
+            return f;
+        }
         pos_ = end;
-        return f;
+        return {first, n};
     }
     void skip(int n) { pos_ += static_cast<std::size_t>(n); }
 
