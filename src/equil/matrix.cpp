@@ -41,119 +41,17 @@ void trace_build() {
 
 } // namespace
 
-void matrix_build() {
+namespace {
+
+// The rows after the element rows (total gas moles, condensed species, the
+// symmetric completion, and the energy, entropy or flow-area row).
+template <int NE> void finish_build(const Active& a, Real lnpn, Real gsum, Real hgas) {
+    constexpr int ne = NE;
     auto& e = cs.eq;
     const auto& th = cs.thermo;
-    const int ne = th.CASE_ELEMENT_COUNT;
-    const int ne_mass = cs.run.ION_OPTION == 1 ? ne - 1 : ne; // the electron has no mass
     const int im = e.IMOLES, it = e.ITEMP, lb = e.LB;
     const Real rgas = cs.run.RGAS;
-
-#ifndef NDEBUG
-    // The condensed part of the list holds condensed species only.
-    for (int i = e.NGIN + 1; i <= e.NSIN; ++i) assert(e.LIST(i) >= th.FIRST_CONDENSED);
-    assert(e.NSIN - e.NGIN == e.NKIN);
-#endif
-
-    e.TBUILD = e.TO;
-    const Active a;
-    const int ngin = e.NGIN, nsin = e.NSIN;
-    // Atomic weight of each case element.
-    Real aw[cap::CASE_ELEMENTS] = {};
-    for (int el = 1; el <= ne_mass; ++el) aw[el - 1] = th.ATOMIC_WEIGHT(th.CASE_ELEMENT_INDEX(el));
-    Real lnpn = 0, gsum = 0, hgas = 0;
-    for (int attempt = 0;; ++attempt) {
-        // Mixture sums over the active species.
-        Real ybar = 0, gasmass = 0, cbar = 0, hbar = 0;
-        for (int i = 1; i <= ngin; ++i) {
-            const int k = a.LIST(i);
-            const Real* ak = a.ATOMS(k);
-            Real mw = 0;
-            for (int el = 1; el <= ne_mass; ++el) mw += ak[el - 1] * aw[el - 1];
-            gasmass += mw * a.Y(k);
-            ybar += a.Y(k);
-        }
-        e.YBAR = ybar;
-        e.GASMASS = gasmass;
-        lnpn = std::log(e.P / ybar);
-        e.TOLT = e.TOL;
-        if (e.IHOT == 1) e.TO = e.TK * 1000.0f; // back from the 6000 K evaluation
-        gsum = 0;
-        for (int i = 1; i <= ngin; ++i) {
-            const int k = a.LIST(i);
-            const Real y = a.Y(k);
-            cbar += a.C(k) * y;
-            const Real hy = y * a.H(k);
-            a.HY(k) = hy;
-            hbar += hy;
-            const Real yln = y > 0 ? std::log(y) : eqc::YLN_ABSENT;
-            a.YLN(k) = yln;
-            const Real mu = lnpn + a.GRT(k) + yln;
-            a.MU(k) = mu;
-            gsum += y * mu;
-        }
-        hgas = hbar;
-        Real ytot = ybar;
-        for (int i = ngin + 1; i <= nsin; ++i) {
-            const int k = a.LIST(i);
-            ytot += a.Y(k);
-            cbar += a.C(k) * a.Y(k);
-            hbar += a.H(k) * a.Y(k);
-        }
-        e.YTOT = ytot;
-        e.CBAR = cbar;
-        e.HBAR = hbar;
-        e.IMBAL = 0;
-        if (cs.run.DEBUG_PRINT != 0) trace_build();
-
-        // Element rows; an element 20 % or more in excess of B is rescaled
-        // instead, and the build starts again.
-        const bool may_rescale = attempt < eqc::IMBALANCE_RESTARTS;
-        const bool condensed = has_condensed() && e.NKIN >= 1;
-        for (int el = 1; el <= ne; ++el) {
-            e.MT = el;
-            const int r = im + el;
-            Real sumay = 0, sh = 0, smu = 0;
-            Real aa[cap::CASE_ELEMENTS] = {};
-            for (int i = 1; i <= ngin; ++i) {
-                const int k = a.LIST(i);
-                const Real* ak = a.ATOMS(k);
-                const Real ay = ak[el - 1] * a.Y(k);
-                if (ay == 0) continue;
-                sumay += ay;
-                sh += ay * a.H(k);
-                smu += ay * a.MU(k);
-                for (int e2 = 1; e2 <= el; ++e2) aa[e2 - 1] += ay * ak[e2 - 1];
-            }
-            e.SUMAY = sumay;
-            const bool electron = cs.run.ION_OPTION == 1 && el == ne;
-            if (!electron) {
-                Real total = sumay;
-                if (condensed)
-                    for (int c = 1; c <= e.NKIN; ++c)
-                        total += th.SPECIES_ATOMS(e.CLIST(c), el) * e.Y(e.CLIST(c));
-                e.BRAY = e.B(el) / (std::fabs(total) < eqc::TINY_TOTAL ? 1.0f : total);
-                if (may_rescale && total - e.B(el) >= eqc::EXCESS_RATIO * e.B(el)) {
-                    e.IMBAL = 1;
-                    if (cs.run.DEBUG_PRINT != 0)
-                        rec::write(cs.run.REPORT_UNIT,
-                                   "(1X,' IMBAL=',I2,' MT=',I3,' B=',F8.4,' SUMAY=',F8.4,"
-                                   "' BRAY=',F8.4)",
-                                   {e.IMBAL, e.MT, e.B(el), e.SUMAY, e.BRAY});
-                    for (int i = 1; i <= nsin; ++i) {
-                        const int k = a.LIST(i);
-                        if (a.ATOMS(k)[el - 1] != 0) a.Y(k) = e.BRAY * a.Y(k);
-                    }
-                    continue;
-                }
-            }
-            e.GMAT(r, im) = sumay;
-            e.GMAT(r, it) = sh / e.RT2;
-            e.GMAT(r, lb) = e.B(el) + smu;
-            for (int e2 = 1; e2 <= el; ++e2) e.GMAT(r, im + e2) = aa[e2 - 1];
-        }
-        if (e.IMBAL == 0) break;
-    }
+    const int ngin = e.NGIN;
 
     // Total gas moles.
     e.GMAT(im, im) = 0;
@@ -235,6 +133,161 @@ void matrix_build() {
         e.GMAT(1, r) = e.H(e.CLIST(c));
         e.GMAT(r, 1) = 0;
     }
+}
+
+template <int NE> void matrix_build_n() {
+    auto& e = cs.eq;
+    const auto& th = cs.thermo;
+    constexpr int ne = NE;
+    constexpr int N = NE > 0 ? NE : 1;                // room for the element tables
+    const bool electron_row = cs.run.ION_OPTION == 1; // the last element: no mass, no balance
+    const int im = e.IMOLES, it = e.ITEMP, lb = e.LB;
+
+#ifndef NDEBUG
+    // The condensed part of the list holds condensed species only.
+    for (int i = e.NGIN + 1; i <= e.NSIN; ++i) assert(e.LIST(i) >= th.FIRST_CONDENSED);
+    assert(e.NSIN - e.NGIN == e.NKIN);
+#endif
+
+    e.TBUILD = e.TO;
+    const Active a;
+    const int ngin = e.NGIN, nsin = e.NSIN;
+    const int ne_mass = electron_row ? ne - 1 : ne;
+    // Atomic weight of each case element.
+    Real aw[N] = {};
+    for (int el = 0; el < ne_mass; ++el) aw[el] = th.ATOMIC_WEIGHT(th.CASE_ELEMENT_INDEX(el + 1));
+
+    // The sums of element row el (0-based) over the active gases, in list order.
+    Real sumay[N], sh[N], smu[N];
+    Real aa[N][N]; // aa[el][e2], e2 <= el
+    auto element_sums = [&](int el) {
+        sumay[el] = sh[el] = smu[el] = 0;
+        for (int e2 = 0; e2 <= el; ++e2) aa[el][e2] = 0;
+        for (int i = 1; i <= ngin; ++i) {
+            const int k = a.LIST(i);
+            const Real* ak = a.ATOMS(k);
+            const Real ay = ak[el] * a.Y(k);
+            if (ay == 0) continue;
+            sumay[el] += ay;
+            sh[el] += ay * a.H(k);
+            smu[el] += ay * a.MU(k);
+            for (int e2 = 0; e2 <= el; ++e2) aa[el][e2] += ay * ak[e2];
+        }
+    };
+
+    Real lnpn = 0, gsum = 0, hgas = 0;
+    for (int attempt = 0;; ++attempt) {
+        // Mixture sums over the active species.
+        Real ybar = 0, gasmass = 0, cbar = 0, hbar = 0;
+        for (int i = 1; i <= ngin; ++i) {
+            const int k = a.LIST(i);
+            const Real* ak = a.ATOMS(k);
+            Real mw = 0;
+            for (int el = 0; el < ne - 1; ++el) mw += ak[el] * aw[el];
+            if (ne >= 1 && ne_mass == ne) mw += ak[N - 1] * aw[N - 1];
+            gasmass += mw * a.Y(k);
+            ybar += a.Y(k);
+        }
+        e.YBAR = ybar;
+        e.GASMASS = gasmass;
+        lnpn = std::log(e.P / ybar);
+        e.TOLT = e.TOL;
+        if (e.IHOT == 1) e.TO = e.TK * 1000.0f; // back from the 6000 K evaluation
+        gsum = 0;
+        for (int i = 1; i <= ngin; ++i) {
+            const int k = a.LIST(i);
+            const Real y = a.Y(k);
+            cbar += a.C(k) * y;
+            const Real hy = y * a.H(k);
+            a.HY(k) = hy;
+            hbar += hy;
+            const Real yln = y > 0 ? std::log(y) : eqc::YLN_ABSENT;
+            a.YLN(k) = yln;
+            const Real mu = lnpn + a.GRT(k) + yln;
+            a.MU(k) = mu;
+            gsum += y * mu;
+        }
+        hgas = hbar;
+        Real ytot = ybar;
+        for (int i = ngin + 1; i <= nsin; ++i) {
+            const int k = a.LIST(i);
+            ytot += a.Y(k);
+            cbar += a.C(k) * a.Y(k);
+            hbar += a.H(k) * a.Y(k);
+        }
+        e.YTOT = ytot;
+        e.CBAR = cbar;
+        e.HBAR = hbar;
+        e.IMBAL = 0;
+        if (cs.run.DEBUG_PRINT != 0) trace_build();
+
+        // Element rows: the sums of every element, gas by gas (each sum still
+        // taken in list order).
+        for (int el = 0; el < ne; ++el) {
+            sumay[el] = sh[el] = smu[el] = 0;
+            for (int e2 = 0; e2 <= el; ++e2) aa[el][e2] = 0;
+        }
+        for (int i = 1; i <= ngin; ++i) {
+            const int k = a.LIST(i);
+            const Real* ak = a.ATOMS(k);
+            const Real y = a.Y(k), h = a.H(k), mu = a.MU(k);
+            for (int el = 0; el < ne; ++el) {
+                const Real ay = ak[el] * y;
+                if (ay == 0) continue;
+                sumay[el] += ay;
+                sh[el] += ay * h;
+                smu[el] += ay * mu;
+                for (int e2 = 0; e2 <= el; ++e2) aa[el][e2] += ay * ak[e2];
+            }
+        }
+        // An element 20 % or more in excess of B is rescaled instead, and the
+        // build starts again; the elements after it in this build take their
+        // sums with the rescaled amounts.
+        const bool may_rescale = attempt < eqc::IMBALANCE_RESTARTS;
+        const bool condensed = has_condensed() && e.NKIN >= 1;
+        bool rescaled = false;
+        for (int el = 1; el <= ne; ++el) {
+            e.MT = el;
+            const int r = im + el;
+            if (rescaled) element_sums(el - 1);
+            e.SUMAY = sumay[el - 1];
+            const bool electron = electron_row && el == ne;
+            if (!electron) {
+                Real total = sumay[el - 1];
+                if (condensed)
+                    for (int c = 1; c <= e.NKIN; ++c)
+                        total += th.SPECIES_ATOMS(e.CLIST(c), el) * e.Y(e.CLIST(c));
+                e.BRAY = e.B(el) / (std::fabs(total) < eqc::TINY_TOTAL ? 1.0f : total);
+                if (may_rescale && total - e.B(el) >= eqc::EXCESS_RATIO * e.B(el)) {
+                    e.IMBAL = 1;
+                    if (cs.run.DEBUG_PRINT != 0)
+                        rec::write(cs.run.REPORT_UNIT,
+                                   "(1X,' IMBAL=',I2,' MT=',I3,' B=',F8.4,' SUMAY=',F8.4,"
+                                   "' BRAY=',F8.4)",
+                                   {e.IMBAL, e.MT, e.B(el), e.SUMAY, e.BRAY});
+                    for (int i = 1; i <= nsin; ++i) {
+                        const int k = a.LIST(i);
+                        if (a.ATOMS(k)[el - 1] != 0) a.Y(k) = e.BRAY * a.Y(k);
+                    }
+                    rescaled = true;
+                    continue;
+                }
+            }
+            e.GMAT(r, im) = sumay[el - 1];
+            e.GMAT(r, it) = sh[el - 1] / e.RT2;
+            e.GMAT(r, lb) = e.B(el) + smu[el - 1];
+            for (int e2 = 1; e2 <= el; ++e2) e.GMAT(r, im + e2) = aa[el - 1][e2 - 1];
+        }
+        if (e.IMBAL == 0) break;
+    }
+    finish_build<NE>(a, lnpn, gsum, hgas);
+}
+
+} // namespace
+
+void matrix_build() {
+    with_element_count(cs.thermo.CASE_ELEMENT_COUNT,
+                       [](auto ne) { matrix_build_n<decltype(ne)::value>(); });
 }
 
 void entropy_check() {

@@ -16,10 +16,12 @@ namespace eqs {
 
 void gas_list_rebuild() {
     auto& e = cs.eq;
-    e.NGIN = 0;
+    const bool ions = cs.run.ION_OPTION != 0;
+    int n = 0;
     for (int k = 1; k <= cs.thermo.GAS_SPECIES_COUNT; ++k) {
-        if (ionic(k) || e.Y(k) >= e.TOL) e.LIST(++e.NGIN) = k;
+        if ((ions && ionic(k)) || e.Y(k) >= e.TOL) e.LIST(++n) = k;
     }
+    e.NGIN = n;
 }
 
 bool condensed_fits(int nkin_after, int k) {
@@ -79,20 +81,33 @@ static void composition_upkeep() {
         // Trace gases: predicted amount from the element potentials,
         // Y = YBAR*exp(sum pi_e a(k,e) - ln P - GRT), entering at TOL at most.
         const Real lnp = std::log(e.P);
-        for (int k = 1; k <= th.GAS_SPECIES_COUNT; ++k) {
-            if (e.Y(k) >= e.TOLT) continue;
-            if (cs.run.ION_OPTION != 0 && ionic(k)) continue;
-            Real z = 0;
-            for (int el = 1; el <= ne; ++el) z += e.X(e.IMOLES + el) * th.SPECIES_ATOMS(k, el);
-            z = z - lnp - e.GRT(k);
-            if (std::fabs(z) >= eqc::EXPONENT_LIMIT)
-                z = z > 0 ? eqc::EXPONENT_LIMIT : -eqc::EXPONENT_LIMIT;
-            e.Y(k) = std::exp(z) * e.YBAR;
-            if (e.Y(k) >= e.TOL) {
-                e.Y(k) = e.TOL;
-                e.IRE = 1;
+        const int gases = th.GAS_SPECIES_COUNT;
+        if (gases > cap::SPECIES) table_index_fault("table", gases, cap::SPECIES);
+        with_element_count(ne, [&](auto count) {
+            constexpr int n = decltype(count)::value;
+            Real pi[n > 0 ? n : 1];
+            for (int el = 0; el < n; ++el) pi[el] = e.X(e.IMOLES + 1 + el);
+            const Real* const atoms = th.SPECIES_ATOMS.data();
+            Real* const y = e.Y.data();
+            const Real* const grt = e.GRT.data();
+            const Real tolt = e.TOLT, tol = e.TOL, ybar = e.YBAR;
+            const bool ions = cs.run.ION_OPTION != 0;
+            for (int k = 1; k <= gases; ++k) {
+                if (y[k - 1] >= tolt) continue;
+                if (ions && ionic(k)) continue;
+                const Real* ak = atoms + (k - 1) * cap::CASE_ELEMENTS;
+                Real z = 0;
+                for (int el = 0; el < n; ++el) z += pi[el] * ak[el];
+                z = z - lnp - grt[k - 1];
+                if (std::fabs(z) >= eqc::EXPONENT_LIMIT)
+                    z = z > 0 ? eqc::EXPONENT_LIMIT : -eqc::EXPONENT_LIMIT;
+                y[k - 1] = std::exp(z) * ybar;
+                if (y[k - 1] >= tol) {
+                    y[k - 1] = tol;
+                    e.IRE = 1;
+                }
             }
-        }
+        });
         // Condensed candidates: the absent one whose formation lowers the free
         // energy most (d = sum pi_e a(k,e) - GRT largest and positive) enters.
         if (has_condensed()) {

@@ -4,6 +4,9 @@
 // (equil.hpp) is the entry point for every other subsystem.
 #pragma once
 
+#include <type_traits>
+#include <utility>
+
 #include "state/case_state.hpp"
 #include "state/types.hpp"
 
@@ -63,6 +66,16 @@ void phase_rule();
 
 // Trace of the end of a pass: the matrix rows.
 void trace_matrix();
+
+// Calls f(std::integral_constant<int, ne>()) for 0 <= ne <= CASE_ELEMENTS, so
+// that the short loops over the case elements have a fixed count.
+template <class F> void with_element_count(int ne, F&& f) {
+    const bool called = [&]<int... N>(std::integer_sequence<int, N...>) {
+        return ((ne == N ? (f(std::integral_constant<int, N>()), true) : false) || ...);
+    }
+    (std::make_integer_sequence<int, cap::CASE_ELEMENTS + 1>());
+    if (!called) table_index_fault("table column", ne, cap::CASE_ELEMENTS);
+}
 
 // The active list and the species columns addressed directly, for the loops
 // over the active species: the indexes are checked once when the view is made

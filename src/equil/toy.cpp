@@ -61,19 +61,32 @@ void TOY() {
         e.X(it) = std::copysign(eqc::T_STEP_RATIO * e.TO, e.X(it));
 
     Real largest_change = 0; // largest |dln Y| of an active gas above the trace level
-    for (int i = 1; i <= e.NGIN; ++i) {
-        const int k = e.LIST(i);
-        Real sum = 0;
-        for (int el = 1; el <= ne; ++el) sum += e.X(im + el) * th.SPECIES_ATOMS(k, el);
-        const Real d = e.X(im) - e.MU(k) + sum + ft * e.H(k) - dlnp;
-        e.DLNY(k) = d;
-        if (e.Y(k) >= eqc::SPECIES_CHANGE_FLOOR * e.YBAR && std::fabs(d - 1.0f) > largest_change)
-            largest_change = std::fabs(d - 1.0f);
-        if (d <= 0 && e.Y(k) > eqc::ION_FLOOR) {
-            const Real l = eqc::GAS_SHRINK / (1.0f - d);
-            if (l < e.LAMBDA) e.LAMBDA = l;
+    const eqs::Active a;
+    const int ngin = e.NGIN;
+    eqs::with_element_count(ne, [&](auto count) {
+        constexpr int n = decltype(count)::value;
+        Real pi[n > 0 ? n : 1];
+        for (int el = 0; el < n; ++el) pi[el] = e.X(im + 1 + el);
+        const Real x_moles = e.X(im);
+        const Real change_floor = eqc::SPECIES_CHANGE_FLOOR * e.YBAR;
+        Real lambda = e.LAMBDA;
+        for (int i = 1; i <= ngin; ++i) {
+            const int k = a.LIST(i);
+            const Real* ak = a.ATOMS(k);
+            Real sum = 0;
+            for (int el = 0; el < n; ++el) sum += pi[el] * ak[el];
+            const Real d = x_moles - a.MU(k) + sum + ft * a.H(k) - dlnp;
+            a.DLNY(k) = d;
+            const Real y = a.Y(k);
+            if (y >= change_floor && std::fabs(d - 1.0f) > largest_change)
+                largest_change = std::fabs(d - 1.0f);
+            if (d <= 0 && y > eqc::ION_FLOOR) {
+                const Real l = eqc::GAS_SHRINK / (1.0f - d);
+                if (l < lambda) lambda = l;
+            }
         }
-    }
+        e.LAMBDA = lambda;
+    });
     if (condensed && e.NKIN >= 1) {
         for (int c = 1; c <= e.NKIN; ++c) {
             const int k = e.CLIST(c);
@@ -91,15 +104,17 @@ void TOY() {
     // Gases, rebuilt in place in list order.
     const int ngin_before = e.NGIN;
     int kept = 0;
-    for (int i = 1; i <= e.NGIN; ++i) {
-        const int k = e.LIST(i);
-        e.Y(k) = ((e.DLNY(k) - 1.0f) * e.LAMBDA + 1.0f) * e.Y(k);
+    const Real lambda = e.LAMBDA, tol = e.TOL;
+    for (int i = 1; i <= ngin_before; ++i) {
+        const int k = a.LIST(i);
+        const Real y = ((a.DLNY(k) - 1.0f) * lambda + 1.0f) * a.Y(k);
+        a.Y(k) = y;
         const bool stays =
-            e.Y(k) >= e.TOL || (run.ION_OPTION != 0 && eqs::ionic(k) && e.Y(k) >= eqc::ION_FLOOR);
+            y >= tol || (run.ION_OPTION != 0 && eqs::ionic(k) && y >= eqc::ION_FLOOR);
         if (stays) {
             e.LIST(++kept) = k;
         } else {
-            e.Y(k) = 0;
+            a.Y(k) = 0;
         }
     }
     e.NGIN = kept == 0 && ngin_before >= 1 ? 1 : kept; // an emptied list keeps its first entry
