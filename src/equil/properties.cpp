@@ -61,28 +61,48 @@ Basis basis_at(Real t) {
     return b;
 }
 
-void evaluate_species(int k, const Basis& b, Real rt) {
+namespace {
+
+// C, H, S and GRT of species k (index checked by the caller), from the
+// species table's columns addressed directly.
+inline void evaluate(int k, const Basis& b, Real rt, Real rgas) {
     auto& e = cs.eq;
-    const Coefs& c = cs.thermo.SPECIES_COEF(k);
-    const int first = b.high ? 1 : 6; // c1..c5 from 1200 K, c6..c10 below
+    const auto& th = cs.thermo;
+    const Real* c = th.SPECIES_COEF.data()[k - 1].data() + (b.high ? 0 : 5); // c1..c5, c6..c10
     Real cp = 0, h = 0, s = 0;
     for (int i = 0; i < 5; ++i) {
-        const Real ci = c(first + i);
+        const Real ci = c[i];
         cp += ci * b.cp[i];
         s += ci * b.s[i];
         h += ci * b.h[i];
     }
-    Real hk = 1000.0f * (cs.thermo.SPECIES_H1200(k) + h);
-    Real sk = cs.thermo.SPECIES_S1200(k) + s;
+    Real hk = 1000.0f * (th.SPECIES_H1200.data()[k - 1] + h);
+    Real sk = th.SPECIES_S1200.data()[k - 1] + s;
     if (b.hot) {
         // Above 6000 K: straight on with the heat capacity at 6000 K.
         hk += b.hot_dh * cp;
         sk += cp * b.hot_lnr;
     }
-    e.C(k) = cp;
-    e.H(k) = hk;
-    e.S(k) = sk;
-    e.GRT(k) = hk / rt - sk / cs.run.RGAS;
+    e.C.data()[k - 1] = cp;
+    e.H.data()[k - 1] = hk;
+    e.S.data()[k - 1] = sk;
+    e.GRT.data()[k - 1] = hk / rt - sk / rgas;
+}
+
+} // namespace
+
+void evaluate_species(int k, const Basis& b, Real rt) {
+    if (k < 1 || k > cap::SPECIES) table_index_fault("table", k, cap::SPECIES);
+    evaluate(k, b, rt, cs.run.RGAS);
+}
+
+void evaluate_species_range(int first, int last, const Basis& b, Real rt) {
+    if (last < first) return;
+    if (first < 1) table_index_fault("table", first, cap::SPECIES);
+    if (last > cap::SPECIES) table_index_fault("table", last, cap::SPECIES);
+    const Real rgas = cs.run.RGAS;
+    const Basis local = b; // kept in registers: no store to the species columns can touch it
+    for (int k = first; k <= last; ++k) evaluate(k, local, rt, rgas);
 }
 
 Active::Active() {

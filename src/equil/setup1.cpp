@@ -240,7 +240,7 @@ static void frozen_search() {
         e.TO = t;
         const Basis b = basis_at(t);
         const Real rt = eqc::RT_GAS * t;
-        for (int k = 1; k <= th.SPECIES_COUNT; ++k) evaluate_species(k, b, rt);
+        evaluate_species_range(1, th.SPECIES_COUNT, b, rt);
         Real cbar = 0, hbar = 0, sy = 0;
         for (int k = 1; k <= th.SPECIES_COUNT; ++k) {
             cbar += e.C(k) * e.Y_CHAMBER(k);
@@ -358,7 +358,7 @@ void SETUP1() {
             for (int i = 1; i <= e.NSIN; ++i) evaluate_species(e.LIST(i), b, e.RT);
             matrix_build();
         } else {
-            for (int k = 1; k <= th.SPECIES_COUNT; ++k) evaluate_species(k, b, e.RT);
+            evaluate_species_range(1, th.SPECIES_COUNT, b, e.RT);
             composition_upkeep();
         }
         if (e.IHOT == 1) e.TO = e.TK * 1000.0f; // when no build set it back

@@ -36,6 +36,8 @@ Basis basis_at(Real t);
 // C, H, S, GRT of species k from the basis; rt is 1.98726*T at the true
 // temperature. A hot basis extends the 6000 K values linearly.
 void evaluate_species(int k, const Basis& b, Real rt);
+// The same for species first..last.
+void evaluate_species_range(int first, int last, const Basis& b, Real rt);
 
 // True when species k carries charge (ion option on, last case element).
 bool ionic(int k);
