@@ -23,7 +23,7 @@ inline constexpr Real TINY_TOTAL = 1e-25f;             // element total treated 
 inline constexpr Real YLN_ABSENT = -1.0e-37f;          // ln Y stand-in for an absent gas
 inline constexpr Real ENTROPY_TOLERANCE = 0.002f;      // cal/K per 100 g, isentropic check
 // A converged point has |dln Y| below CHANGE_TOLERANCE for every active gas of
-// at least 1E-4 of the gas moles.
+// at least 1E-4 of the gas moles, or that the step predicts to get there.
 inline constexpr Real SPECIES_CHANGE_FLOOR = 1e-4f;
 inline constexpr Real BALANCE_TOLERANCE = 5e-5f; // relative element balance of a converged point
 inline constexpr Real GAS_SHRINK = 0.99f;        // LAMBDA = 0.99/(1-D): no gas shrinks past 1 %

@@ -75,6 +75,7 @@ void iterate() {
         ++e.ITER;
         if (e.ITER > itmax) return;
         if (e.ICONV == 0) SETUP1(); // confirmation pass
+        if (e.ICONV == 0) eqs::gas_check();
         if (e.ICONV == 0) eqs::condensed_check();
         if (e.ICONV == 0) return;
     }

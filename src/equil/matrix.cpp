@@ -8,6 +8,19 @@
 //   dln Y(k) = X(IMOLES) - 1 - MU(k) + sum_e pi_e a(k,e) + H(k)/RT * dT/T.
 // Rows: element balances, total gas moles, one per condensed species, and the
 // energy (MODE 0), entropy (MODE 1 to 4) or flow-area (MODE 3) equation.
+//
+// The element columns solve for offsets dpi = pi - PIREF from reference
+// potentials PIREF (those of the last correction step): every right-hand side
+// takes the offset potential
+//   MUOFF(k) = MU(k) - sum_e a(k,e) PIREF(e)
+// in place of MU(k), and a condensed row GRT - a.PIREF in place of GRT:
+//   element e:  B(e) + sum_g a(k,e) Y MUOFF,  entropy:  S_CHAMBER + sum_g s MUOFF,
+// the same system in exact arithmetic. MU(k) is a Gibbs energy over RT of some
+// -40 that agrees with a.pi to a few 1E-5 near the solution. Formed in double,
+// the offsets keep that agreement; sums of MU itself (150 in an element row,
+// 12000 in the entropy row), rounded in single precision, left the gram-atoms
+// a few 1E-6 off after every step, the entropy 1E-3 cal/K and the temperature
+// of an isentropic point 0.05 K.
 #include <cassert>
 #include <cmath>
 
@@ -43,9 +56,20 @@ void trace_build() {
 
 namespace {
 
+// MUOFF of active gas k in double from GRT, ln Y and lnpn = ln(P/YBAR).
+template <int NE> Real offset_potential(const Active& a, int k, double lnpn, const double* piref) {
+    const Real y = a.Y(k);
+    const double yln = y > 0 ? std::log(double(y)) : double(eqc::YLN_ABSENT);
+    double mu = lnpn + double(a.GRT(k)) + yln;
+    const Real* ak = a.ATOMS(k);
+    for (int el = 0; el < NE; ++el) mu -= double(ak[el]) * piref[el];
+    return Real(mu);
+}
+
 // The rows after the element rows (total gas moles, condensed species, the
 // symmetric completion, and the energy, entropy or flow-area row).
-template <int NE> void finish_build(const Active& a, Real lnpn, Real gsum, Real hgas) {
+template <int NE>
+void finish_build(const Active& a, const double* piref, Real lnpn, Real gsum, Real hgas) {
     constexpr int ne = NE;
     auto& e = cs.eq;
     const auto& th = cs.thermo;
@@ -64,7 +88,9 @@ template <int NE> void finish_build(const Active& a, Real lnpn, Real gsum, Real 
         const int r = im + ne + c;
         if (e.MODE != 0) e.GMAT(it, r) = e.S(k);
         e.GMAT(r, it) = e.H(k) / e.RT2;
-        e.GMAT(r, lb) = e.GRT(k);
+        double grt = e.GRT(k);
+        for (int el = 1; el <= ne; ++el) grt -= double(th.SPECIES_ATOMS(k, el)) * piref[el - 1];
+        e.GMAT(r, lb) = Real(grt);
         e.GMAT(r, im) = 0;
         for (int el = 1; el <= ne; ++el) e.GMAT(r, im + el) = th.SPECIES_ATOMS(k, el);
         for (int j = im + ne + 1; j <= r; ++j) e.GMAT(r, j) = 0;
@@ -82,7 +108,7 @@ template <int NE> void finish_build(const Active& a, Real lnpn, Real gsum, Real 
         for (int i = 1; i <= ngin; ++i) {
             const int k = a.LIST(i);
             const Real s = (a.S(k) - rgas * a.YLN(k)) * a.Y(k);
-            rhs += s * a.MU(k);
+            rhs += s * a.MUOFF(k);
             smoles += s;
             stemp += s * a.H(k) / rt2;
             const Real* ak = a.ATOMS(k);
@@ -99,7 +125,7 @@ template <int NE> void finish_build(const Active& a, Real lnpn, Real gsum, Real 
     for (int i = 1; i <= ngin; ++i) {
         const int k = a.LIST(i);
         hh += a.HY(k) * a.H(k);
-        hmu += a.HY(k) * a.MU(k);
+        hmu += a.HY(k) * a.MUOFF(k);
     }
 
     if (e.MODE == 0) {
@@ -155,6 +181,8 @@ template <int NE> void matrix_build_n() {
     const int ne_mass = electron_row ? ne - 1 : ne;
     // Atomic weight of each case element.
     Real aw[N] = {};
+    double piref[N] = {};
+    for (int el = 0; el < ne; ++el) piref[el] = e.PIREF(el + 1);
     for (int el = 0; el < ne_mass; ++el) aw[el] = th.ATOMIC_WEIGHT(th.CASE_ELEMENT_INDEX(el + 1));
 
     // The sums of element row el (0-based) over the active gases, in list order.
@@ -170,7 +198,7 @@ template <int NE> void matrix_build_n() {
             if (ay == 0) continue;
             sumay[el] += ay;
             sh[el] += ay * a.H(k);
-            smu[el] += ay * a.MU(k);
+            smu[el] += ay * a.MUOFF(k);
             for (int e2 = 0; e2 <= el; ++e2) aa[el][e2] += ay * ak[e2];
         }
     };
@@ -191,6 +219,7 @@ template <int NE> void matrix_build_n() {
         e.YBAR = ybar;
         e.GASMASS = gasmass;
         lnpn = std::log(e.P / ybar);
+        const double lnpn_d = std::log(double(e.P) / double(ybar));
         e.TOLT = e.TOL;
         if (e.IHOT == 1) e.TO = e.TK * 1000.0f; // back from the 6000 K evaluation
         gsum = 0;
@@ -203,9 +232,10 @@ template <int NE> void matrix_build_n() {
             hbar += hy;
             const Real yln = y > 0 ? std::log(y) : eqc::YLN_ABSENT;
             a.YLN(k) = yln;
-            const Real mu = lnpn + a.GRT(k) + yln;
-            a.MU(k) = mu;
-            gsum += y * mu;
+            a.MU(k) = lnpn + a.GRT(k) + yln;
+            const Real muoff = offset_potential<NE>(a, k, lnpn_d, piref);
+            a.MUOFF(k) = muoff;
+            gsum += y * muoff;
         }
         hgas = hbar;
         Real ytot = ybar;
@@ -230,7 +260,7 @@ template <int NE> void matrix_build_n() {
         for (int i = 1; i <= ngin; ++i) {
             const int k = a.LIST(i);
             const Real* ak = a.ATOMS(k);
-            const Real y = a.Y(k), h = a.H(k), mu = a.MU(k);
+            const Real y = a.Y(k), h = a.H(k), mu = a.MUOFF(k);
             for (int el = 0; el < ne; ++el) {
                 const Real ay = ak[el] * y;
                 if (ay == 0) continue;
@@ -280,7 +310,7 @@ template <int NE> void matrix_build_n() {
         }
         if (e.IMBAL == 0) break;
     }
-    finish_build<NE>(a, lnpn, gsum, hgas);
+    finish_build<NE>(a, piref, lnpn, gsum, hgas);
 }
 
 } // namespace

@@ -125,6 +125,7 @@ Active::Active() {
     hy_ = e.HY.data();
     yln_ = e.YLN.data();
     mu_ = e.MU.data();
+    muoff_ = e.MUOFF.data();
     dlny_ = e.DLNY.data();
     atoms_ = cs.thermo.SPECIES_ATOMS.data();
 }

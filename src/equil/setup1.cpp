@@ -167,6 +167,39 @@ static void composition_upkeep() {
     }
 }
 
+void gas_check() {
+    auto& e = cs.eq;
+    const auto& th = cs.thermo;
+    if (e.MODE == 5 || e.TO > eqc::T_DATA_LIMIT) return;
+    const int ne = th.CASE_ELEMENT_COUNT;
+    Array1<char, cap::SPECIES> active;
+    active.fill(0);
+    for (int i = 1; i <= e.NGIN; ++i) active(e.LIST(i)) = 1;
+    // The inactive gases' properties may be those of an earlier temperature.
+    const Basis b = basis_at(e.TO);
+    const Real rt = eqc::RT_GAS * e.TO;
+    const Real lnp = std::log(e.P);
+    // Predicted amount YBAR exp(z) with z = sum pi_e a(k,e) - ln P - GRT; it
+    // reaches TOL from z = ln(TOL/YBAR) on.
+    const Real z_tol = std::log(e.TOL / e.YBAR);
+    bool entered = false;
+    for (int k = 1; k <= th.GAS_SPECIES_COUNT; ++k) {
+        if (active(k) != 0 || ionic(k)) continue;
+        evaluate_species(k, b, rt);
+        Real z = 0;
+        for (int el = 1; el <= ne; ++el) z += e.X(e.IMOLES + el) * th.SPECIES_ATOMS(k, el);
+        z = z - lnp - e.GRT(k);
+        if (z >= z_tol) {
+            e.Y(k) = e.TOL;
+            entered = true;
+        }
+    }
+    if (!entered) return;
+    gas_list_rebuild();
+    list_rebuild();
+    e.ICONV = -1;
+}
+
 void condensed_check() {
     auto& e = cs.eq;
     const auto& th = cs.thermo;

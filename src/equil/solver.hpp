@@ -57,6 +57,11 @@ bool condensed_fits(int nkin_after, int k);
 void matrix_build();
 // Entropy evaluation and check of a confirmation pass.
 void entropy_check();
+// Equilibrium condition on the gases, after a confirmation pass that found
+// the point converged: an inactive gas (not ionic) whose amount predicted from
+// the element potentials reaches TOL enters with TOL and another iteration is
+// asked for (ICONV = -1), as at a full pass.
+void gas_check();
 // Equilibrium condition on the condensed species, after a confirmation pass
 // that found the point converged: the absent candidate of largest positive
 // driving force d = sum pi_e a(k,e) - G/RT (beyond round-off) enters with
@@ -95,13 +100,14 @@ class Active {
     Real& HY(int k) const { return hy_[k - 1]; }
     Real& YLN(int k) const { return yln_[k - 1]; }
     Real& MU(int k) const { return mu_[k - 1]; }
+    Real& MUOFF(int k) const { return muoff_[k - 1]; }
     Real& DLNY(int k) const { return dlny_[k - 1]; }
     // SPECIES_ATOMS(k, el) at ATOMS(k)[el - 1].
     const Real* ATOMS(int k) const { return atoms_ + (k - 1) * cap::CASE_ELEMENTS; }
 
   private:
     int* list_;
-    Real *y_, *c_, *h_, *s_, *grt_, *hy_, *yln_, *mu_, *dlny_;
+    Real *y_, *c_, *h_, *s_, *grt_, *hy_, *yln_, *mu_, *muoff_, *dlny_;
     const Real* atoms_;
 };
 

@@ -2,11 +2,16 @@
 // change of every active gas
 //   D(k) = X(IMOLES) - MU(k) + sum_e pi_e a(k,e) + FT*H(k) - dln P,
 //   Y(k) <- ((D - 1)*LAMBDA + 1)*Y(k),
+// formed in double from the offsets dpi = pi - PIREF that the system solved
+// for and the offset potentials MUOFF = MU - a.PIREF (matrix.cpp):
+//   D(k) - 1 = (X(IMOLES) - 1) - MUOFF(k) + sum_e dpi_e a(k,e) + FT*H(k) - dln P;
+// whereupon X holds the potentials pi again and they become the next reference;
 // with the step fraction LAMBDA chosen so that no gas shrinks below 1 % of its
 // amount and no condensed species below zero; the temperature step is held
 // to 9 % of TO and the pressure step (MODE 3) to half of P. Gases below the
 // trace threshold leave the list, a condensed species that runs out leaves
 // the solution, and ICONV says whether another iteration is needed.
+#include <algorithm>
 #include <cmath>
 
 #include "equil/constants.hpp"
@@ -60,26 +65,35 @@ void TOY() {
     if (std::fabs(e.X(it) / e.TO) >= eqc::T_STEP_RATIO)
         e.X(it) = std::copysign(eqc::T_STEP_RATIO * e.TO, e.X(it));
 
-    Real largest_change = 0; // largest |dln Y| of an active gas above the trace level
+    Real largest_change = 0;     // largest |dln Y| of an active gas above the trace level
+    double change[cap::SPECIES]; // D - 1 of the gas at each list place
     const eqs::Active a;
     const int ngin = e.NGIN;
     eqs::with_element_count(ne, [&](auto count) {
         constexpr int n = decltype(count)::value;
-        Real pi[n > 0 ? n : 1];
-        for (int el = 0; el < n; ++el) pi[el] = e.X(im + 1 + el);
-        const Real x_moles = e.X(im);
-        const Real change_floor = eqc::SPECIES_CHANGE_FLOOR * e.YBAR;
+        double dpi[n > 0 ? n : 1];
+        for (int el = 0; el < n; ++el) dpi[el] = e.X(im + 1 + el);
+        const double x_moles = double(e.X(im)) - 1.0;
+        const double change_floor = double(eqc::SPECIES_CHANGE_FLOOR) * double(e.YBAR);
+        const double ft_d = ft, dlnp_d = dlnp;
         Real lambda = e.LAMBDA;
         for (int i = 1; i <= ngin; ++i) {
             const int k = a.LIST(i);
             const Real* ak = a.ATOMS(k);
-            Real sum = 0;
-            for (int el = 0; el < n; ++el) sum += pi[el] * ak[el];
-            const Real d = x_moles - a.MU(k) + sum + ft * a.H(k) - dlnp;
+            double sum = 0;
+            for (int el = 0; el < n; ++el) sum += dpi[el] * ak[el];
+            const double dm1 = x_moles - double(a.MUOFF(k)) + sum + ft_d * a.H(k) - dlnp_d;
+            change[i - 1] = dm1;
+            const Real d = Real(1.0 + dm1);
             a.DLNY(k) = d;
-            const Real y = a.Y(k);
-            if (y >= change_floor && std::fabs(d - 1.0f) > largest_change)
-                largest_change = std::fabs(d - 1.0f);
+            const double y = a.Y(k);
+            // A gas counts from 1E-4 of the gas moles on, or when the step says
+            // it is on its way there (exp(D - 1) Y beyond it: one that entered
+            // with TOL far below its amount grows only (1 + (D - 1) LAMBDA)-fold
+            // a step).
+            const bool counts =
+                y >= change_floor || y * std::exp(std::min(dm1, 60.0)) >= change_floor;
+            if (counts && std::fabs(dm1) > largest_change) largest_change = Real(std::fabs(dm1));
             if (d <= 0 && y > eqc::ION_FLOOR) {
                 const Real l = eqc::GAS_SHRINK / (1.0f - d);
                 if (l < lambda) lambda = l;
@@ -87,6 +101,11 @@ void TOY() {
         }
         e.LAMBDA = lambda;
     });
+    // X holds the potentials again; they are the reference of the next build.
+    for (int el = 1; el <= ne; ++el) {
+        e.X(im + el) = e.PIREF(el) + e.X(im + el);
+        e.PIREF(el) = e.X(im + el);
+    }
     if (condensed && e.NKIN >= 1) {
         for (int c = 1; c <= e.NKIN; ++c) {
             const int k = e.CLIST(c);
@@ -107,7 +126,7 @@ void TOY() {
     const Real lambda = e.LAMBDA, tol = e.TOL;
     for (int i = 1; i <= ngin_before; ++i) {
         const int k = a.LIST(i);
-        const Real y = ((a.DLNY(k) - 1.0f) * lambda + 1.0f) * a.Y(k);
+        const Real y = Real((change[i - 1] * double(lambda) + 1.0) * double(a.Y(k)));
         a.Y(k) = y;
         const bool stays =
             y >= tol || (run.ION_OPTION != 0 && eqs::ionic(k) && y >= eqc::ION_FLOOR);

@@ -48,6 +48,8 @@ struct EquilState {
     Array1<Real, cap::SPECIES> YLN;  // ln Y
     Array1<Real, cap::SPECIES> MU;   // ln(P/YBAR) + GRT + ln Y
     Array1<Real, cap::SPECIES> DLNY; // 1 + change of ln Y of the last correction step
+    // MU - sum_e a(k,e) PIREF(e) of each active gas, formed in double
+    Array1<Real, cap::SPECIES> MUOFF;
     int IMBAL = 0;
     int MT = 0;
     Real SUMAY = 0;
@@ -77,6 +79,10 @@ struct EquilState {
     int NRAISE = 0;
     Real LAMBDA = 0;
     Array1<Real, cap::VARIABLES> XOLD;
+    // Element potentials about which the last system was written: its element
+    // columns solve for the offsets from them (the potentials of the last
+    // correction step; zero at program start).
+    Array1<Real, cap::CASE_ELEMENTS> PIREF;
 
     // ---- Linear system ----
     Array2<Real, cap::VARIABLES, cap::GMAT_COLUMNS> GMAT;

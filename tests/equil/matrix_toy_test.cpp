@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "equil/sle.hpp"
 #include "equil/solver.hpp"
 #include "fixture.hpp"
 
@@ -92,12 +93,15 @@ TEST_F(EquilBuild, TheEnergySystemIsSymmetricAndItsRowIsRt2TimesTheTemperatureCo
     EXPECT_EQ(e.GMAT(5, 4), 0.0f);
     EXPECT_EQ(e.GMAT(5, e.LB), e.GRT(4));
     EXPECT_FLOAT_EQ(e.GMAT(5, e.ITEMP), e.H(4) / e.RT2);
-    EXPECT_EQ(
-        e.GMAT(e.ITEMP, e.LB), e.H_ASSIGNED + [&] {
-            Real hmu = 0;
-            for (int i = 1; i <= e.NGIN; ++i) hmu += e.HY(e.LIST(i)) * e.MU(e.LIST(i));
-            return hmu;
-        }());
+    // The right-hand sides take the offset potentials MUOFF = MU - a.PIREF,
+    // summed in double; with PIREF = 0 they are MU itself.
+    EXPECT_FLOAT_EQ(e.GMAT(e.ITEMP, e.LB), Real(e.H_ASSIGNED + [&] {
+                        double hmu = 0;
+                        for (int i = 1; i <= e.NGIN; ++i)
+                            hmu += double(e.HY(e.LIST(i))) * e.MUOFF(e.LIST(i));
+                        return hmu;
+                    }()));
+    for (int i = 1; i <= e.NGIN; ++i) EXPECT_FLOAT_EQ(e.MUOFF(e.LIST(i)), e.MU(e.LIST(i)));
 }
 
 TEST_F(EquilBuild, WithTheSpareTemperatureSlotTheRightHandSideOfColumn23Stands) {
@@ -136,12 +140,12 @@ TEST_F(EquilBuild, WithTheSpareTemperatureSlotTheRightHandSideOfColumn23Stands) 
     ASSERT_EQ(e.LV, 22);
     ASSERT_EQ(e.LB, 23);
     eqs::matrix_build();
-    Real gsum = 0;
-    for (int i = 1; i <= e.NGIN; ++i) gsum += e.Y(e.LIST(i)) * e.MU(e.LIST(i));
-    EXPECT_EQ(e.GMAT(1, 23), gsum);
+    double gsum = 0;
+    for (int i = 1; i <= e.NGIN; ++i) gsum += double(e.Y(e.LIST(i))) * e.MUOFF(e.LIST(i));
+    EXPECT_FLOAT_EQ(e.GMAT(1, 23), Real(gsum));
     for (int el = 1; el <= 11; ++el) {
         const int k = el; // gas of element el
-        EXPECT_EQ(e.GMAT(1 + el, 23), e.B(el) + e.Y(k) * e.MU(k)) << el;
+        EXPECT_FLOAT_EQ(e.GMAT(1 + el, 23), Real(e.B(el) + double(e.Y(k)) * e.MUOFF(k))) << el;
     }
     for (int c = 1; c <= 10; ++c) EXPECT_EQ(e.GMAT(12 + c, 23), e.GRT(e.CLIST(c))) << c;
 }
@@ -206,9 +210,63 @@ TEST_F(EquilBuild, TheEntropyCheckDemandsAnotherIterationBeyond0002) {
     EXPECT_EQ(e.NPASS, 7);
 }
 
+// The potentials are solved for as offsets from PIREF: any reference gives
+// the same step (to rounding), X holds the potentials afterwards and they
+// become the next reference. MODE 1 with the condensed species in solution.
+TEST_F(EquilBuild, AnyReferencePotentialGivesTheSameStep) {
+    struct Step {
+        Array1<Real, cap::SPECIES> y;
+        Array1<Real, cap::VARIABLES> x;
+        Real to;
+    };
+    auto step = [&](Real ref_a, Real ref_b) {
+        make(1, true);
+        auto& e = cs.eq;
+        e.Y(4) = 0.3f; // A(S) in solution
+        eqs::list_rebuild();
+        e.PIREF(1) = ref_a;
+        e.PIREF(2) = ref_b;
+        eqs::matrix_build();
+        SLE();
+        e.TSET = 1;
+        e.ICONV = 0;
+        TOY();
+        EXPECT_EQ(e.PIREF(1), e.X(e.IMOLES + 1));
+        EXPECT_EQ(e.PIREF(2), e.X(e.IMOLES + 2));
+        return Step{e.Y, e.X, e.TO};
+    };
+    const Step a = step(0, 0);
+    const Step b = step(-12.5f, -20.25f);
+    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(b.y(k), a.y(k), 2e-5 * a.y(k)) << k;
+    for (int i = 1; i <= cs.eq.LV; ++i)
+        EXPECT_NEAR(b.x(i), a.x(i), 1e-4 * (1 + std::fabs(a.x(i)))) << i;
+    EXPECT_NEAR(b.to, a.to, 1e-3);
+    // The right-hand sides carry MU - a.PIREF: the element row of B and the
+    // condensed row.
+    make(1, true);
+    auto& e = cs.eq;
+    e.Y(4) = 0.3f;
+    eqs::list_rebuild();
+    ASSERT_EQ(e.NKIN, 1);
+    e.PIREF(1) = 1;
+    e.PIREF(2) = 2;
+    eqs::matrix_build();
+    double smu = 0;
+    for (int i = 1; i <= e.NGIN; ++i) {
+        const int k = e.LIST(i);
+        const double a_b = cs.thermo.SPECIES_ATOMS(k, 2);
+        const double a_a = cs.thermo.SPECIES_ATOMS(k, 1);
+        EXPECT_NEAR(e.MUOFF(k), e.MU(k) - a_a * 1 - a_b * 2, 1e-5) << k;
+        smu += a_b * e.Y(k) * (e.MU(k) - a_a * 1 - a_b * 2);
+    }
+    EXPECT_NEAR(e.GMAT(e.IMOLES + 2, e.LB), e.B(2) + smu, 1e-5);
+    EXPECT_NEAR(e.GMAT(e.IMOLES + 3, e.LB), e.GRT(4) - 1, 1e-5); // A(S): one A
+}
+
 namespace {
 
-// The correction step on a built system: X and MU set by hand.
+// The correction step on a built system: X and the offset potentials MUOFF
+// (MU with PIREF = 0) set by hand.
 class EquilToy : public EquilBuild {
   protected:
     void ready(int mode, bool condensed = false) {
@@ -217,7 +275,7 @@ class EquilToy : public EquilBuild {
         eqs::matrix_build();
         e.X.fill(0);
         e.X(e.IMOLES) = 1;
-        for (int i = 1; i <= e.NGIN; ++i) e.MU(e.LIST(i)) = 0; // D = 1: no change
+        for (int i = 1; i <= e.NGIN; ++i) e.MUOFF(e.LIST(i)) = 0; // D = 1: no change
         e.TSET = 1;
         e.ICONV = 0;
     }
@@ -228,7 +286,7 @@ class EquilToy : public EquilBuild {
 TEST_F(EquilToy, AGasWithDOfMinusOneKeepsOnePercent) {
     ready(1);
     auto& e = cs.eq;
-    e.MU(1) = 2; // D = X(IMOLES) - MU = -1
+    e.MUOFF(1) = 2; // D = X(IMOLES) - MUOFF = -1
     const Real y1 = e.Y(1), y2 = e.Y(2);
     TOY();
     EXPECT_FLOAT_EQ(e.LAMBDA, 0.99f / 2);
@@ -241,7 +299,7 @@ TEST_F(EquilToy, GasesAtOrBelow1EMinus30DoNotLimitTheStep) {
     ready(1);
     auto& e = cs.eq;
     e.Y(1) = 1e-30f;
-    e.MU(1) = 50;
+    e.MUOFF(1) = 50;
     TOY();
     EXPECT_EQ(e.LAMBDA, 1.0f);
     EXPECT_EQ(e.Y(1), 0.0f); // negative, below TOL: dropped
@@ -303,7 +361,7 @@ TEST_F(EquilToy, AnIonicGasStaysActiveDownTo1EMinus30) {
     eqs::list_rebuild();
     e.X.fill(0);
     e.X(1) = 1;
-    for (int k = 1; k <= 4; ++k) e.MU(k) = 0;
+    for (int k = 1; k <= 4; ++k) e.MUOFF(k) = 0;
     e.NGIN = 4; // A2 in the list below the threshold
     for (int k = 1; k <= 4; ++k) e.LIST(k) = k;
     e.NSIN = 4;
@@ -325,6 +383,24 @@ TEST_F(EquilToy, AFixedTemperatureSlotStillMovesTheSpeciesButNotTO) {
     EXPECT_EQ(e.X(23), 0.0f);
     // D = 1 + FT H with FT = 50/RT2.
     for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(e.DLNY(k), 1 + 50 / e.RT2 * e.H(k)) << k;
+}
+
+// A gas below 1E-4 of the gas moles need not have settled, unless the step
+// predicts it to rise beyond that (one that entered at TOL far below its
+// amount): YBAR = 2, floor 2E-4.
+TEST_F(EquilToy, AGasOnItsWayUpIsNotSettled) {
+    for (const auto& [dm1, settled] : {std::pair{0.5f, true}, std::pair{15.0f, false}}) {
+        ready(1);
+        auto& e = cs.eq;
+        ASSERT_NEAR(e.YBAR, 2.0f, 1e-5f);
+        e.TOL = 1e-6f;
+        e.Y(1) = 1e-5f;
+        e.MUOFF(1) = -dm1; // D - 1 = dm1
+        e.XOLD.fill(0);
+        TOY();
+        EXPECT_EQ(e.ICONV, settled ? 0 : -1) << dm1;
+        EXPECT_NEAR(e.Y(1), 1e-5f * (1 + dm1), 1e-9f);
+    }
 }
 
 TEST_F(EquilToy, SmallCorrectionsOfASettledPointConverge) {

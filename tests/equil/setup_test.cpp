@@ -200,6 +200,39 @@ TEST_F(EquilPass, ATraceGasComesBackAtTheThresholdNotAtItsEstimate) {
     }
 }
 
+// A converged point holds every gas its potentials call for: an inactive gas
+// whose predicted amount reaches TOL enters at TOL after the confirmation
+// pass, and another iteration follows; one predicted below TOL stays out.
+TEST_F(EquilPass, AConvergedPointBringsBackAGasItsPotentialsCallFor) {
+    make(false);
+    auto& e = cs.eq;
+    e.Y(1) = 0;
+    eqs::gas_list_rebuild();
+    eqs::list_rebuild();
+    e.YBAR = 1.5f;
+    evaluate_all(2000); // properties of another temperature: the check renews them
+    for (double factor : {2.0, 0.5}) {
+        e.Y(1) = 0;
+        eqs::gas_list_rebuild();
+        eqs::list_rebuild();
+        const eqs::Basis b = eqs::basis_at(e.TO);
+        eqs::evaluate_species(1, b, 1.98726f * e.TO);
+        e.X(e.IMOLES + 1) = Real(std::log(factor * e.TOL / e.YBAR) + e.GRT(1) + std::log(e.P));
+        evaluate_all(2000);
+        e.ICONV = 0;
+        eqs::gas_check();
+        if (factor > 1) {
+            EXPECT_EQ(e.Y(1), e.TOL);
+            EXPECT_EQ(e.ICONV, -1);
+            EXPECT_TRUE(listed(1));
+        } else {
+            EXPECT_EQ(e.Y(1), 0.0f);
+            EXPECT_EQ(e.ICONV, 0);
+            EXPECT_FALSE(listed(1));
+        }
+    }
+}
+
 TEST_F(EquilPass, CondensedCandidatesEnterOneAtATimeBestFirst) {
     make();
     auto& e = cs.eq;
