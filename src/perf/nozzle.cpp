@@ -48,13 +48,25 @@ namespace {
 // One throat trial at the pressure and start temperature in P and TO (MODE 2 at
 // the chamber entropy), filed in column `column`. Returns the throat area per
 // unit mass flow, or a huge value when the trial did not converge.
-Real throat_trial(int column) {
+//
+// A trial that the solver accepts after a single correction step carries the
+// mixture sums (gas moles, enthalpy) of the composition it started from, those
+// of its only matrix build. With `settle` such a trial is solved once more
+// from its own composition: on a melting plateau a tenth of a psia turns some
+// 3E-4 mol of liquid alumina solid, and the lag puts ATHROAT 1.5E-4 off, as
+// much as the area changes over a psia there.
+Real throat_trial(int column, bool settle = false) {
     auto& eq = cs.eq;
     auto& rp = cs.report;
     eq.MODE = 2;
     rp.POINT = column - 1; // every trial overwrites the throat column
     eq.X(1) = 10.0f;       // the temperature is not settled at the start of a trial
     solve_point();
+    if (settle && rp.RESULT_ITERATIONS(rp.POINT) == 1) {
+        rp.POINT = column - 1;
+        eq.X(1) = 10.0f;
+        solve_point();
+    }
     if (cs.run.DEBUG_PRINT == 1) {
         // Trace page of the trial; the block keeps its columns.
         const int kept = rp.POINT;
@@ -97,10 +109,12 @@ bool least_area_throat(const Tried& tried, int column) {
         ++solves;
         eq.P = p;
         eq.TO = t_start;
-        return throat_trial(column);
+        return throat_trial(column, true);
     };
     constexpr Real STEP = 0.015f;
-    Real mid = tried.p(best), amid = tried.area(best);
+    // The least-area trial again, settled: the trials of the sonic estimate
+    // may carry the lag of a single correction step.
+    Real mid = tried.p(best), amid = area_at(mid);
     Real lo = mid * (1 - STEP), alo = area_at(lo);
     Real hi = mid * (1 + STEP), ahi = area_at(hi);
     while (alo < amid && solves < SEARCH_SOLVES) {
@@ -228,7 +242,14 @@ void solve_throat() {
             tnew = eq.TO;
         } else {
             if (!accept) ref = ThroatRef{eq.P, eq.TO, eq.HBAR, eq.YBAR};
-            if (std::fabs(pnew - eq.P) <= cs.run.PRESSURE_TOLERANCE) return;
+            if (std::fabs(pnew - eq.P) <= cs.run.PRESSURE_TOLERANCE) {
+                // Settled with condensed products (the phase-rule flag set):
+                // the estimate holds the gas moles fixed, which they are not
+                // on a melting plateau, so the settled point need not be the
+                // least-area one. The least-area search confirms it.
+                if (eq.PHASE_FLAG != 0 && !least_area_throat(tried, column)) cs.perf.SET_STATUS = 1;
+                return;
+            }
         }
 
         eq.P = pnew;

@@ -1,0 +1,99 @@
+// The throat of aluminised propellants whose throat lies at the onset of the
+// alumina melting plateau (about 2327 K), where the area per unit mass flow
+// has a corner: whatever the sonic estimate does (settles on the plateau, or
+// the phase-rule flag changes back and forth), the throat found is the least
+// ATHROAT point of the isentrope, within 0.3 % of the pressure a direct scan
+// of that isentrope finds. The cases move the start: the example, other
+// chamber pressures and compositions next to it. With the sonic estimate
+// alone the example stopped at 613 psia (least area at 617), 950 psia at 581
+// (605), 59/18/23 at 608 (634).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <ostream>
+#include <string>
+
+#include "equil/equil.hpp"
+#include "perf/run_fixture.hpp"
+#include "state/case_state.hpp"
+
+using namespace kalp;
+using kalp::testing::RunResult;
+
+namespace {
+
+struct PlateauCase {
+    const char* name;
+    const char* weights; // AP, Al, HTPB
+    const char* chamber; // psia
+};
+
+void PrintTo(const PlateauCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class PlateauThroat : public kalp::testing::WholeRun,
+                      public ::testing::WithParamInterface<PlateauCase> {
+  protected:
+    // Pressure (psia) of least ATHROAT on the chamber's isentrope, scanned in
+    // steps of 0.05 % from 3 % above `psia` to 3 % below. Every scan point
+    // starts from one state, solved 8 % above the range, so that none is
+    // accepted after a single correction step (whose sums would be those of
+    // its start).
+    static double least_area_pressure(double psia) {
+        auto& e = cs.eq;
+        auto& rp = cs.report;
+        auto solve = [&](double p) {
+            e.MODE = 2;
+            e.P = static_cast<Real>(p / 14.696);
+            e.X(1) = 10.0f;
+            rp.POINT = 1;
+            EQUIL();
+            EXPECT_LE(rp.RESULT_ITERATIONS(2), cs.input.ITMAX) << p;
+            EXPECT_GT(rp.RESULT_ITERATIONS(2), 1) << p;
+            return e.ATHROAT;
+        };
+        solve(1.08 * psia);
+        const EquilState start = e;
+        double best_p = 0;
+        Real best = 0;
+        for (int i = 60; i >= -60; --i) {
+            e = start;
+            const double p = psia * (1 + 0.0005 * i);
+            const Real a = solve(p);
+            if (best_p == 0 || a < best) {
+                best = a;
+                best_p = p;
+            }
+        }
+        return best_p;
+    }
+};
+
+TEST_P(PlateauThroat, IsTheLeastAreaPointOfTheIsentrope) {
+    const PlateauCase& c = GetParam();
+    const std::string in = "1\nLIB\n\nAP\n-70.69,1.95\nN ,1.,H ,4.,CL,1.,O ,4.,\nAL\n0.,2.70\n"
+                           "AL,1.,\nHTPB\n1.2,.922\nC ,7.3165,H ,10.336,O ,.1063,\n*\nWTS\n" +
+                           std::string(c.weights) + "\n0\nCHP\n" + c.chamber + "\n0\nXEQ\nEND\n";
+    const RunResult r = run(in);
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_EQ(cs.perf.SET_STATUS, 0);
+    const auto cols = r.columns();
+    ASSERT_EQ(cols.size(), 2u);
+    const double throat = cols[1].p;
+    const double least = least_area_pressure(throat);
+    EXPECT_NEAR(throat, least, 0.003 * least) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlateauThroat,
+                         ::testing::Values(PlateauCase{"Example", "60.,18.,22.", "1000."},
+                                           PlateauCase{"Chamber950", "60.,18.,22.", "950."},
+                                           PlateauCase{"Chamber1050", "60.,18.,22.", "1050."},
+                                           PlateauCase{"Chamber1100", "60.,18.,22.", "1100."},
+                                           PlateauCase{"MoreBinder", "59.,18.,23.", "1000."},
+                                           PlateauCase{"LessBinder", "61.,18.,21.", "1000."},
+                                           PlateauCase{"HalfAPercentMoreBinder", "59.5,18.,22.5",
+                                                       "1000."}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
