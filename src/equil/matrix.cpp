@@ -21,6 +21,7 @@
 // 12000 in the entropy row), rounded in single precision, left the gram-atoms
 // a few 1E-6 off after every step, the entropy 1E-3 cal/K and the temperature
 // of an isentropic point 0.05 K.
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 
@@ -223,6 +224,7 @@ template <int NE> void matrix_build_n() {
         e.TOLT = e.TOL;
         if (e.IHOT == 1) e.TO = e.TK * 1000.0f; // back from the 6000 K evaluation
         gsum = 0;
+        Real mu_most = 0, muoff_most = 0; // largest |MU| and |MUOFF|
         for (int i = 1; i <= ngin; ++i) {
             const int k = a.LIST(i);
             const Real y = a.Y(k);
@@ -232,10 +234,29 @@ template <int NE> void matrix_build_n() {
             hbar += hy;
             const Real yln = y > 0 ? std::log(y) : eqc::YLN_ABSENT;
             a.YLN(k) = yln;
-            a.MU(k) = lnpn + a.GRT(k) + yln;
+            const Real mu = lnpn + a.GRT(k) + yln;
+            a.MU(k) = mu;
             const Real muoff = offset_potential<NE>(a, k, lnpn_d, piref);
             a.MUOFF(k) = muoff;
             gsum += y * muoff;
+            mu_most = std::max(mu_most, std::fabs(mu));
+            muoff_most = std::max(muoff_most, std::fabs(muoff));
+        }
+        if (!(muoff_most <= mu_most)) {
+            // References that do not fit this composition (those of another
+            // case, or of a step that ran away) would make the sums larger
+            // than MU's own: the system is written about zero potentials.
+            for (int el = 0; el < ne; ++el) {
+                piref[el] = 0;
+                e.PIREF(el + 1) = 0;
+            }
+            gsum = 0;
+            for (int i = 1; i <= ngin; ++i) {
+                const int k = a.LIST(i);
+                const Real muoff = offset_potential<NE>(a, k, lnpn_d, piref);
+                a.MUOFF(k) = muoff;
+                gsum += a.Y(k) * muoff;
+            }
         }
         hgas = hbar;
         Real ytot = ybar;

@@ -210,10 +210,12 @@ TEST_F(EquilBuild, TheEntropyCheckDemandsAnotherIterationBeyond0002) {
     EXPECT_EQ(e.NPASS, 7);
 }
 
-// The potentials are solved for as offsets from PIREF: any reference gives
-// the same step (to rounding), X holds the potentials afterwards and they
-// become the next reference. MODE 1 with the condensed species in solution.
-TEST_F(EquilBuild, AnyReferencePotentialGivesTheSameStep) {
+// The potentials are solved for as offsets from PIREF: a reference near the
+// potentials gives the same step (to rounding), X holds the potentials
+// afterwards and they become the next reference; one that does not fit the
+// composition (sums larger than with MU itself) is set aside for zero. MODE 1
+// with the condensed species in solution.
+TEST_F(EquilBuild, AReferencePotentialGivesTheSameStep) {
     struct Step {
         Array1<Real, cap::SPECIES> y;
         Array1<Real, cap::VARIABLES> x;
@@ -236,11 +238,15 @@ TEST_F(EquilBuild, AnyReferencePotentialGivesTheSameStep) {
         return Step{e.Y, e.X, e.TO};
     };
     const Step a = step(0, 0);
-    const Step b = step(-12.5f, -20.25f);
-    for (int k = 1; k <= 4; ++k) EXPECT_NEAR(b.y(k), a.y(k), 2e-5 * a.y(k)) << k;
-    for (int i = 1; i <= cs.eq.LV; ++i)
-        EXPECT_NEAR(b.x(i), a.x(i), 1e-4 * (1 + std::fabs(a.x(i)))) << i;
-    EXPECT_NEAR(b.to, a.to, 1e-3);
+    const int im = cs.eq.IMOLES;
+    const Real pa = a.x(im + 1), pb = a.x(im + 2);
+    for (const auto& [ra, rb] : {std::pair{pa + 0.3f, pb - 0.2f}, std::pair{1e4f, -1e4f}}) {
+        const Step b = step(ra, rb);
+        for (int k = 1; k <= 4; ++k) EXPECT_NEAR(b.y(k), a.y(k), 2e-5 * a.y(k)) << k << " " << ra;
+        for (int i = 1; i <= cs.eq.LV; ++i)
+            EXPECT_NEAR(b.x(i), a.x(i), 1e-4 * (1 + std::fabs(a.x(i)))) << i << " " << ra;
+        EXPECT_NEAR(b.to, a.to, 1e-3) << ra;
+    }
     // The right-hand sides carry MU - a.PIREF: the element row of B and the
     // condensed row.
     make(1, true);
@@ -248,19 +254,27 @@ TEST_F(EquilBuild, AnyReferencePotentialGivesTheSameStep) {
     e.Y(4) = 0.3f;
     eqs::list_rebuild();
     ASSERT_EQ(e.NKIN, 1);
-    e.PIREF(1) = 1;
-    e.PIREF(2) = 2;
+    e.PIREF(1) = pa + 0.3f;
+    e.PIREF(2) = pb - 0.2f;
     eqs::matrix_build();
+    ASSERT_EQ(e.PIREF(1), pa + 0.3f);
     double smu = 0;
     for (int i = 1; i <= e.NGIN; ++i) {
         const int k = e.LIST(i);
-        const double a_b = cs.thermo.SPECIES_ATOMS(k, 2);
         const double a_a = cs.thermo.SPECIES_ATOMS(k, 1);
-        EXPECT_NEAR(e.MUOFF(k), e.MU(k) - a_a * 1 - a_b * 2, 1e-5) << k;
-        smu += a_b * e.Y(k) * (e.MU(k) - a_a * 1 - a_b * 2);
+        const double a_b = cs.thermo.SPECIES_ATOMS(k, 2);
+        const double off = e.MU(k) - a_a * e.PIREF(1) - a_b * e.PIREF(2);
+        EXPECT_NEAR(e.MUOFF(k), off, 1e-5) << k;
+        smu += a_b * e.Y(k) * off;
     }
     EXPECT_NEAR(e.GMAT(e.IMOLES + 2, e.LB), e.B(2) + smu, 1e-5);
-    EXPECT_NEAR(e.GMAT(e.IMOLES + 3, e.LB), e.GRT(4) - 1, 1e-5); // A(S): one A
+    EXPECT_NEAR(e.GMAT(e.IMOLES + 3, e.LB), e.GRT(4) - e.PIREF(1), 1e-5); // A(S): one A
+    // A reference far off: written about zero.
+    e.PIREF(1) = 1e4f;
+    eqs::matrix_build();
+    EXPECT_EQ(e.PIREF(1), 0.0f);
+    EXPECT_EQ(e.PIREF(2), 0.0f);
+    for (int i = 1; i <= e.NGIN; ++i) EXPECT_FLOAT_EQ(e.MUOFF(e.LIST(i)), e.MU(e.LIST(i)));
 }
 
 namespace {
