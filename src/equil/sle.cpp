@@ -7,18 +7,19 @@
 
 namespace kalp {
 
-void SLE() {
-    auto& e = cs.eq;
-    const int lv = e.LV, lb = e.LB;
-    if (lv < 0 || lv > cap::VARIABLES) table_index_fault("table", lv, cap::VARIABLES);
-    if (lv >= 1 && (lb <= lv || lb > cap::GMAT_COLUMNS))
-        table_index_fault("table column", lb, cap::GMAT_COLUMNS);
+namespace {
 
-    // The elimination works on a copy m of the system whose rows and columns
-    // are swapped as the pivots are taken: m[p][q] is GMAT(ROW_ORDER(p+1),
-    // COLUMN_ORDER(q+1)). Every element goes through the same operations in
-    // the same order as it would in place; at the end GMAT receives the
-    // reduced system and X the solution.
+// The elimination on a copy m of the system whose rows and columns are
+// swapped as the pivots are taken: m[p][q] is GMAT(ROW_ORDER(p+1),
+// COLUMN_ORDER(q+1)). Every element goes through the same operations in the
+// same order as it would in place; at the end GMAT receives the reduced system
+// and X the solution. N > 0: a system of N equations (LB = N + 1), whose loops
+// then have fixed counts; N = 0: lv equations and the right-hand side in
+// column lb.
+template <int N> void solve(int lv_given, int lb_given) {
+    auto& e = cs.eq;
+    const int lv = N > 0 ? N : lv_given;
+    const int lb = N > 0 ? N + 1 : lb_given;
     constexpr int W = cap::GMAT_COLUMNS;
     Real* const g = e.GMAT.data(); // GMAT(i, j) at [(i - 1) * W + (j - 1)]
     Real m[cap::VARIABLES][cap::GMAT_COLUMNS];
@@ -29,11 +30,14 @@ void SLE() {
     }
     for (int q = 0; q < lb; ++q) co[q] = q + 1;
 
+#pragma GCC unroll 10
     for (int k = 0; k < lv; ++k) {
         // Pivot: the last element of largest magnitude, rows outer, columns inner.
         Real big = 0, abig = 0;
         int rpos = k, cpos = k;
+#pragma GCC unroll 10
         for (int p = k; p < lv; ++p) {
+#pragma GCC unroll 10
             for (int q = k; q < lv; ++q) {
                 const Real a = std::fabs(m[p][q]);
                 if (a >= abig) {
@@ -55,19 +59,24 @@ void SLE() {
 
         Real* const pr = m[k];
         const Real piv = big == 0 ? 1.0f : big;
+#pragma GCC unroll 11
         for (int q = k; q < lb; ++q) pr[q] = pr[q] / piv;
         if (k == lv - 1) break;
 
+#pragma GCC unroll 10
         for (int p = k + 1; p < lv; ++p) {
             Real* const gp = m[p];
             const Real f = gp[k];
+#pragma GCC unroll 11
             for (int q = k + 1; q < lb; ++q) gp[q] = gp[q] - f * pr[q];
         }
     }
 
     Real* const x = e.X.data(); // X(j) at [j - 1]
+#pragma GCC unroll 10
     for (int p = lv - 1; p >= 0; --p) {
         Real sum = 0;
+#pragma GCC unroll 10
         for (int q = p + 1; q < lv; ++q) sum += m[p][q] * x[co[q] - 1];
         x[co[p] - 1] = m[p][lb - 1] - sum;
     }
@@ -77,6 +86,27 @@ void SLE() {
         e.ROW_ORDER(p + 1) = ro[p];
     }
     for (int q = 0; q < lb; ++q) e.COLUMN_ORDER(q + 1) = co[q];
+}
+
+// Systems up to this size are solved with fixed loop counts.
+constexpr int FIXED_SIZES = 10;
+
+} // namespace
+
+void SLE() {
+    auto& e = cs.eq;
+    const int lv = e.LV, lb = e.LB;
+    if (lv < 0 || lv > cap::VARIABLES) table_index_fault("table", lv, cap::VARIABLES);
+    if (lv >= 1 && (lb <= lv || lb > cap::GMAT_COLUMNS))
+        table_index_fault("table column", lb, cap::GMAT_COLUMNS);
+    if (lv >= 1 && lv <= FIXED_SIZES && lb == lv + 1) {
+        [&]<int... K>(std::integer_sequence<int, K...>) {
+            ((lv == K + 1 ? solve<K + 1>(lv, lb) : void()), ...);
+        }
+        (std::make_integer_sequence<int, FIXED_SIZES>());
+        return;
+    }
+    solve<0>(lv, lb);
 }
 
 } // namespace kalp
