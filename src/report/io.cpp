@@ -59,6 +59,8 @@ std::string_view unit_file_name(int unit) {
     }
 }
 
+constexpr std::size_t REPORT_BUFFER = 1 << 16;
+
 struct Io::Impl {
     // A text input file, read a block at a time; `record` holds the record
     // last taken.
@@ -77,6 +79,7 @@ struct Io::Impl {
         }
     };
     TextUnit data, answer, card;
+    std::vector<char> report_buffer; // declared before the stream that uses it
     std::ofstream report;
     bool report_open = false;
     bool console_line_open = false; // the console cursor stands after text
@@ -229,15 +232,29 @@ void Io::write_line(int unit, std::string_view line, bool stay_open) {
     }
     if (unit == unit::REPORT_FILE) {
         if (!impl_->report_open) {
+            // A large buffer: the report goes to the file in few writes.
+            impl_->report_buffer.resize(REPORT_BUFFER);
+            impl_->report.rdbuf()->pubsetbuf(impl_->report_buffer.data(),
+                                             static_cast<std::streamsize>(REPORT_BUFFER));
             impl_->report.open(dir_ / "FORT.3", std::ios::out | std::ios::trunc | std::ios::binary);
             if (!impl_->report) fatal("UNIT 3 (FORT.3): CANNOT CREATE THE REPORT FILE");
             impl_->report_open = true;
         }
-        if (impl_->report_line_open) impl_->report << '\n';
-        impl_->report << line;
+        // Straight into the file's buffer; a refused write marks the stream.
+        std::ofstream& r = impl_->report;
+        bool written = static_cast<bool>(r);
+        try {
+            std::streambuf* b = r.rdbuf();
+            const auto n = static_cast<std::streamsize>(line.size());
+            if (written && impl_->report_line_open) written = b->sputc('\n') == '\n';
+            if (written) written = b->sputn(line.data(), n) == n;
+            if (written && !stay_open) written = b->sputc('\n') == '\n';
+        } catch (...) {
+            written = false;
+        }
+        if (!written) r.setstate(std::ios::badbit);
         impl_->report_line_open = stay_open;
-        if (!stay_open) impl_->report << '\n';
-        if (!impl_->report) fatal("UNIT 3 (FORT.3): CANNOT WRITE THE REPORT FILE");
+        if (!r) fatal("UNIT 3 (FORT.3): CANNOT WRITE THE REPORT FILE");
         return;
     }
     throw std::logic_error("not a text output unit: " + std::to_string(unit));

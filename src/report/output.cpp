@@ -3,8 +3,9 @@
 // and empties the block.
 #include "report/output.hpp"
 
+#include <array>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "report/clock.hpp"
 #include "report/record.hpp"
@@ -31,15 +32,31 @@ constexpr QuantityRow QUANTITY_ROWS[] = {
     {" RHO PROD(#/F3)", 10}, {" cp-g  c/100g-K", 11},
 };
 
+// The values of one line: the three label pieces or two name words, and up
+// to six columns (two words each in the heading).
+class Values {
+  public:
+    void clear() { n_ = 0; }
+    void emplace_back(rec::Out v) {
+        if (n_ == static_cast<int>(v_.size())) table_index_fault("table", n_ + 1, n_);
+        v_[static_cast<std::size_t>(n_++)] = v;
+    }
+    operator std::span<const rec::Out>() const { return {v_.data(), static_cast<std::size_t>(n_)}; }
+
+  private:
+    std::array<rec::Out, 3 + 2 * cap::RESULT_COLUMNS> v_{};
+    int n_ = 0;
+};
+
 // A 15-character label as the three A5 pieces of the row layout.
-void add_label(std::vector<rec::Out>& v, std::string_view label) {
+void add_label(Values& v, std::string_view label) {
     v.emplace_back(label.substr(0, 5));
     v.emplace_back(label.substr(5, 5));
     v.emplace_back(label.substr(10, 5));
 }
 
 void write_label_line(int unit, std::string_view label) {
-    std::vector<rec::Out> v;
+    Values v;
     add_label(v, label);
     rec::write(unit, ROW_LAYOUT, v);
 }
@@ -62,7 +79,9 @@ void write_species_rows(int unit, int count, const Table& table, int points, int
             lines = 0;
         }
         if (!printed(k, points)) continue;
-        std::vector<rec::Out> v{th.SPECIES_NAME1(k), th.SPECIES_NAME2(k)};
+        Values v;
+        v.emplace_back(th.SPECIES_NAME1(k));
+        v.emplace_back(th.SPECIES_NAME2(k));
         for (int p = 1; p <= points; ++p) v.emplace_back(table(k, p));
         rec::write(unit, SPECIES_LAYOUT, v);
         ++lines;
@@ -86,7 +105,7 @@ void OUTPUT() {
         // A detonation composition table: no heading and no quantity rows.
         lines = cs.input.COMMENT_LINE_COUNT - 2;
     } else {
-        std::vector<rec::Out> v;
+        Values v;
         for (int p = 1; p <= points; ++p) {
             v.emplace_back(rp.RESULT_LABEL1(p));
             v.emplace_back(rp.RESULT_LABEL2(p));

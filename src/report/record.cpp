@@ -16,6 +16,7 @@
 #include <cstring>
 #include <limits>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -884,52 +885,150 @@ std::uint64_t round_half_away(double x) {
     return x - static_cast<double>(n) >= 0.5 ? n + 1 : n;
 }
 
+// The text of the lines of one write, grown as needed and written through
+// plain pointers.
+class Buffer {
+  public:
+    // n characters of room at the end, to be written by the caller; SLACK
+    // more may be written past them (they are not part of the text).
+    static constexpr std::size_t SLACK = 16;
+    char* room(std::size_t n) {
+        if (size_ + n + SLACK > cap_) grow(size_ + n + SLACK);
+        char* r = data_.get() + size_;
+        size_ += n;
+        return r;
+    }
+    void append(const char* s, std::size_t n) {
+        if (n != 0) std::memcpy(room(n), s, n);
+    }
+    void append(std::string_view s) { append(s.data(), s.size()); }
+    void fill(std::size_t n, char c) {
+        if (n != 0) std::memset(room(n), c, n);
+    }
+    void clear() { size_ = 0; }
+    std::size_t size() const { return size_; }
+    std::string_view view(std::size_t begin, std::size_t end) const {
+        return {data_.get() + begin, end - begin};
+    }
+
+  private:
+    void grow(std::size_t need) {
+        std::size_t cap = cap_ < 256 ? 256 : cap_;
+        while (cap < need) cap *= 2;
+        auto bigger = std::make_unique<char[]>(cap);
+        if (size_ != 0) std::memcpy(bigger.get(), data_.get(), size_);
+        data_ = std::move(bigger);
+        cap_ = cap;
+    }
+    std::unique_ptr<char[]> data_;
+    std::size_t size_ = 0, cap_ = 0;
+};
+
+// n blanks from p, written eight at a time (up to seven more may follow
+// them, within the buffer's slack or the field written next).
+void blanks(char* p, int n) {
+    constexpr char EIGHT[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+    for (int i = 0; i < n; i += 8) std::memcpy(p + i, EIGHT, 8);
+}
+
 // The field `body` (len characters) right-justified in w columns, or w
 // asterisks when it does not fit.
-void put_fitted(std::string& out, const char* body, int len, int w) {
+void put_fitted(Buffer& out, const char* body, int len, int w) {
+    if (w <= 0) return;
+    char* p = out.room(static_cast<std::size_t>(w));
     if (len > w) {
-        out.append(static_cast<std::size_t>(w), '*');
+        std::memset(p, '*', static_cast<std::size_t>(w));
         return;
     }
-    out.append(static_cast<std::size_t>(w - len), ' ');
-    out.append(body, static_cast<std::size_t>(len));
+    std::memset(p, ' ', static_cast<std::size_t>(w - len));
+    std::memcpy(p + (w - len), body, static_cast<std::size_t>(len));
+}
+
+// "00" to "99".
+constexpr char DIGIT_PAIRS[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233"
+    "34353637383940414243444546474849505152535455565758596061626364656667"
+    "6869707172737475767778798081828384858687888990919293949596979899";
+
+// 10^k as integers, k = 0..19.
+constexpr std::uint64_t POW10_INT[] = {1ull,
+                                       10ull,
+                                       100ull,
+                                       1000ull,
+                                       10000ull,
+                                       100000ull,
+                                       1000000ull,
+                                       10000000ull,
+                                       100000000ull,
+                                       1000000000ull,
+                                       10000000000ull,
+                                       100000000000ull,
+                                       1000000000000ull,
+                                       10000000000000ull,
+                                       100000000000000ull,
+                                       1000000000000000ull,
+                                       10000000000000000ull,
+                                       100000000000000000ull,
+                                       1000000000000000000ull,
+                                       10000000000000000000ull};
+
+// The decimal digits of n: 0 for n = 0.
+int digit_count(std::uint64_t n) {
+    int nd = 0;
+    while (nd < 20 && n >= POW10_INT[nd]) ++nd;
+    return nd;
+}
+
+// The last `count` decimal digits of q (zeros once q runs out), written
+// right to left ending before p; q keeps the digits above them.
+char* digits_before(char* p, std::uint64_t& q, int count) {
+    for (; count >= 2; count -= 2) {
+        const auto r = static_cast<std::size_t>(q % 100);
+        q /= 100;
+        p -= 2;
+        std::memcpy(p, DIGIT_PAIRS + 2 * r, 2);
+    }
+    if (count == 1) {
+        *--p = static_cast<char>('0' + q % 10);
+        q /= 10;
+    }
+    return p;
 }
 
 // Fw.d the short way; false when the value needs the exact way.
-bool put_f_short(std::string& out, double value, int w, int d) {
+bool put_f_short(Buffer& out, double value, int w, int d) {
     if (d > EXACT_SCALE || !single_precision(value) || !std::isfinite(value)) return false;
     const double x = std::fabs(value) * POW10[d];
     if (!(x < 1e18)) return false;
     const std::uint64_t n = round_half_away(x);
-    // Built from the right: d decimals, the point, the integer digits.
-    char buf[48];
-    char* end = buf + sizeof buf;
-    char* p = end;
-    std::uint64_t q = n;
-    for (int i = 0; i < d; ++i) {
-        *--p = static_cast<char>('0' + q % 10);
-        q /= 10;
-    }
-    *--p = '.';
-    const bool integer_digits = q > 0;
-    for (; q > 0; q /= 10) *--p = static_cast<char>('0' + q % 10);
+    // The field: [blanks][-][0]integer digits.d decimals; the integer digits
+    // are those of n above its last d, the leading zero is there when there
+    // are none (and it fits, or d = 0).
+    const int nd = digit_count(n);
+    const int integer_digits = nd > d ? nd - d : 0;
     const bool negative = std::signbit(value) && n != 0;
-    int len = static_cast<int>(end - p);
-    if (!integer_digits && (d == 0 || len + (negative ? 1 : 0) < w)) {
-        *--p = '0';
-        ++len;
+    const int body = integer_digits + 1 + d;
+    const bool zero = integer_digits == 0 && (d == 0 || body + (negative ? 1 : 0) < w);
+    const int len = body + (zero ? 1 : 0) + (negative ? 1 : 0);
+    if (w <= 0) return true;
+    char* const f = out.room(static_cast<std::size_t>(w));
+    if (len > w) {
+        std::memset(f, '*', static_cast<std::size_t>(w));
+        return true;
     }
-    if (negative) {
-        *--p = '-';
-        ++len;
-    }
-    put_fitted(out, p, len, w);
+    blanks(f, w - len);
+    std::uint64_t q = n;
+    char* p = digits_before(f + w, q, d);
+    *--p = '.';
+    p = digits_before(p, q, integer_digits);
+    if (zero) *--p = '0';
+    if (negative) *--p = '-';
     return true;
 }
 
 // Ew.d with scale factor `scale` the short way; false when the value needs
 // the exact way.
-bool put_e_short(std::string& out, double value, int w, int d, int scale) {
+bool put_e_short(Buffer& out, double value, int w, int d, int scale) {
     if (!single_precision(value) || !std::isfinite(value)) return false;
     const int n = scale <= 0 ? d + scale : d + 1; // significant digits
     if (n < 1 || n > 15 || scale > n) return false;
@@ -985,52 +1084,57 @@ bool put_e_short(std::string& out, double value, int w, int d, int scale) {
     return true;
 }
 
-void put_f(std::string& out, double value, int w, int d) {
-    if (!put_f_short(out, value, w, d)) out += edit_f_exact(value, w, d);
+void put_f(Buffer& out, double value, int w, int d) {
+    if (!put_f_short(out, value, w, d)) out.append(edit_f_exact(value, w, d));
 }
 
-void put_e(std::string& out, double value, int w, int d, int scale) {
-    if (!put_e_short(out, value, w, d, scale)) out += edit_e_exact(value, w, d, scale);
+void put_e(Buffer& out, double value, int w, int d, int scale) {
+    if (!put_e_short(out, value, w, d, scale)) out.append(edit_e_exact(value, w, d, scale));
 }
 
 } // namespace
 
 std::string edit_f(double value, int w, int d) {
-    std::string s;
-    put_f(s, value, w, d);
-    return s;
+    Buffer b;
+    put_f(b, value, w, d);
+    return std::string(b.view(0, b.size()));
 }
 
 std::string edit_e(double value, int w, int d, int scale) {
-    std::string s;
-    put_e(s, value, w, d, scale);
-    return s;
+    Buffer b;
+    put_e(b, value, w, d, scale);
+    return std::string(b.view(0, b.size()));
 }
 
 namespace {
 
-void put_text(std::string& out, std::string_view item, int w) {
+void put_text(Buffer& out, std::string_view item, int w) {
     // w < L: the leftmost w characters; w >= L: w - L blanks, then the item.
     if (w <= 0) {
-        out += item;
+        out.append(item);
         return;
     }
     const std::size_t W = static_cast<std::size_t>(w);
     if (W < item.size()) {
-        out += item.substr(0, W);
+        out.append(item.substr(0, W));
         return;
     }
-    out.append(W - item.size(), ' ');
-    out += item;
+    char* p = out.room(W);
+    blanks(p, static_cast<int>(W - item.size()));
+    char* q = p + (W - item.size());
+    if (item.size() == 4)
+        std::memcpy(q, item.data(), 4); // a word
+    else if (!item.empty())
+        std::memcpy(q, item.data(), item.size());
 }
 
-void put_int(std::string& out, int v, int w) {
+void put_int(Buffer& out, int v, int w) {
     char buf[16];
     const auto res = std::to_chars(buf, buf + sizeof buf, v);
     put_fitted(out, buf, static_cast<int>(res.ptr - buf), w);
 }
 
-void write_item(std::string& out, const Layout& lay, const Item& it, const Out& v, int scale) {
+void write_item(Buffer& out, const Layout& lay, const Item& it, const Out& v, int scale) {
     switch (it.kind) {
     case Kind::A:
         if (auto* w = std::get_if<Word>(&v)) return put_text(out, w->view(), it.w);
@@ -1057,7 +1161,7 @@ void write_item(std::string& out, const Layout& lay, const Item& it, const Out& 
 // The lines of one formatted write, kept in one text with the end of each
 // line; reused from write to write.
 struct Lines {
-    std::string text;
+    Buffer text;
     std::vector<std::size_t> ends;
     void clear() {
         text.clear();
@@ -1066,8 +1170,7 @@ struct Lines {
     void end_line() { ends.push_back(text.size()); }
     std::size_t count() const { return ends.size(); }
     std::string_view line(std::size_t i) const {
-        const std::size_t begin = i == 0 ? 0 : ends[i - 1];
-        return std::string_view(text).substr(begin, ends[i] - begin);
+        return text.view(i == 0 ? 0 : ends[i - 1], ends[i]);
     }
 };
 
@@ -1078,7 +1181,7 @@ void format_into(Lines& out, const Layout& lay, std::span<const Out> values, boo
     bool open = false;
     int scale = 0;
     std::size_t k = 0;
-    std::string& line = out.text;
+    Buffer& line = out.text;
     for (std::size_t i = 0;;) {
         if (i == node.items.size()) {
             if (k == values.size()) break;
@@ -1091,10 +1194,10 @@ void format_into(Lines& out, const Layout& lay, std::span<const Out> values, boo
         const Item& it = node.items[i++];
         switch (it.kind) {
         case Kind::X:
-            line.append(static_cast<std::size_t>(it.w), ' ');
+            line.fill(static_cast<std::size_t>(it.w), ' ');
             break;
         case Kind::LIT:
-            line += it.lit;
+            line.append(it.lit);
             break;
         case Kind::SLASH:
             out.end_line();
