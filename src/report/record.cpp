@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -454,6 +455,23 @@ bool to_single(double m, long exp10, bool neg, Real& out) {
     return true;
 }
 
+// The eight characters at p when all are digits: their value, found for all
+// eight at once in one 64-bit word (first character in the lowest byte).
+bool eight_digits(const char* p, std::uint64_t& value) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, 8);
+    // Every byte within '0'..'9': no byte of v - '0'... nor of v + 0x46... has its top bit.
+    if (((v + 0x4646464646464646u) | (v - 0x3030303030303030u)) & 0x8080808080808080u) return false;
+    v -= 0x3030303030303030u;
+    v = (v * 10) + (v >> 8); // pairs of digits in every other byte
+    v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+         (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >>
+        32;
+    value = v & 0xFFFFFFFFu;
+    return true;
+}
+
 bool parse_real_short(std::string_view field, int d, Real& out) {
     const char* p = field.data();
     const char* const end = p + field.size();
@@ -477,10 +495,20 @@ bool parse_real_short(std::string_view field, int d, Real& out) {
             ++digits;
         }
         if (q != end && *q == '.') {
-            for (++q; q != end && static_cast<unsigned>(static_cast<unsigned char>(*q) - 48u) <= 9;
-                 ++q) {
-                m = m * 10 + static_cast<unsigned>(*q - '0');
-                ++frac;
+            for (++q;;) {
+                std::uint64_t eight = 0;
+                if (end - q >= 8 && eight_digits(q, eight)) {
+                    m = m * 100000000u + eight;
+                    frac += 8;
+                    q += 8;
+                } else if (q != end &&
+                           static_cast<unsigned>(static_cast<unsigned char>(*q) - 48u) <= 9) {
+                    m = m * 10 + static_cast<unsigned>(*q - '0');
+                    ++frac;
+                    ++q;
+                } else {
+                    break;
+                }
             }
             digits += frac;
         } else {
