@@ -956,7 +956,15 @@ class Buffer {
 // them, within the buffer's slack or the field written next).
 void blanks(char* p, int n) {
     constexpr char EIGHT[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
-    for (int i = 0; i < n; i += 8) std::memcpy(p + i, EIGHT, 8);
+    if (n > 32) {
+        std::memset(p, ' ', static_cast<std::size_t>(n));
+        return;
+    }
+    // Up to four words of eight, without a call.
+    if (n > 0) std::memcpy(p, EIGHT, 8);
+    if (n > 8) std::memcpy(p + 8, EIGHT, 8);
+    if (n > 16) std::memcpy(p + 16, EIGHT, 8);
+    if (n > 24) std::memcpy(p + 24, EIGHT, 8);
 }
 
 // The field `body` (len characters) right-justified in w columns, or w
@@ -1002,9 +1010,10 @@ constexpr std::uint64_t POW10_INT[] = {1ull,
 
 // The decimal digits of n: 0 for n = 0.
 int digit_count(std::uint64_t n) {
-    int nd = 0;
-    while (nd < 20 && n >= POW10_INT[nd]) ++nd;
-    return nd;
+    if (n == 0) return 0;
+    // log10(2) ~ 1233/4096: t is the count for the bit length, or one less.
+    const int t = (64 - std::countl_zero(n)) * 1233 >> 12;
+    return t < 20 && n >= POW10_INT[t] ? t + 1 : t;
 }
 
 // The last `count` decimal digits of q (zeros once q runs out), written
