@@ -652,6 +652,19 @@ TEST_F(IoFixture, ReportFileKeepsTheControlColumn) {
     EXPECT_EQ(file("FORT.3"), " FIRST\n0SECOND\n1THIRD\n  12.50\n AB\n");
 }
 
+TEST_F(IoFixture, AReportThatCannotBeWrittenEndsTheRun) {
+    // A device that takes no data: the writes fail once the file's buffer
+    // goes to it.
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    std::filesystem::create_symlink("/dev/full", dir_ / "FORT.3");
+    try {
+        for (int i = 0; i < 100000; ++i) rec::write(3, "(1X,I6,93X)", {i});
+        FAIL() << "no diagnostic";
+    } catch (const RunEnd& e) {
+        EXPECT_EQ(e.diagnostic, "UNIT 3 (FORT.3): CANNOT WRITE THE REPORT FILE");
+    }
+}
+
 TEST_F(IoFixture, UnitReadsAndTheirDiagnostics) {
     put("PYRCAL.DAT", "");
     put("INPUT.DAT", "CHP     100.\r\n 1\nXEQ\n  1x\n");
