@@ -96,6 +96,15 @@ void evaluate_species(int k, const Basis& b, Real rt) {
     evaluate(k, b, rt, cs.run.RGAS);
 }
 
+void evaluate_species_list(const int* species, int n, const Basis& b, Real rt) {
+    for (int i = 0; i < n; ++i)
+        if (species[i] < 1 || species[i] > cap::SPECIES)
+            table_index_fault("table", species[i], cap::SPECIES);
+    const Real rgas = cs.run.RGAS;
+    const Basis local = b;
+    for (int i = 0; i < n; ++i) evaluate(species[i], local, rt, rgas);
+}
+
 void evaluate_species_range(int first, int last, const Basis& b, Real rt) {
     if (last < first) return;
     if (first < 1) table_index_fault("table", first, cap::SPECIES);
@@ -128,15 +137,6 @@ Active::Active() {
     muoff_ = e.MUOFF.data();
     dlny_ = e.DLNY.data();
     atoms_ = cs.thermo.SPECIES_ATOMS.data();
-}
-
-bool ionic(int k) {
-    const int ne = cs.thermo.CASE_ELEMENT_COUNT;
-    return cs.run.ION_OPTION != 0 && ne >= 1 && cs.thermo.SPECIES_ATOMS(k, ne) != 0.0f;
-}
-
-bool has_condensed() {
-    return cs.thermo.SPECIES_COUNT >= cs.thermo.FIRST_CONDENSED && cs.thermo.FIRST_CONDENSED >= 1;
 }
 
 } // namespace kalp::eqs

@@ -183,17 +183,29 @@ void gas_check() {
     // reaches TOL from z = ln(TOL/YBAR) on.
     const Real z_tol = std::log(e.TOL / e.YBAR);
     bool entered = false;
-    for (int k = 1; k <= th.GAS_SPECIES_COUNT; ++k) {
-        if (active(k) != 0 || ionic(k)) continue;
-        evaluate_species(k, b, rt);
-        Real z = 0;
-        for (int el = 1; el <= ne; ++el) z += e.X(e.IMOLES + el) * th.SPECIES_ATOMS(k, el);
-        z = z - lnp - e.GRT(k);
-        if (z >= z_tol) {
-            e.Y(k) = e.TOL;
-            entered = true;
+    // The inactive gases, evaluated together.
+    int inactive[cap::SPECIES];
+    int n = 0;
+    for (int k = 1; k <= th.GAS_SPECIES_COUNT; ++k)
+        if (active(k) == 0 && !ionic(k)) inactive[n++] = k;
+    evaluate_species_list(inactive, n, b, rt);
+    with_element_count(ne, [&](auto count) {
+        constexpr int m = decltype(count)::value;
+        Real pi[m > 0 ? m : 1];
+        for (int el = 0; el < m; ++el) pi[el] = e.X(e.IMOLES + 1 + el);
+        const Real* const atoms = th.SPECIES_ATOMS.data();
+        for (int i = 0; i < n; ++i) {
+            const int k = inactive[i];
+            const Real* ak = atoms + (k - 1) * cap::CASE_ELEMENTS;
+            Real z = 0;
+            for (int el = 0; el < m; ++el) z += pi[el] * ak[el];
+            z = z - lnp - e.GRT(k);
+            if (z >= z_tol) {
+                e.Y(k) = e.TOL;
+                entered = true;
+            }
         }
-    }
+    });
     if (!entered) return;
     gas_list_rebuild();
     list_rebuild();

@@ -36,13 +36,19 @@ Basis basis_at(Real t);
 // C, H, S, GRT of species k from the basis; rt is 1.98726*T at the true
 // temperature. A hot basis extends the 6000 K values linearly.
 void evaluate_species(int k, const Basis& b, Real rt);
-// The same for species first..last.
+// The same for species first..last, and for the n species listed.
 void evaluate_species_range(int first, int last, const Basis& b, Real rt);
+void evaluate_species_list(const int* species, int n, const Basis& b, Real rt);
 
 // True when species k carries charge (ion option on, last case element).
-bool ionic(int k);
+inline bool ionic(int k) {
+    const int ne = cs.thermo.CASE_ELEMENT_COUNT;
+    return cs.run.ION_OPTION != 0 && ne >= 1 && cs.thermo.SPECIES_ATOMS(k, ne) != 0.0f;
+}
 // True when the case has condensed candidates.
-bool has_condensed();
+inline bool has_condensed() {
+    return cs.thermo.SPECIES_COUNT >= cs.thermo.FIRST_CONDENSED && cs.thermo.FIRST_CONDENSED >= 1;
+}
 
 // Gas-list rebuild: active gases by index into LIST(1..NGIN).
 void gas_list_rebuild();
