@@ -118,10 +118,14 @@ Active::Active() {
     auto& e = cs.eq;
     const int n = std::max(e.NGIN, e.NSIN);
     if (n > cap::SPECIES) table_index_fault("table", n, cap::SPECIES);
-    for (int i = 1; i <= n; ++i) {
-        const int k = e.LIST(i);
-        if (k < 1 || k > cap::SPECIES) table_index_fault("table", k, cap::SPECIES);
-    }
+    const int* list = e.LIST.data();
+    unsigned outside = 0; // any k - 1 outside 0..SPECIES-1, one test for the whole list
+    for (int i = 0; i < n; ++i)
+        outside |= static_cast<unsigned>(static_cast<unsigned>(list[i] - 1) >= cap::SPECIES);
+    if (outside != 0)
+        for (int i = 0; i < n; ++i)
+            if (list[i] < 1 || list[i] > cap::SPECIES)
+                table_index_fault("table", list[i], cap::SPECIES);
     const int ne = cs.thermo.CASE_ELEMENT_COUNT;
     if (ne < 0 || ne > cap::CASE_ELEMENTS)
         table_index_fault("table column", ne, cap::CASE_ELEMENTS);
