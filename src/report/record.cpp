@@ -630,6 +630,7 @@ class Reader {
     void next_record() {
         rec_ = src_.next();
         pos_ = 0;
+        commas_ = !rec_.empty() && std::memchr(rec_.data(), ',', rec_.size()) != nullptr;
     }
 
     // The part within the record of the w columns from the current position
@@ -651,7 +652,8 @@ class Reader {
         }
         const char* first = rec_.data() + pos_;
         const std::size_t n = stop - pos_;
-        const auto* comma = static_cast<const char*>(std::memchr(first, ',', n));
+        const auto* comma =
+            commas_ ? static_cast<const char*>(std::memchr(first, ',', n)) : nullptr;
         if (comma != nullptr) {
             std::string_view f(first, static_cast<std::size_t>(comma - first));
             pos_ += f.size() + 1;
@@ -672,6 +674,7 @@ class Reader {
     const Layout& lay_;
     std::string_view rec_;
     std::size_t pos_ = 0;
+    bool commas_ = false; // the record has a comma somewhere
 };
 
 [[noreturn]] void mismatch(const Layout& lay, const char* what) {
