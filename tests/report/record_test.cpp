@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -225,6 +226,46 @@ TEST(RecordRead, TableOfCases) {
         ASSERT_EQ(got.size(), c.expected.size());
         for (std::size_t k = 0; k < got.size(); ++k)
             EXPECT_EQ(show(got[k]), show(c.expected[k])) << "item " << k + 1;
+    }
+}
+
+TEST(RecordRead, RealsAgainstCorrectlyRoundedConversion) {
+    // Fields as the data file and the cards write them (a point and eight
+    // decimals, exponents, many digits, values halfway between two singles),
+    // each read with F15.8 (or F30.0) and compared with the C++ library's
+    // correctly rounded conversion of the same digits.
+    std::uint32_t seed = 77;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    std::vector<std::string> fields;
+    char buf[64];
+    for (int i = 0; i < 4000; ++i) {
+        const double fixed = (static_cast<double>(next() % 2000000000u) - 1.0e9) / 1.0e8;
+        std::snprintf(buf, sizeof buf, "%15.8f", fixed);
+        fields.emplace_back(buf);
+        std::snprintf(buf, sizeof buf, "%.*E", static_cast<int>(next() % 12),
+                      std::ldexp(static_cast<double>(next() % 16777216u), int(next() % 200) - 100));
+        fields.emplace_back(buf);
+        // A value halfway between two singles, with 9 to 17 significant digits.
+        float lo = 0;
+        const std::uint32_t bits = 0x00800000u + next() % 0x7E000000u;
+        std::memcpy(&lo, &bits, sizeof lo);
+        const double mid =
+            (static_cast<double>(lo) + static_cast<double>(std::nextafter(lo, 2.0f * lo + 1.0f))) /
+            2;
+        std::snprintf(buf, sizeof buf, "%.*E", 8 + static_cast<int>(next() % 9), mid);
+        fields.emplace_back(buf);
+    }
+    for (const std::string& f : fields) {
+        SCOPED_TRACE(f);
+        std::string digits;
+        for (char c : f)
+            if (c != ' ' && c != '+') digits += c;
+        float expected = 0;
+        const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), expected);
+        if (res.ec != std::errc() || std::fabs(expected) > 3.0e38f) continue; // out of range
+        if (expected != 0 && std::fabs(expected) < 1.0e-37f) continue;        // below single range
+        const std::vector<V> got = read_items(f.size() <= 15 ? "(F15.8)" : "(F30.0)", {f}, "r");
+        ASSERT_EQ(show(got[0]), show(V(expected)));
     }
 }
 
