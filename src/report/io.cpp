@@ -173,6 +173,19 @@ bool Io::next_record(int unit, std::string_view& record, std::string_view what,
     constexpr std::size_t MAX_RECORD = 65536;
     std::string& rec = t.record;
     rec.clear();
+    // A record that lies whole in the block (and within MAX_RECORD) is taken
+    // where it lies.
+    if (t.begin != t.end) {
+        const char* p = t.block.data() + t.begin;
+        const std::size_t n = std::min(t.end - t.begin, MAX_RECORD + 1);
+        if (const auto* nl = static_cast<const char*>(std::memchr(p, '\n', n))) {
+            std::size_t len = static_cast<std::size_t>(nl - p);
+            t.begin += len + 1;
+            if (len > 0 && p[len - 1] == '\r') --len;
+            record = std::string_view(p, len);
+            return true;
+        }
+    }
     bool any = false;
     for (;;) {
         if (t.begin == t.end && !fill()) break;
