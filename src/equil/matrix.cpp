@@ -278,13 +278,15 @@ template <int NE> void matrix_build_n() {
             sumay[el] = sh[el] = smu[el] = 0;
             for (int e2 = 0; e2 <= el; ++e2) aa[el][e2] = 0;
         }
+        // A gas without element el adds exact zeros to that row's sums (its
+        // amount, enthalpy and potential are finite), which leave them as they
+        // are: every gas goes through every row, without a test.
         for (int i = 1; i <= ngin; ++i) {
             const int k = a.LIST(i);
             const Real* ak = a.ATOMS(k);
             const Real y = a.Y(k), h = a.H(k), mu = a.MUOFF(k);
             for (int el = 0; el < ne; ++el) {
                 const Real ay = ak[el] * y;
-                if (ay == 0) continue;
                 sumay[el] += ay;
                 sh[el] += ay * h;
                 smu[el] += ay * mu;

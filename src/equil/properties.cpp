@@ -8,6 +8,7 @@
 // (kcal/mol) and S1200.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "equil/constants.hpp"
 #include "equil/solver.hpp"
@@ -89,6 +90,67 @@ inline void evaluate(int k, const Basis& b, Real rt, Real rgas) {
     e.GRT.data()[k - 1] = hk / rt - sk / rgas;
 }
 
+// Four species at once, lane j holding species ks[j]: the same operations in
+// the same order as evaluate(), each lane rounded as the single species would
+// be, so that the results are those of four calls of evaluate().
+using Real4 = Real __attribute__((vector_size(4 * sizeof(Real))));
+
+inline Real4 splat(Real v) {
+    return Real4{v, v, v, v};
+}
+
+// Lane j of species ks[j]; Contiguous: ks[j] = ks[0] + j, whose columns are
+// then read and written four at a time.
+template <bool Contiguous>
+inline void evaluate4(const int* ks, const Basis& b, Real rt, Real rgas) {
+    auto& e = cs.eq;
+    const auto& th = cs.thermo;
+    const int off = b.high ? 0 : 5;
+    const Real* c0 = th.SPECIES_COEF.data()[ks[0] - 1].data() + off;
+    const Real* c1 = th.SPECIES_COEF.data()[ks[1] - 1].data() + off;
+    const Real* c2 = th.SPECIES_COEF.data()[ks[2] - 1].data() + off;
+    const Real* c3 = th.SPECIES_COEF.data()[ks[3] - 1].data() + off;
+    Real4 cp = splat(0), h = splat(0), s = splat(0);
+    for (int i = 0; i < 5; ++i) {
+        const Real4 ci = {c0[i], c1[i], c2[i], c3[i]};
+        cp += ci * splat(b.cp[i]);
+        s += ci * splat(b.s[i]);
+        h += ci * splat(b.h[i]);
+    }
+    const Real* h1200 = th.SPECIES_H1200.data();
+    const Real* s1200 = th.SPECIES_S1200.data();
+    Real4 h0, s0;
+    if constexpr (Contiguous) {
+        std::memcpy(&h0, h1200 + ks[0] - 1, sizeof h0);
+        std::memcpy(&s0, s1200 + ks[0] - 1, sizeof s0);
+    } else {
+        h0 = Real4{h1200[ks[0] - 1], h1200[ks[1] - 1], h1200[ks[2] - 1], h1200[ks[3] - 1]};
+        s0 = Real4{s1200[ks[0] - 1], s1200[ks[1] - 1], s1200[ks[2] - 1], s1200[ks[3] - 1]};
+    }
+    Real4 hk = splat(1000.0f) * (h0 + h);
+    Real4 sk = s0 + s;
+    if (b.hot) {
+        hk += splat(b.hot_dh) * cp;
+        sk += cp * splat(b.hot_lnr);
+    }
+    const Real4 grt = hk / splat(rt) - sk / splat(rgas);
+    if constexpr (Contiguous) {
+        const int k = ks[0] - 1;
+        std::memcpy(e.C.data() + k, &cp, sizeof cp);
+        std::memcpy(e.H.data() + k, &hk, sizeof hk);
+        std::memcpy(e.S.data() + k, &sk, sizeof sk);
+        std::memcpy(e.GRT.data() + k, &grt, sizeof grt);
+    } else {
+        for (int j = 0; j < 4; ++j) {
+            const int k = ks[j] - 1;
+            e.C.data()[k] = cp[j];
+            e.H.data()[k] = hk[j];
+            e.S.data()[k] = sk[j];
+            e.GRT.data()[k] = grt[j];
+        }
+    }
+}
+
 } // namespace
 
 void evaluate_species(int k, const Basis& b, Real rt) {
@@ -102,7 +164,9 @@ void evaluate_species_list(const int* species, int n, const Basis& b, Real rt) {
             table_index_fault("table", species[i], cap::SPECIES);
     const Real rgas = cs.run.RGAS;
     const Basis local = b;
-    for (int i = 0; i < n; ++i) evaluate(species[i], local, rt, rgas);
+    int i = 0;
+    for (; i + 4 <= n; i += 4) evaluate4<false>(species + i, local, rt, rgas);
+    for (; i < n; ++i) evaluate(species[i], local, rt, rgas);
 }
 
 void evaluate_species_range(int first, int last, const Basis& b, Real rt) {
@@ -111,7 +175,12 @@ void evaluate_species_range(int first, int last, const Basis& b, Real rt) {
     if (last > cap::SPECIES) table_index_fault("table", last, cap::SPECIES);
     const Real rgas = cs.run.RGAS;
     const Basis local = b; // kept in registers: no store to the species columns can touch it
-    for (int k = first; k <= last; ++k) evaluate(k, local, rt, rgas);
+    int k = first;
+    for (; k + 3 <= last; k += 4) {
+        const int ks[4] = {k, k + 1, k + 2, k + 3};
+        evaluate4<true>(ks, local, rt, rgas);
+    }
+    for (; k <= last; ++k) evaluate(k, local, rt, rgas);
 }
 
 Active::Active() {

@@ -91,9 +91,11 @@ void TOY() {
             // it is on its way there (exp(D - 1) Y beyond it: one that entered
             // with TOL far below its amount grows only (1 + (D - 1) LAMBDA)-fold
             // a step).
-            const bool counts =
-                y >= change_floor || y * std::exp(std::min(dm1, 60.0)) >= change_floor;
-            if (counts && std::fabs(dm1) > largest_change) largest_change = Real(std::fabs(dm1));
+            // (The test on the amount is made only for a change that would be
+            // the largest so far.)
+            if (std::fabs(dm1) > largest_change &&
+                (y >= change_floor || y * std::exp(std::min(dm1, 60.0)) >= change_floor))
+                largest_change = Real(std::fabs(dm1));
             if (d <= 0 && y > eqc::ION_FLOOR) {
                 const Real l = eqc::GAS_SHRINK / (1.0f - d);
                 if (l < lambda) lambda = l;

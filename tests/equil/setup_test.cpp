@@ -1,7 +1,9 @@
 // The set-up pass: species properties of both ranges, the 50 K floor and the
 // extension above 6000 K, the update levels, and the composition upkeep of a
 // full pass (trace-gas re-estimation, condensed candidates, lists).
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "equil/solver.hpp"
 #include "fixture.hpp"
@@ -102,6 +104,60 @@ TEST_F(EquilPass, AboveSixThousandKelvinTheDataAreExtendedLinearly) {
         EXPECT_NEAR(e.H(k), 1000 * h + cp * 1000, 0.05);
         EXPECT_NEAR(e.S(k), s + cp * std::log(7.0 / 6.0), 1e-4);
         EXPECT_NEAR(e.GRT(k), e.H(k) / (1.98726 * 7000) - e.S(k) / 1.98726, 1e-4);
+    }
+}
+
+TEST_F(EquilPass, SpeciesEvaluatedTogetherGetExactlyTheValuesOfOneAtATime) {
+    // The range and list evaluations work on four species at once; every
+    // species must come out bit for bit as evaluated alone, on both sets, above
+    // 6000 K and for the species left over after the groups of four.
+    elements({{"A", 10.0}});
+    std::vector<ConstCp> gases;
+    for (int k = 0; k < 23; ++k) gases.push_back({"X", {1}, 0, 0, 0});
+    species(gases);
+    auto& th = cs.thermo;
+    auto& e = cs.eq;
+    std::uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return Real(int(seed >> 8) % 200001 - 100000) / 3000.0f;
+    };
+    for (int k = 1; k <= 23; ++k) {
+        th.SPECIES_H1200(k) = next();
+        th.SPECIES_S1200(k) = 50 + next();
+        for (int i = 1; i <= 10; ++i) th.SPECIES_COEF(k)(i) = next() / 3;
+    }
+    const int list[] = {7, 3, 19, 1, 22, 5, 11, 12, 23, 2, 16, 9, 14};
+    for (double t : {300.0, 1199.0, 1200.0, 3456.7, 5999.0, 6000.0, 7500.0}) {
+        eqs::Basis b = eqs::basis_at(Real(std::min(t, 6000.0)));
+        if (t > 6000) {
+            b.hot = true;
+            b.hot_dh = Real((t / 1000 - 6) * 1000);
+            b.hot_lnr = Real(std::log(t / 6000));
+        }
+        const Real rt = 1.98726f * Real(t);
+        Real one[4][24];
+        for (int k = 1; k <= 23; ++k) {
+            eqs::evaluate_species(k, b, rt);
+            one[0][k] = e.C(k), one[1][k] = e.H(k), one[2][k] = e.S(k), one[3][k] = e.GRT(k);
+        }
+        auto same = [&](int k, const char* how) {
+            EXPECT_EQ(e.C(k), one[0][k]) << how << " C " << k << " at " << t;
+            EXPECT_EQ(e.H(k), one[1][k]) << how << " H " << k << " at " << t;
+            EXPECT_EQ(e.S(k), one[2][k]) << how << " S " << k << " at " << t;
+            EXPECT_EQ(e.GRT(k), one[3][k]) << how << " GRT " << k << " at " << t;
+        };
+        for (int first : {1, 2, 4}) {
+            e.C.fill(0), e.H.fill(0), e.S.fill(0), e.GRT.fill(0);
+            eqs::evaluate_species_range(first, 23, b, rt);
+            for (int k = first; k <= 23; ++k) same(k, "range");
+            for (int k = 1; k < first; ++k) EXPECT_EQ(e.C(k), 0.0f) << "outside the range";
+        }
+        for (int n : {13, 8, 3}) {
+            e.C.fill(0), e.H.fill(0), e.S.fill(0), e.GRT.fill(0);
+            eqs::evaluate_species_list(list, n, b, rt);
+            for (int i = 0; i < n; ++i) same(list[i], "list");
+        }
     }
 }
 
