@@ -57,10 +57,15 @@ void trace_build() {
 
 namespace {
 
-// MUOFF of active gas k in double from GRT, ln Y and lnpn = ln(P/YBAR).
-template <int NE> Real offset_potential(const Active& a, int k, double lnpn, const double* piref) {
-    const Real y = a.Y(k);
-    const double yln = y > 0 ? std::log(double(y)) : double(eqc::YLN_ABSENT);
+// ln Y of an active gas in double (the absent-gas value for Y = 0); its
+// single-precision rounding is YLN.
+inline double log_amount(Real y) {
+    return y > 0 ? std::log(double(y)) : double(eqc::YLN_ABSENT);
+}
+
+// MUOFF of active gas k in double from GRT, ln Y (yln) and lnpn = ln(P/YBAR).
+template <int NE>
+Real offset_potential(const Active& a, int k, double lnpn, double yln, const double* piref) {
     double mu = lnpn + double(a.GRT(k)) + yln;
     const Real* ak = a.ATOMS(k);
     for (int el = 0; el < NE; ++el) mu -= double(ak[el]) * piref[el];
@@ -232,11 +237,12 @@ template <int NE> void matrix_build_n() {
             const Real hy = y * a.H(k);
             a.HY(k) = hy;
             hbar += hy;
-            const Real yln = y > 0 ? std::log(y) : eqc::YLN_ABSENT;
+            const double yln_d = log_amount(y);
+            const Real yln = Real(yln_d);
             a.YLN(k) = yln;
             const Real mu = lnpn + a.GRT(k) + yln;
             a.MU(k) = mu;
-            const Real muoff = offset_potential<NE>(a, k, lnpn_d, piref);
+            const Real muoff = offset_potential<NE>(a, k, lnpn_d, yln_d, piref);
             a.MUOFF(k) = muoff;
             gsum += y * muoff;
             mu_most = std::max(mu_most, std::fabs(mu));
@@ -253,7 +259,7 @@ template <int NE> void matrix_build_n() {
             gsum = 0;
             for (int i = 1; i <= ngin; ++i) {
                 const int k = a.LIST(i);
-                const Real muoff = offset_potential<NE>(a, k, lnpn_d, piref);
+                const Real muoff = offset_potential<NE>(a, k, lnpn_d, log_amount(a.Y(k)), piref);
                 a.MUOFF(k) = muoff;
                 gsum += a.Y(k) * muoff;
             }
