@@ -1,6 +1,7 @@
 #include "equil/sle.hpp"
 
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "state/case_state.hpp"
@@ -8,6 +9,19 @@
 namespace kalp {
 
 namespace {
+
+using Real4 = Real __attribute__((vector_size(4 * sizeof(Real))));
+inline Real4 splat4(Real v) {
+    return Real4{v, v, v, v};
+}
+inline Real4 load4(const Real* p) {
+    Real4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline void store4(Real* p, Real4 v) {
+    std::memcpy(p, &v, sizeof v);
+}
 
 // The elimination on a copy m of the system whose rows and columns are
 // swapped as the pivots are taken: m[p][q] is GMAT(ROW_ORDER(p+1),
@@ -27,6 +41,9 @@ template <int N> void solve(int lv_given, int lb_given) {
     for (int p = 0; p < lv; ++p) {
         ro[p] = p + 1;
         for (int q = 0; q < lb; ++q) m[p][q] = g[p * W + q];
+        // Room for the last group of four columns of the row operations.
+        if constexpr (N > 0)
+            for (int q = lb; q < lb + 3; ++q) m[p][q] = 0;
     }
     for (int q = 0; q < lb; ++q) co[q] = q + 1;
 
@@ -59,16 +76,29 @@ template <int N> void solve(int lv_given, int lb_given) {
 
         Real* const pr = m[k];
         const Real piv = big == 0 ? 1.0f : big;
-#pragma GCC unroll 11
-        for (int q = k; q < lb; ++q) pr[q] = pr[q] / piv;
-        if (k == lv - 1) break;
-
+        if constexpr (N > 0) {
+            // The row operations four columns at a time: each element goes
+            // through the same division, product and difference as alone; the
+            // lanes beyond the right-hand side work on the spare columns.
+#pragma GCC unroll 3
+            for (int q = k; q < lb; q += 4) store4(pr + q, load4(pr + q) / splat4(piv));
+            if (k == lv - 1) break;
 #pragma GCC unroll 10
-        for (int p = k + 1; p < lv; ++p) {
-            Real* const gp = m[p];
-            const Real f = gp[k];
-#pragma GCC unroll 11
-            for (int q = k + 1; q < lb; ++q) gp[q] = gp[q] - f * pr[q];
+            for (int p = k + 1; p < lv; ++p) {
+                Real* const gp = m[p];
+                const Real4 f = splat4(gp[k]);
+#pragma GCC unroll 3
+                for (int q = k + 1; q < lb; q += 4)
+                    store4(gp + q, load4(gp + q) - f * load4(pr + q));
+            }
+        } else {
+            for (int q = k; q < lb; ++q) pr[q] = pr[q] / piv;
+            if (k == lv - 1) break;
+            for (int p = k + 1; p < lv; ++p) {
+                Real* const gp = m[p];
+                const Real f = gp[k];
+                for (int q = k + 1; q < lb; ++q) gp[q] = gp[q] - f * pr[q];
+            }
         }
     }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <random>
 #include <vector>
 
@@ -99,6 +101,95 @@ TEST(EquilSle, RandomWellConditionedSystemsMatchDoublePrecision) {
             for (int j = 0; j < n; ++j)
                 EXPECT_NEAR(cs.eq.X(j + 1), x[size_t(j)], 1e-5 * (1 + std::fabs(x[size_t(j)])))
                     << "n=" << n << " trial=" << trial << " j=" << j;
+        }
+    }
+}
+
+namespace {
+
+// The elimination written out in place with the order tables, step by step:
+// the reference for the solver's own arrangement of the same operations.
+struct InPlace {
+    Real g[24][25]{}; // g[i][j] = GMAT(i, j)
+    Real x[24]{};
+    int ro[24]{}, co[25]{};
+    void solve(int lv) {
+        const int lb = lv + 1;
+        for (int p = 1; p <= lv; ++p) ro[p] = p;
+        for (int p = 1; p <= lb; ++p) co[p] = p;
+        for (int k = 1; k <= lv; ++k) {
+            Real big = 0;
+            int r = k, c = k;
+            for (int i = k; i <= lv; ++i)
+                for (int j = k; j <= lv; ++j) {
+                    const Real a = g[ro[i]][co[j]];
+                    if (std::fabs(a) >= std::fabs(big)) big = a, r = i, c = j;
+                }
+            const int jr = ro[r], jc = co[c];
+            ro[r] = ro[k], ro[k] = jr;
+            co[c] = co[k], co[k] = jc;
+            const Real piv = big == 0 ? 1.0f : big;
+            for (int j = k; j <= lb; ++j) g[jr][co[j]] = g[jr][co[j]] / piv;
+            if (k == lv) break;
+            for (int i = k + 1; i <= lv; ++i) {
+                const Real f = g[ro[i]][jc];
+                for (int j = k + 1; j <= lb; ++j)
+                    g[ro[i]][co[j]] = g[ro[i]][co[j]] - f * g[jr][co[j]];
+            }
+        }
+        for (int p = lv; p >= 1; --p) {
+            Real sum = 0;
+            for (int q = p + 1; q <= lv; ++q) sum += g[ro[p]][co[q]] * x[co[q]];
+            x[co[p]] = g[ro[p]][lb] - sum;
+        }
+    }
+};
+
+} // namespace
+
+TEST(EquilSle, EverySizeGivesBitForBitTheInPlaceElimination) {
+    // Sizes with fixed loop counts and beyond them; entries drawn from a few
+    // values so that ties and zero pivots occur, and from a wide range.
+    std::mt19937 gen(2024);
+    const Real few[] = {0.0f, 1.0f, -1.0f, 2.0f, -2.0f, 0.5f};
+    for (int lv = 1; lv <= 14; ++lv) {
+        for (int trial = 0; trial < 200; ++trial) {
+            reset_state();
+            auto& e = cs.eq;
+            e.LV = lv;
+            e.LB = lv + 1;
+            InPlace ref;
+            for (int i = 1; i <= lv; ++i)
+                for (int j = 1; j <= lv + 1; ++j) {
+                    const Real v = trial % 2 == 0
+                                       ? few[gen() % 6]
+                                       : std::ldexp(Real(int(gen() % 2001) - 1000) / 999.0f,
+                                                    int(gen() % 21) - 10);
+                    e.GMAT(i, j) = ref.g[i][j] = v;
+                }
+            SLE();
+            ref.solve(lv);
+            for (int j = 1; j <= lv; ++j)
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(e.X(j)),
+                          std::bit_cast<std::uint32_t>(ref.x[j]))
+                    << "X(" << j << ") size " << lv << " trial " << trial;
+            for (int i = 1; i <= lv; ++i) {
+                ASSERT_EQ(e.ROW_ORDER(i), ref.ro[i]) << "size " << lv << " trial " << trial;
+                ASSERT_EQ(e.COLUMN_ORDER(i), ref.co[i]) << "size " << lv << " trial " << trial;
+                for (int j = 1; j <= lv + 1; ++j) {
+                    // The pivot column below the pivot is left as it is by the
+                    // reference and not read again: compare the rows the
+                    // elimination has finished with.
+                    bool left = false;
+                    for (int p = 1; p <= lv; ++p)
+                        if (ref.ro[p] == i)
+                            for (int q = 1; q < p; ++q) left = left || ref.co[q] == j;
+                    if (left) continue;
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(e.GMAT(i, j)),
+                              std::bit_cast<std::uint32_t>(ref.g[i][j]))
+                        << "GMAT(" << i << "," << j << ") size " << lv << " trial " << trial;
+                }
+            }
         }
     }
 }
