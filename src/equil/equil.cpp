@@ -22,7 +22,9 @@ bool solution_finite() {
     return true;
 }
 
-void iterate() {
+// Returns true when the point converged: its last pass was a confirmation
+// pass, which left the final sums (SBAR) of the point as they stand.
+bool iterate() {
     auto& e = cs.eq;
     const int ne = cs.thermo.CASE_ELEMENT_COUNT;
     const int itmax = cs.input.ITMAX;
@@ -68,16 +70,16 @@ void iterate() {
             // No correction can be applied: the point has not converged.
             e.ITER = itmax + 1;
             e.ICONV = -1;
-            return;
+            return false;
         }
         e.ICONV = 0;
         TOY();
         ++e.ITER;
-        if (e.ITER > itmax) return;
+        if (e.ITER > itmax) return false;
         if (e.ICONV == 0) SETUP1(); // confirmation pass
         if (e.ICONV == 0) eqs::gas_check();
         if (e.ICONV == 0) eqs::condensed_check();
-        if (e.ICONV == 0) return;
+        if (e.ICONV == 0) return true;
     }
 }
 
@@ -169,9 +171,13 @@ void EQUIL() {
         e.YTOT = e.YTOT_CHAMBER;
         e.GASMASS = e.GASMASS_CHAMBER;
     } else {
-        iterate();
+        const bool converged = iterate();
         ++rp.POINT;
-        SETUP1(); // final pass: SBAR of a converged point, or fresh sums
+        // Final pass: the fresh sums of a point that did not converge. A
+        // converged point has them from its confirmation pass (the checks
+        // after it touch only species outside the solution); under PAN the
+        // pass is made all the same, for its trace.
+        if (!converged || cs.run.DEBUG_PRINT != 0) SETUP1();
         eqs::phase_rule();
     }
 
