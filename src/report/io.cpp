@@ -79,11 +79,30 @@ struct Io::Impl {
         }
     };
     TextUnit data, answer, card;
-    std::vector<char> report_buffer; // declared before the stream that uses it
+    // FORT.3: its lines are gathered here and go to the (unbuffered) file
+    // REPORT_BUFFER characters at a time.
     std::ofstream report;
+    std::unique_ptr<char[]> report_text;
+    std::size_t report_used = 0;
     bool report_open = false;
     bool console_line_open = false; // the console cursor stands after text
     bool report_line_open = false;  // FORT.3's last line has no line end yet
+
+    ~Impl() { drain_report(); }
+
+    // The gathered lines to the file; a refused write marks the stream.
+    void drain_report() {
+        if (report_used == 0) return;
+        const auto n = static_cast<std::streamsize>(report_used);
+        report_used = 0;
+        bool written = static_cast<bool>(report);
+        try {
+            if (written) written = report.rdbuf()->sputn(report_text.get(), n) == n;
+        } catch (...) {
+            written = false;
+        }
+        if (!written) report.setstate(std::ios::badbit);
+    }
 
     TextUnit& text_unit(int unit) {
         switch (unit) {
@@ -140,7 +159,10 @@ bool Io::next_record(int unit, std::string_view& record, std::string_view what,
     // The dialog waits here for its next answer or card: the report reaches
     // the file first, so that FORT.3 stands complete at every step of the
     // dialog (the data file's reads need no flush).
-    if (unit != unit::DATA && impl_->report_open) impl_->report.flush();
+    if (unit != unit::DATA && impl_->report_open) {
+        impl_->drain_report();
+        impl_->report.flush();
+    }
     if (!t.opened) {
         open_existing(t.in, dir_ / std::string(unit_file_name(unit)), unit);
         t.opened = true;
@@ -216,6 +238,54 @@ void Io::rewind(int unit) {
     open_existing(t.in, dir_ / std::string(unit_file_name(unit)), unit);
 }
 
+// FORT.3: `text` (one or more lines, their line ends between them) after the
+// line end of the line before, and its own line end unless it stays open.
+void Io::put_report(std::string_view text, bool stay_open) {
+    Impl& f = *impl_;
+    if (!f.report_open) {
+        // Unbuffered: the lines are gathered in report_text instead.
+        f.report.rdbuf()->pubsetbuf(nullptr, 0);
+        f.report.open(dir_ / "FORT.3", std::ios::out | std::ios::trunc | std::ios::binary);
+        if (!f.report) fatal("UNIT 3 (FORT.3): CANNOT CREATE THE REPORT FILE");
+        f.report_text = std::make_unique<char[]>(REPORT_BUFFER);
+        f.report_open = true;
+    }
+    const std::size_t n = text.size();
+    if (f.report_used + n + 2 > REPORT_BUFFER) f.drain_report();
+    if (n + 2 <= REPORT_BUFFER) {
+        char* p = f.report_text.get() + f.report_used;
+        if (f.report_line_open) *p++ = '\n';
+        if (n != 0) std::memcpy(p, text.data(), n);
+        p += n;
+        if (!stay_open) *p++ = '\n';
+        f.report_used = static_cast<std::size_t>(p - f.report_text.get());
+    } else {
+        // Longer than the whole buffer (after the drain above, which left it
+        // empty): straight to the file.
+        std::ofstream& r = f.report;
+        bool written = static_cast<bool>(r);
+        try {
+            std::streambuf* b = r.rdbuf();
+            const auto len = static_cast<std::streamsize>(n);
+            if (written && f.report_line_open) written = b->sputc('\n') == '\n';
+            if (written) written = b->sputn(text.data(), len) == len;
+            if (written && !stay_open) written = b->sputc('\n') == '\n';
+        } catch (...) {
+            written = false;
+        }
+        if (!written) r.setstate(std::ios::badbit);
+    }
+    f.report_line_open = stay_open;
+    if (!f.report) fatal("UNIT 3 (FORT.3): CANNOT WRITE THE REPORT FILE");
+}
+
+void Io::write_report_lines(std::string_view lines, bool stay_open) {
+    poll_interrupt();
+    if (lines.empty()) return;
+    // The last line end is the one put_report adds (or leaves off).
+    put_report(lines.substr(0, lines.size() - 1), stay_open);
+}
+
 void Io::write_line(int unit, std::string_view line, bool stay_open) {
     poll_interrupt();
     char cc = line.empty() ? ' ' : line.front();
@@ -243,33 +313,7 @@ void Io::write_line(int unit, std::string_view line, bool stay_open) {
         (void)stay_open; // the console's line stays open until the next line
         return;
     }
-    if (unit == unit::REPORT_FILE) {
-        if (!impl_->report_open) {
-            // A large buffer: the report goes to the file in few writes.
-            impl_->report_buffer.resize(REPORT_BUFFER);
-            impl_->report.rdbuf()->pubsetbuf(impl_->report_buffer.data(),
-                                             static_cast<std::streamsize>(REPORT_BUFFER));
-            impl_->report.open(dir_ / "FORT.3", std::ios::out | std::ios::trunc | std::ios::binary);
-            if (!impl_->report) fatal("UNIT 3 (FORT.3): CANNOT CREATE THE REPORT FILE");
-            impl_->report_open = true;
-        }
-        // Straight into the file's buffer; a refused write marks the stream.
-        std::ofstream& r = impl_->report;
-        bool written = static_cast<bool>(r);
-        try {
-            std::streambuf* b = r.rdbuf();
-            const auto n = static_cast<std::streamsize>(line.size());
-            if (written && impl_->report_line_open) written = b->sputc('\n') == '\n';
-            if (written) written = b->sputn(line.data(), n) == n;
-            if (written && !stay_open) written = b->sputc('\n') == '\n';
-        } catch (...) {
-            written = false;
-        }
-        if (!written) r.setstate(std::ios::badbit);
-        impl_->report_line_open = stay_open;
-        if (!r) fatal("UNIT 3 (FORT.3): CANNOT WRITE THE REPORT FILE");
-        return;
-    }
+    if (unit == unit::REPORT_FILE) return put_report(line, stay_open);
     throw std::logic_error("not a text output unit: " + std::to_string(unit));
 }
 
@@ -279,10 +323,15 @@ void Io::finish() {
         impl_->console_line_open = false;
     }
     console_.flush();
-    if (impl_->report_open) {
-        if (impl_->report_line_open) impl_->report << '\n';
-        impl_->report_line_open = false;
-        impl_->report.flush();
+    Impl& f = *impl_;
+    if (f.report_open) {
+        if (f.report_line_open) {
+            if (f.report_used == REPORT_BUFFER) f.drain_report();
+            f.report_text[f.report_used++] = '\n';
+        }
+        f.report_line_open = false;
+        f.drain_report();
+        f.report.flush();
     }
 }
 

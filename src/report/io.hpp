@@ -79,6 +79,10 @@ class Io {
     // it is written as the first column. `stay_open` leaves the cursor after the
     // text (a prompt). Unit 3 writes to FORT.3, creating it on the first line.
     void write_line(int unit, std::string_view line, bool stay_open = false);
+    // Writes several lines to FORT.3 at once: `lines` holds them one after
+    // the other, each followed by its line end; the same as write_line(3, ...)
+    // for each of them (with `stay_open` for the last).
+    void write_report_lines(std::string_view lines, bool stay_open = false);
 
     // Flushes the report and ends the console's open line.
     void finish();
@@ -88,6 +92,7 @@ class Io {
 
   private:
     struct Impl;
+    void put_report(std::string_view text, bool stay_open);
     std::filesystem::path dir_;
     std::ostream& console_;
     std::unique_ptr<Impl> impl_;

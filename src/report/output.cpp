@@ -3,6 +3,7 @@
 // and empties the block.
 #include "report/output.hpp"
 
+#include <algorithm>
 #include <array>
 #include <span>
 #include <string_view>
@@ -15,8 +16,20 @@ namespace kalp {
 
 namespace {
 
-constexpr std::string_view ROW_LAYOUT = "(3A5,6F14.3)";
-constexpr std::string_view SPECIES_LAYOUT = "(1X,2A4,6X,6F14.6)";
+// The page's layouts, parsed once.
+struct Layouts {
+    const rec::Layout& heading = rec::layout("(18X,6(4X,2A4))");
+    const rec::Layout& row = rec::layout("(3A5,6F14.3)");
+    const rec::Layout& iterations = rec::layout("(3A5,6I14)");
+    const rec::Layout& species = rec::layout("(1X,2A4,6X,6F14.6)");
+    const rec::Layout& new_page = rec::layout("('1')");
+    const rec::Layout& seconds = rec::layout("(50X,'SECONDS = ',F10.4)");
+};
+const Layouts& layouts() {
+    static const Layouts l;
+    return l;
+}
+
 constexpr int PAGE_LINES = 40;
 
 // Row labels, 15 characters each (the first is the carriage control), and the
@@ -44,7 +57,7 @@ class Values {
     operator std::span<const rec::Out>() const { return {v_.data(), static_cast<std::size_t>(n_)}; }
 
   private:
-    std::array<rec::Out, 3 + 2 * cap::RESULT_COLUMNS> v_{};
+    std::array<rec::Out, 3 + 2 * cap::RESULT_COLUMNS> v_;
     int n_ = 0;
 };
 
@@ -55,49 +68,61 @@ void add_label(Values& v, std::string_view label) {
     v.emplace_back(label.substr(10, 5));
 }
 
-void write_label_line(int unit, std::string_view label) {
+void add_label_line(rec::Page& page, std::string_view label) {
     Values v;
     add_label(v, label);
-    rec::write(unit, ROW_LAYOUT, v);
+    page.add(layouts().row, v);
 }
 
-// True when species k reaches the print threshold in any column.
-bool printed(int k, int points) {
-    for (int p = 1; p <= points; ++p)
-        if (cs.report.RESULT_SPECIES(k, p) >= cs.input.PRINT_THRESHOLD) return true;
-    return false;
+// Row k of a results table, columns 1..points (points within the table's
+// columns, checked by the caller).
+template <class Table> const Real* row_of(const Table& table, int k) {
+    return &table(k, 1);
 }
 
-// Writes the species rows of `table` (amounts or mole fractions) for species
-// 1..count, with the page test before every species.
+// The species printed: those whose amount reaches the print threshold in
+// any column (entry k - 1 for species k, 1..count).
+using Printed = std::array<bool, cap::SPECIES>;
+void find_printed(Printed& printed, int count, int points) {
+    const Real threshold = cs.input.PRINT_THRESHOLD;
+    for (int k = 1; k <= count; ++k) {
+        const Real* amount = row_of(cs.report.RESULT_SPECIES, k);
+        bool any = false;
+        for (int p = 0; p < points; ++p) any |= amount[p] >= threshold;
+        printed[static_cast<std::size_t>(k - 1)] = any;
+    }
+}
+
+// Adds the species rows of `table` (amounts or mole fractions) for the
+// printed species among 1..count, with the page test before every species.
 template <class Table>
-void write_species_rows(int unit, int count, const Table& table, int points, int& lines) {
+void add_species_rows(rec::Page& page, int count, const Table& table, const Printed& printed,
+                      int points, int& lines) {
     const auto& th = cs.thermo;
+    const Layouts& lay = layouts();
+    std::array<rec::Out, 2 + cap::RESULT_COLUMNS> v;
+    const auto n = static_cast<std::size_t>(2 + points);
     for (int k = 1; k <= count; ++k) {
         if (lines >= PAGE_LINES) {
-            rec::write(unit, "('1')");
+            page.add(lay.new_page);
             lines = 0;
         }
-        if (!printed(k, points)) continue;
-        Values v;
-        v.emplace_back(th.SPECIES_NAME1(k));
-        v.emplace_back(th.SPECIES_NAME2(k));
-        for (int p = 1; p <= points; ++p) v.emplace_back(table(k, p));
-        rec::write(unit, SPECIES_LAYOUT, v);
+        if (!printed[static_cast<std::size_t>(k - 1)]) continue;
+        const Real* row = row_of(table, k);
+        v[0] = th.SPECIES_NAME1(k);
+        v[1] = th.SPECIES_NAME2(k);
+        for (int p = 0; p < points; ++p) v[static_cast<std::size_t>(2 + p)] = row[p];
+        page.add(lay.species, std::span<const rec::Out>(v.data(), n));
         ++lines;
     }
 }
 
-} // namespace
-
-void OUTPUT() {
+void add_page(rec::Page& page) {
     auto& rp = cs.report;
-    if (cs.run.SPECIES_PRINT == 88) {
-        rp.POINT = 0;
-        return;
-    }
-    const int unit = cs.run.REPORT_UNIT;
-    const int points = rp.POINT;
+    const Layouts& lay = layouts();
+    const int points = std::max(rp.POINT, 0);
+    if (points > cap::RESULT_COLUMNS)
+        table_index_fault("table column", points, cap::RESULT_COLUMNS);
     const bool number_density = cs.run.NUMBER_DENSITY_OPTION == 1;
 
     int lines = cs.thermo.CASE_ELEMENT_COUNT + 6;
@@ -110,38 +135,65 @@ void OUTPUT() {
             v.emplace_back(rp.RESULT_LABEL1(p));
             v.emplace_back(rp.RESULT_LABEL2(p));
         }
-        rec::write(unit, "(18X,6(4X,2A4))", v);
+        page.add(lay.heading, v);
         ++lines;
         for (const auto& q : QUANTITY_ROWS) {
             v.clear();
             add_label(v, q.label);
-            for (int p = 1; p <= points; ++p) v.emplace_back(rp.RESULT(q.row, p));
-            rec::write(unit, ROW_LAYOUT, v);
+            const Real* row = row_of(rp.RESULT, q.row);
+            for (int p = 0; p < points; ++p) v.emplace_back(row[p]);
+            page.add(lay.row, v);
         }
         v.clear();
         add_label(v, " ITERATIONS    ");
         for (int p = 1; p <= points; ++p) v.emplace_back(rp.RESULT_ITERATIONS(p));
-        rec::write(unit, "(3A5,6I14)", v);
-        rec::write(unit, SPECIES_LAYOUT);
+        page.add(lay.iterations, v);
+        page.add(lay.species);
     }
     lines += 21;
 
-    write_label_line(unit, number_density ? " PARTICLES/CC  " : " MOLES/100 GRAM");
-    rec::write(unit, SPECIES_LAYOUT);
-    write_species_rows(unit, cs.thermo.SPECIES_COUNT, rp.RESULT_SPECIES, points, lines);
+    const int species = cs.thermo.SPECIES_COUNT;
+    const int gases = number_density ? 0 : cs.thermo.GAS_SPECIES_COUNT;
+    Printed printed;
+    find_printed(printed, std::max(species, gases), points);
+
+    add_label_line(page, number_density ? " PARTICLES/CC  " : " MOLES/100 GRAM");
+    page.add(lay.species);
+    add_species_rows(page, species, rp.RESULT_SPECIES, printed, points, lines);
 
     if (!number_density) {
-        rec::write(unit, SPECIES_LAYOUT);
-        write_label_line(unit, " GAS MOLE FRACS");
-        rec::write(unit, SPECIES_LAYOUT);
+        page.add(lay.species);
+        add_label_line(page, " GAS MOLE FRACS");
+        page.add(lay.species);
         lines += 3;
-        write_species_rows(unit, cs.thermo.GAS_SPECIES_COUNT, rp.RESULT_MOLE_FRACTION, points,
-                           lines);
+        add_species_rows(page, gases, rp.RESULT_MOLE_FRACTION, printed, points, lines);
     }
 
     Real now = 0;
     CLOCK(now);
-    rec::write(unit, "(50X,'SECONDS = ',F10.4)", {now - cs.perf.CASE_START_TIME});
+    page.add(lay.seconds, {now - cs.perf.CASE_START_TIME});
+}
+
+} // namespace
+
+void OUTPUT() {
+    auto& rp = cs.report;
+    if (cs.run.SPECIES_PRINT == 88) {
+        rp.POINT = 0;
+        return;
+    }
+    // The page is put together whole and written at once; a fault on the
+    // way still writes the lines before it.
+    static rec::Page page;
+    page.clear();
+    const int unit = cs.run.REPORT_UNIT;
+    try {
+        add_page(page);
+    } catch (...) {
+        page.write(unit);
+        throw;
+    }
+    page.write(unit);
     rp.POINT = 0;
 }
 

@@ -241,6 +241,42 @@ class Parser {
     }
 };
 
+// The constants of one Fw.d edit, worked out once for a layout's item.
+struct FEdit {
+    int w = 0, d = 0;
+    // Which fast way the form allows: NONE; BLOCK (d <= 8, 0 < w <= 32);
+    // IN_PLACE as well (d <= 7, 8 <= w <= 32).
+    enum Way : std::uint8_t { NONE, BLOCK, IN_PLACE } way = NONE;
+    double scale = 1; // 10^d
+    // The masks and the point that let the point in among the last eight
+    // digit characters (d <= 7; see put_f_fast).
+    std::uint64_t moved = 0, kept = 0, point = 0;
+    // Whether a leading zero fits before the point of a value below one,
+    // without and with a sign.
+    bool zero_fits = false, zero_fits_signed = false;
+    // d plus those (0 or 1): the fewest digit places from the first one
+    // shown to the last decimal, without and with a sign.
+    int places = 0, places_signed = 0;
+};
+
+// A layout's items as written: the X items and texts between two data items
+// are one run of text, and F items of one form in a row are one run of
+// fields; F* is F15.7 and I* is I12.
+struct WriteOp {
+    enum Code : std::uint8_t { TEXT, A, I, F, E, SLASH, DOLLAR, SCALE };
+    Code code = TEXT;
+    int w = 0; // A, I, F, E: width (A: 0 for the value's own length); SCALE: factor
+    int d = 0; // F, E: decimals
+    std::size_t at = 0, len = 0; // TEXT: the run within the program's text
+    std::size_t count = 1;       // F: the fields of the run
+    FEdit f;                     // F
+};
+struct WriteProgram {
+    std::vector<WriteOp> ops;
+    std::size_t restart = 0; // where a long value list starts its next line
+    std::string text;        // the runs, and 32 blanks after the last
+};
+
 } // namespace
 
 struct Layout::Node {
@@ -248,7 +284,12 @@ struct Layout::Node {
     std::size_t restart = 0;
     bool any_data = false;     // some data item in the layout
     bool restart_data = false; // some data item from the restart position on
+    WriteProgram writes;
 };
+
+namespace {
+void compile_writes(Layout::Node& node);
+} // namespace
 
 Layout::Layout(std::string_view text) : text_(text), root_(std::make_unique<Node>()) {
     Parser p(text);
@@ -258,6 +299,7 @@ Layout::Layout(std::string_view text) : text_(text), root_(std::make_unique<Node
         root_->any_data = true;
         if (i >= root_->restart) root_->restart_data = true;
     }
+    compile_writes(*root_);
 }
 Layout::~Layout() = default;
 Layout::Layout(Layout&&) noexcept = default;
@@ -841,6 +883,8 @@ bool all_zero(const std::string& s) {
     return s.find_first_not_of('0') == std::string::npos;
 }
 
+} // namespace
+
 std::string edit_f_exact(double value, int w, int d) {
     if (!std::isfinite(value)) return non_finite(value, w);
     Decimal dec = exact_decimal(value);
@@ -904,6 +948,8 @@ std::string edit_e_exact(double value, int w, int d, int scale) {
     return fit(sign + body, w);
 }
 
+namespace {
+
 constexpr int EXACT_SCALE = 12; // largest k of the short way
 
 bool single_precision(double v) {
@@ -916,13 +962,18 @@ std::uint64_t round_half_away(double x) {
     return x - static_cast<double>(n) >= 0.5 ? n + 1 : n;
 }
 
+// 32 blanks, copied as one block.
+constexpr char BLANKS32[] = "                                ";
+
 // The text of the lines of one write, grown as needed and written through
 // plain pointers.
 class Buffer {
   public:
     // n characters of room at the end, to be written by the caller; SLACK
-    // more may be written past them (they are not part of the text).
-    static constexpr std::size_t SLACK = 16;
+    // more may be written past them (they are not part of the text): a field
+    // or a run of text is copied in blocks of 32 characters.
+    static constexpr std::size_t SLACK = 64;
+    Buffer() { grow(256); }
     char* room(std::size_t n) {
         if (size_ + n + SLACK > cap_) grow(size_ + n + SLACK);
         char* r = data_.get() + size_;
@@ -933,11 +984,17 @@ class Buffer {
         if (n != 0) std::memcpy(room(n), s, n);
     }
     void append(std::string_view s) { append(s.data(), s.size()); }
-    void fill(std::size_t n, char c) {
-        if (n != 0) std::memset(room(n), c, n);
-    }
     void clear() { size_ = 0; }
     std::size_t size() const { return size_; }
+    // The text's end, and the end of the room after it (the slack follows).
+    char* end() { return data_.get() + size_; }
+    char* limit() { return data_.get() + (cap_ - SLACK); }
+    // The text ends at p (written through end()).
+    void set_end(const char* p) { size_ = static_cast<std::size_t>(p - data_.get()); }
+    // Room for n more characters after the text.
+    void reserve(std::size_t n) {
+        if (size_ + n + SLACK > cap_) grow(size_ + n + SLACK);
+    }
     std::string_view view(std::size_t begin, std::size_t end) const {
         return {data_.get() + begin, end - begin};
     }
@@ -954,6 +1011,22 @@ class Buffer {
     std::unique_ptr<char[]> data_;
     std::size_t size_ = 0, cap_ = 0;
 };
+
+// n characters from s to p; up to 16 without a call, as two copies of a fixed
+// size that overlap in the middle (both lie within the n characters).
+void copy_short(char* p, const char* s, std::size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::memcpy(p, s, 8);
+        std::memcpy(p + n - 8, s + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(p, s, 4);
+        std::memcpy(p + n - 4, s + n - 4, 4);
+    } else if (n > 16) {
+        std::memcpy(p, s, n);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) p[i] = s[i];
+    }
+}
 
 // n blanks from p, written eight at a time (up to seven more may follow
 // them, within the buffer's slack or the field written next).
@@ -1033,6 +1106,147 @@ char* digits_before(char* p, std::uint64_t& q, int count) {
         q /= 10;
     }
     return p;
+}
+
+// The eight decimal digits of v < 10^8 as byte values 0..9, the first digit
+// in the lowest byte, found for all eight at once in one 64-bit word: v
+// splits into two halves of four digits (32-bit lanes), each half into two
+// pairs (16-bit lanes), each pair into two digits (bytes). Within these
+// ranges x / 100 is exactly x * 10486 >> 20 (x < 10^4) and x / 10 is
+// x * 103 >> 10 (x < 100), and no lane reaches into the next.
+std::uint64_t digit_bytes(std::uint32_t v) {
+    const std::uint64_t halves = (v / 10000) | (std::uint64_t{v % 10000} << 32);
+    const std::uint64_t high_pairs = ((halves * 10486) >> 20) & 0x0000007F0000007Fu;
+    const std::uint64_t pairs = ((halves - 100 * high_pairs) << 16) + high_pairs;
+    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Fu;
+    return tens + ((pairs - 10 * tens) << 8);
+}
+
+FEdit f_edit(int w, int d) {
+    FEdit e;
+    e.w = w;
+    e.d = d;
+    if (std::endian::native == std::endian::little && d >= 0 && d <= 8 && w > 0 && w <= 32) {
+        e.way = d <= 7 && w >= 8 ? FEdit::IN_PLACE : FEdit::BLOCK;
+        e.scale = POW10[d];
+    }
+    if (d >= 0 && d <= 7) {
+        const int s = 8 * (7 - d);
+        e.moved = (std::uint64_t{1} << s) - 1;
+        e.kept = ~((std::uint64_t{0x100} << s) - 1);
+        e.point = std::uint64_t{'.'} << s;
+    }
+    e.zero_fits = d == 0 || d + 1 < w;
+    e.zero_fits_signed = d == 0 || d + 2 < w;
+    e.places = d + (e.zero_fits ? 1 : 0);
+    e.places_signed = d + (e.zero_fits_signed ? 1 : 0);
+    return e;
+}
+
+// Fw.d of a single-precision value the block way, into the w columns at f
+// (up to 32 characters from f may be written): false when the form allows
+// no fast way, or when |v| x 10^d is not below 10^16 (the exact product is
+// as in the short way). The rounded digits come as two words of eight
+// characters, the first in the lowest byte; the field is put together
+// right-aligned in a block of blanks and copied out whole.
+[[gnu::noinline]] bool put_f_block(char* f, float value, const FEdit& e) {
+    if (e.way == FEdit::NONE) return false;
+    const double x = std::fabs(static_cast<double>(value)) * e.scale;
+    if (!(x < 1e16)) return false; // also an infinity or NaN
+    // x is below 2^53 or an even integer, so n stays below 10^16.
+    const auto t = static_cast<std::int64_t>(x);
+    const std::uint64_t n =
+        static_cast<std::uint64_t>(t) + (x - static_cast<double>(t) >= 0.5 ? 1u : 0u);
+    constexpr std::uint64_t ZEROS = 0x3030303030303030u; // eight '0'
+    const int w = e.w, d = e.d;
+    const int negative = std::signbit(value) && n != 0 ? 1 : 0;
+    std::uint64_t high = ZEROS, low = 0;
+    int nd = 0; // digits of n (leading zero digits are zero bytes)
+    if (n < 100000000u) {
+        const std::uint64_t v = digit_bytes(static_cast<std::uint32_t>(n));
+        nd = 8 - static_cast<int>(static_cast<unsigned>(std::countr_zero(v)) >> 3);
+        low = v + ZEROS;
+    } else {
+        const std::uint64_t v = digit_bytes(static_cast<std::uint32_t>(n / 100000000u));
+        nd = 16 - static_cast<int>(static_cast<unsigned>(std::countr_zero(v)) >> 3);
+        high = v + ZEROS;
+        low = digit_bytes(static_cast<std::uint32_t>(n % 100000000u)) + ZEROS;
+    }
+    // The field: [blanks][-][0]integer digits.d decimals, as in the short way.
+    const int integer_digits = nd > d ? nd - d : 0;
+    const bool zero_fits = negative != 0 ? e.zero_fits_signed : e.zero_fits;
+    const int zero = integer_digits == 0 && zero_fits ? 1 : 0;
+    const int len = integer_digits + 1 + d + zero + negative;
+    if (len > w) {
+        std::memset(f, '*', static_cast<std::size_t>(w));
+        return true;
+    }
+    // The field ends at E in `block`: the sixteen digits with the point take
+    // the 17 characters before E (a leading zero shown is one of them), the
+    // sign the one before the first character shown, blanks the 32 before it
+    // and the 32 from E on.
+    constexpr int E = 56;
+    char block[E + 32];
+    std::memcpy(block + E, BLANKS32, 32);
+    std::memcpy(block + E - 17, &high, 8);
+    if (d == 8) {
+        block[E - 9] = '.';
+        std::memcpy(block + E - 8, &low, 8);
+    } else {
+        // The last eight characters: the digits before the point one place
+        // on (the first of them stays before the eight), the point, the
+        // decimals.
+        const std::uint64_t last = ((low >> 8) & e.moved) | e.point | (low & e.kept);
+        std::memcpy(block + E - 9, &low, 8);
+        std::memcpy(block + E - 8, &last, 8);
+    }
+    if (negative != 0) block[E - len] = '-';
+    std::memcpy(block + E - len - 32, BLANKS32, 32);
+    std::memcpy(f, block + E - w, 32);
+    return true;
+}
+
+// Fw.d of a single-precision value the fast way, into the w columns at f
+// (up to 32 characters from f may be written); false when it needs the
+// short or the exact way. The usual field (d <= 7, 8 <= w, |v| x 10^d
+// rounding below 10^8) has all its characters within the last nine columns
+// and is written in place; any other goes the block way.
+[[gnu::always_inline]] inline bool put_f_fast(char* f, float value, const FEdit& e) {
+    const double x = std::fabs(static_cast<double>(value)) * e.scale;
+    if (e.way != FEdit::IN_PLACE || !(x < 99999999.5)) return put_f_block(f, value, e);
+    // Rounded half away from zero as x + 0.5 truncated: x = |v| x 10^d is
+    // exact with at most 41 significant bits (24 of v, 17 of 5^d), and
+    // below 2^27 the sum can round up onto an integer k only from within
+    // k x 2^-53 below it, closer to k - 1/2 than any such x can lie.
+    const auto n = static_cast<std::uint32_t>(x + 0.5);
+    constexpr std::uint64_t ZEROS = 0x3030303030303030u; // eight '0'
+    const std::uint64_t v = digit_bytes(n);
+    const std::uint64_t low = v + ZEROS;
+    // Digits of n: leading zero digits are zero bytes.
+    const int nd = 8 - static_cast<int>(static_cast<unsigned>(std::countr_zero(v)) >> 3);
+    const int negative = std::signbit(value) && n != 0 ? 1 : 0;
+    // b characters from the first digit shown to the last decimal: the
+    // digits of n with the point, or the point, the decimals and a leading
+    // zero where it fits.
+    const int places = negative != 0 ? e.places_signed : e.places;
+    const int b = 1 + (nd > places ? nd : places);
+    const int w = e.w;
+    if (b + negative > w) {
+        std::memset(f, '*', static_cast<std::size_t>(w));
+        return true;
+    }
+    std::memcpy(f, BLANKS32, 32);
+    // The last eight characters: the digits before the point one place on
+    // (the first of them goes before the eight), the point, the decimals;
+    // the characters before the first one shown are all '0', and become
+    // blanks ('0' - 0x10).
+    std::uint64_t last = ((low >> 8) & e.moved) | e.point | (low & e.kept);
+    last -= (0x1010101010101010u >> (8 * b - 16)) >> 16; // b >= 2
+    char* const end = f + w;
+    std::memcpy(end - 8, &last, 8);
+    if (b > 8) end[-9] = static_cast<char>(low & 0xFF); // then w > 8
+    if (negative != 0) end[-1 - b] = '-';
+    return true;
 }
 
 // Fw.d the short way; false when the value needs the exact way.
@@ -1124,7 +1338,24 @@ bool put_e_short(Buffer& out, double value, int w, int d, int scale) {
     return true;
 }
 
+// Fw.d of a single-precision value past the fast way, into the w columns at f.
+[[gnu::noinline]] void put_f_slow(char* f, Real value, int w, int d) {
+    const auto x = static_cast<double>(value);
+    Buffer b;
+    if (!put_f_short(b, x, w, d)) b.append(edit_f_exact(x, w, d));
+    std::memcpy(f, b.view(0, b.size()).data(), static_cast<std::size_t>(w));
+}
+
+// Fw.d of a single-precision value into the w columns at f (up to 32
+// characters from f may be written).
+[[gnu::always_inline]] inline void put_f_real(char* f, Real value, const FEdit& e) {
+    if (!put_f_fast(f, value, e)) put_f_slow(f, value, e.w, e.d);
+}
+
 void put_f(Buffer& out, double value, int w, int d) {
+    if (w > 0 && single_precision(value))
+        return put_f_real(out.room(static_cast<std::size_t>(w)), static_cast<Real>(value),
+                          f_edit(w, d));
     if (!put_f_short(out, value, w, d)) out.append(edit_f_exact(value, w, d));
 }
 
@@ -1148,24 +1379,24 @@ std::string edit_e(double value, int w, int d, int scale) {
 
 namespace {
 
-void put_text(Buffer& out, std::string_view item, int w) {
-    // w < L: the leftmost w characters; w >= L: w - L blanks, then the item.
+// A text item of length L in w columns at p (room for max(w, L) characters,
+// and the buffer's slack, from p); returns the end of the field. w < L: the
+// leftmost w characters; w >= L: w - L blanks, then the item; w <= 0: the
+// item as it is.
+char* put_text(char* p, std::string_view item, int w) {
+    const std::size_t L = item.size();
     if (w <= 0) {
-        out.append(item);
-        return;
+        copy_short(p, item.data(), L);
+        return p + L;
     }
-    const std::size_t W = static_cast<std::size_t>(w);
-    if (W < item.size()) {
-        out.append(item.substr(0, W));
-        return;
+    const auto W = static_cast<std::size_t>(w);
+    if (W <= L) {
+        copy_short(p, item.data(), W);
+    } else {
+        blanks(p, static_cast<int>(W - L));
+        copy_short(p + (W - L), item.data(), L);
     }
-    char* p = out.room(W);
-    blanks(p, static_cast<int>(W - item.size()));
-    char* q = p + (W - item.size());
-    if (item.size() == 4)
-        std::memcpy(q, item.data(), 4); // a word
-    else if (!item.empty())
-        std::memcpy(q, item.data(), item.size());
+    return p + W;
 }
 
 void put_int(Buffer& out, int v, int w) {
@@ -1174,97 +1405,251 @@ void put_int(Buffer& out, int v, int w) {
     put_fitted(out, buf, static_cast<int>(res.ptr - buf), w);
 }
 
-void write_item(Buffer& out, const Layout& lay, const Item& it, const Out& v, int scale) {
-    switch (it.kind) {
-    case Kind::A:
-        if (auto* w = std::get_if<Word>(&v)) return put_text(out, w->view(), it.w);
-        if (auto* s = std::get_if<std::string_view>(&v)) return put_text(out, *s, it.w);
-        mismatch(lay, "a number written with an A item");
-    case Kind::I:
-    case Kind::ISTAR:
-        if (auto* i = std::get_if<int>(&v)) return put_int(out, *i, it.w);
-        mismatch(lay, "a non-integer written with an I item");
-    default: {
-        double x = 0;
-        if (auto* r = std::get_if<Real>(&v))
-            x = static_cast<double>(*r);
-        else if (auto* i = std::get_if<int>(&v))
-            x = static_cast<double>(static_cast<Real>(*i));
-        else
-            mismatch(lay, "a text written with a real item");
-        if (it.kind == Kind::E) return put_e(out, x, it.w, it.d, scale);
-        return put_f(out, x, it.w, it.d);
-    }
+// The value written with a real item: a Real, or an int as a Real.
+[[gnu::noinline]] Real real_value(const Layout& lay, const Out& v) {
+    if (auto* i = std::get_if<int>(&v)) return static_cast<Real>(*i);
+    mismatch(lay, "a text written with a real item");
+}
+
+// The n fields of a run of F items, from f.
+[[gnu::noinline]] void put_f_run(char* f, const Out* values, std::size_t n, const FEdit& edit,
+                                 const Layout& lay) {
+    const FEdit e = edit; // a copy the field stores cannot reach
+    const auto w = static_cast<std::size_t>(e.w);
+    for (std::size_t j = 0; j < n; ++j, f += w) {
+        const auto* r = std::get_if<Real>(&values[j]);
+        put_f_real(f, r != nullptr ? *r : real_value(lay, values[j]), e);
     }
 }
 
-// The lines of one formatted write, kept in one text with the end of each
-// line; reused from write to write.
+// The lines of one or more formatted writes, kept in one text with a line
+// end after each line; reused from write to write.
 struct Lines {
     Buffer text;
-    std::vector<std::size_t> ends;
+    std::vector<std::size_t> ends; // where each line's line end stands
+    bool open = false;             // the last write ended with '$'
     void clear() {
         text.clear();
         ends.clear();
+        open = false;
     }
-    void end_line() { ends.push_back(text.size()); }
+    void end_line() {
+        ends.push_back(text.size());
+        *text.room(1) = '\n';
+    }
     std::size_t count() const { return ends.size(); }
     std::string_view line(std::size_t i) const {
-        return text.view(i == 0 ? 0 : ends[i - 1], ends[i]);
+        return text.view(i == 0 ? 0 : ends[i - 1] + 1, ends[i]);
     }
 };
 
-void format_into(Lines& out, const Layout& lay, std::span<const Out> values, bool* stay_open) {
-    out.clear();
+// Formats one write after the lines already in `out`. The fields go in
+// through a cursor p, with room up to `limit` (the buffer's slack after it).
+void format_into(Lines& out, const Layout& lay, std::span<const Out> values) {
     const Layout::Node& node = lay.root();
     if (!values.empty() && !node.any_data) mismatch(lay, "values for a layout without data items");
+    const WriteProgram& program = node.writes;
+    const WriteOp* const first = program.ops.data();
+    const WriteOp* const last = first + program.ops.size();
+    const char* const text = program.text.data();
+    const Out* v = values.data();
+    const Out* const v_end = v + values.size();
     bool open = false;
     int scale = 0;
-    std::size_t k = 0;
     Buffer& line = out.text;
-    for (std::size_t i = 0;;) {
-        if (i == node.items.size()) {
-            if (k == values.size()) break;
+    char* p = line.end();
+    char* limit = line.limit();
+    // Room for n more characters at p.
+    const auto room = [&](std::size_t n) {
+        if (n > static_cast<std::size_t>(limit - p)) {
+            line.set_end(p);
+            line.reserve(n);
+            p = line.end();
+            limit = line.limit();
+        }
+    };
+    const auto end_line = [&] {
+        line.set_end(p);
+        out.end_line();
+        p = line.end();
+        limit = line.limit();
+    };
+    for (const WriteOp* op = first;;) {
+        if (op == last) {
+            if (v == v_end) break;
             // More values than the layout: a new line, from the restart point.
             if (!node.restart_data) mismatch(lay, "more values than the layout can repeat");
-            out.end_line();
-            i = node.restart;
+            end_line();
+            op = first + program.restart;
             continue;
         }
-        const Item& it = node.items[i++];
-        switch (it.kind) {
-        case Kind::X:
-            line.fill(static_cast<std::size_t>(it.w), ' ');
+        switch (op->code) {
+        case WriteOp::TEXT:
+            room(op->len);
+            if (op->len <= 32) // the program's text has 32 more after any run
+                std::memcpy(p, text + op->at, 32);
+            else
+                std::memcpy(p, text + op->at, op->len);
+            p += op->len;
             break;
-        case Kind::LIT:
-            line.append(it.lit);
+        case WriteOp::SLASH:
+            end_line();
             break;
-        case Kind::SLASH:
-            out.end_line();
-            break;
-        case Kind::DOLLAR:
+        case WriteOp::DOLLAR:
             open = true;
             break;
-        case Kind::SCALE:
-            scale = it.w;
+        case WriteOp::SCALE:
+            scale = op->w;
             break;
-        default:
-            if (k == values.size()) {
-                i = node.items.size();
+        case WriteOp::F: {
+            // The run's fields, as far as the values go (the write ends at
+            // the first item without a value).
+            const auto n = std::min(op->count, static_cast<std::size_t>(v_end - v));
+            const auto width = n * static_cast<std::size_t>(op->w);
+            room(width);
+            put_f_run(p, v, n, op->f, lay);
+            p += width;
+            v += n;
+            if (n < op->count) op = last - 1;
+            break;
+        }
+        case WriteOp::A:
+            if (v == v_end) {
+                op = last - 1;
                 break;
             }
-            write_item(line, lay, it, values[k++], scale);
+            if (auto* w = std::get_if<Word>(v)) {
+                room(op->w > 4 ? static_cast<std::size_t>(op->w) : 4);
+                if (op->w <= 0 || op->w == 4) {
+                    std::memcpy(p, w->c.data(), 4);
+                    p += 4;
+                } else {
+                    p = put_text(p, w->view(), op->w);
+                }
+            } else if (auto* s = std::get_if<std::string_view>(v)) {
+                room(std::max(s->size(), static_cast<std::size_t>(std::max(op->w, 0))));
+                p = put_text(p, *s, op->w);
+            } else {
+                mismatch(lay, "a number written with an A item");
+            }
+            ++v;
+            break;
+        default: // I, E
+            if (v == v_end) {
+                op = last - 1;
+                break;
+            }
+            line.set_end(p);
+            if (op->code == WriteOp::I) {
+                const auto* i = std::get_if<int>(v);
+                if (i == nullptr) mismatch(lay, "a non-integer written with an I item");
+                put_int(line, *i, op->w);
+            } else {
+                const auto* r = std::get_if<Real>(v);
+                const Real x = r != nullptr ? *r : real_value(lay, *v);
+                put_e(line, static_cast<double>(x), op->w, op->d, scale);
+            }
+            p = line.end();
+            limit = line.limit();
+            ++v;
         }
+        ++op;
     }
-    out.end_line();
-    if (stay_open != nullptr) *stay_open = open;
+    end_line();
+    out.open = open;
+}
+
+// The lines to their unit: FORT.3 takes them all at once.
+void put_lines(int unit, const Lines& lines) {
+    Io& files = io();
+    if (unit == unit::REPORT_FILE) {
+        files.write_report_lines(lines.text.view(0, lines.text.size()), lines.open);
+        return;
+    }
+    const std::size_t count = lines.count();
+    for (std::size_t i = 0; i < count; ++i)
+        files.write_line(unit, lines.line(i), lines.open && i + 1 == count);
+}
+
+} // namespace
+
+namespace {
+
+void compile_writes(Layout::Node& node) {
+    WriteProgram& p = node.writes;
+    for (std::size_t i = 0; i < node.items.size(); ++i) {
+        const Item& it = node.items[i];
+        if (i == node.restart) p.restart = p.ops.size();
+        WriteOp op;
+        switch (it.kind) {
+        case Kind::X:
+        case Kind::LIT:
+            // Joined to the run just before, unless the restart point lies
+            // between them.
+            if (p.ops.empty() || p.ops.back().code != WriteOp::TEXT || i == node.restart) {
+                op.code = WriteOp::TEXT;
+                op.at = p.text.size();
+                p.ops.push_back(op);
+            }
+            if (it.kind == Kind::X)
+                p.text.append(static_cast<std::size_t>(it.w), ' ');
+            else
+                p.text += it.lit;
+            p.ops.back().len = p.text.size() - p.ops.back().at;
+            continue;
+        case Kind::SLASH:
+            op.code = WriteOp::SLASH;
+            break;
+        case Kind::DOLLAR:
+            op.code = WriteOp::DOLLAR;
+            break;
+        case Kind::SCALE:
+            op.code = WriteOp::SCALE;
+            op.w = it.w;
+            break;
+        case Kind::A:
+            op.code = WriteOp::A;
+            op.w = it.w;
+            break;
+        case Kind::I:
+        case Kind::ISTAR:
+            op.code = WriteOp::I;
+            op.w = it.w;
+            break;
+        case Kind::F:
+        case Kind::FSTAR: {
+            // Joined to a run of the same form just before, unless the
+            // restart point lies between them.
+            WriteOp* run = p.ops.empty() ? nullptr : &p.ops.back();
+            if (run != nullptr && run->code == WriteOp::F && run->w == it.w && run->d == it.d &&
+                i != node.restart) {
+                ++run->count;
+                continue;
+            }
+            op.code = WriteOp::F;
+            op.w = it.w;
+            op.d = it.d;
+            op.f = f_edit(it.w, it.d);
+            break;
+        }
+        case Kind::E:
+            op.code = WriteOp::E;
+            op.w = it.w;
+            op.d = it.d;
+            break;
+        }
+        p.ops.push_back(op);
+    }
+    if (node.restart >= node.items.size()) p.restart = p.ops.size();
+    p.text.append(BLANKS32, 32);
 }
 
 } // namespace
 
 std::vector<std::string> format(const Layout& lay, std::span<const Out> values, bool* stay_open) {
     Lines lines;
-    format_into(lines, lay, values, stay_open);
+    format_into(lines, lay, values);
+    if (stay_open != nullptr) *stay_open = lines.open;
     std::vector<std::string> out;
     out.reserve(lines.count());
     for (std::size_t i = 0; i < lines.count(); ++i) out.emplace_back(lines.line(i));
@@ -1306,13 +1691,42 @@ void read(int unit, std::string_view layout_text, std::initializer_list<In> item
     read(unit, layout_text, std::span<const In>(items.begin(), items.size()));
 }
 
-void write(int unit, std::string_view layout_text, std::span<const Out> values) {
+void write(int unit, const Layout& lay, std::span<const Out> values) {
     // Formatted whole before the first line goes out, as one write.
     static Lines lines;
-    bool open = false;
-    format_into(lines, layout(layout_text), values, &open);
-    for (std::size_t i = 0; i < lines.count(); ++i)
-        io().write_line(unit, lines.line(i), open && i + 1 == lines.count());
+    lines.clear();
+    format_into(lines, lay, values);
+    put_lines(unit, lines);
+}
+
+struct Page::Impl {
+    Lines lines;
+};
+
+Page::Page() : impl_(std::make_unique<Impl>()) {}
+Page::~Page() = default;
+
+void Page::add(const Layout& lay, std::span<const Out> values) {
+    // A line left open by '$' ends where the next line starts, so only the
+    // last write's '$' counts.
+    format_into(impl_->lines, lay, values);
+}
+
+void Page::add(const Layout& lay, std::initializer_list<Out> values) {
+    add(lay, std::span<const Out>(values.begin(), values.size()));
+}
+
+void Page::write(int unit) {
+    if (impl_->lines.count() != 0) put_lines(unit, impl_->lines);
+    impl_->lines.clear();
+}
+
+void Page::clear() {
+    impl_->lines.clear();
+}
+
+void write(int unit, std::string_view layout_text, std::span<const Out> values) {
+    write(unit, layout(layout_text), values);
 }
 
 void write(int unit, std::string_view layout_text, std::initializer_list<Out> values) {

@@ -78,6 +78,10 @@ std::vector<std::string> format(const Layout& lay, std::span<const Out> values,
 // factor k (0, or 1 for 1P): exponent E+nn, or +nnn beyond two digits.
 std::string edit_f(double value, int w, int d);
 std::string edit_e(double value, int w, int d, int scale = 0);
+// The same fields from the value's exact decimal expansion alone: the
+// reference that the faster ways above are checked against.
+std::string edit_f_exact(double value, int w, int d);
+std::string edit_e_exact(double value, int w, int d, int scale = 0);
 
 // ---- Unit I/O through the run's Io. ----
 
@@ -85,6 +89,30 @@ void read(int unit, std::string_view layout_text, std::initializer_list<In> item
 void read(int unit, std::string_view layout_text, std::span<const In> items);
 void write(int unit, std::string_view layout_text, std::initializer_list<Out> values = {});
 void write(int unit, std::string_view layout_text, std::span<const Out> values);
+// The same with a layout kept by the caller (no look-up of its text).
+void write(int unit, const Layout& lay, std::span<const Out> values = {});
+
+// Lines put together one write at a time and written to their unit at once:
+// the same lines as those writes one after the other, with one call to the
+// unit for them all (a page of the report).
+class Page {
+  public:
+    Page();
+    ~Page();
+    Page(const Page&) = delete;
+    Page& operator=(const Page&) = delete;
+    // Formats `values` with `lay` after the lines held, as one write would.
+    void add(const Layout& lay, std::span<const Out> values = {});
+    void add(const Layout& lay, std::initializer_list<Out> values);
+    // Writes the lines held to `unit`, and empties the page.
+    void write(int unit);
+    // Empties the page without writing it.
+    void clear();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 // List-form write: one line, a blank control character, then the text items
 // one after the other.
