@@ -619,6 +619,110 @@ TEST(RecordWrite, FieldEditorsAgainstTheExactDecimalExpansion) {
     EXPECT_GT(compared, 100000);
 }
 
+namespace {
+
+// Values where the fast ways of the field editors have their edges: decimal
+// ties and their neighbours, powers of ten and the values either side (where
+// rounding carries into a new digit: 9.9995 to 10.000), the limits of the
+// fast ways (10^8 and 10^16 units of the last decimal), huge and tiny values,
+// subnormals, both zeros and the non-finite values; then random bit patterns.
+std::vector<float> edge_values() {
+    std::vector<float> v = {0.0f,
+                            -0.0f,
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::max(),
+                            -std::numeric_limits<float>::max(),
+                            std::numeric_limits<float>::min(),
+                            std::numeric_limits<float>::denorm_min(),
+                            -std::numeric_limits<float>::denorm_min()};
+    auto near = [&v](double x) {
+        const auto f = static_cast<float>(x);
+        for (float g : {f, std::nextafter(f, 0.0f), std::nextafter(f, 2 * f + 1)}) {
+            v.push_back(g);
+            v.push_back(-g);
+        }
+    };
+    for (int e = -40; e <= 38; ++e) near(std::pow(10.0, e));
+    for (int d = 0; d <= 9; ++d) {
+        const double unit = std::pow(10.0, -d);
+        for (double k : {0.0, 1.0, 2.0, 4.0, 9.0, 12.0, 99.0, 12345.0, 9999999.0, 99999999.0,
+                         999999999.0, 9999999999999999.0})
+            near((k + 0.5) * unit); // a tie, held exactly or only nearly
+        for (double top : {1e8, 1e9, 1e16}) near(top * unit);
+        near(9.9995 * std::pow(10.0, d % 4));
+        near(0.99995);
+    }
+    std::uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    for (int i = 0; i < 1500; ++i) {
+        const std::uint32_t bits = next();
+        float f = 0;
+        std::memcpy(&f, &bits, sizeof f);
+        v.push_back(f);
+        // and values of the sizes a report prints
+        v.push_back(static_cast<float>(static_cast<int>(next() % 2000001) - 1000000) /
+                    static_cast<float>(std::pow(10.0, next() % 8)));
+    }
+    return v;
+}
+
+} // namespace
+
+TEST(RecordWrite, FastFieldsAgainstTheExactWay) {
+    const std::vector<float> values = edge_values();
+    int compared = 0;
+    for (float f : values) {
+        const auto v = static_cast<double>(f);
+        for (int d : {0, 1, 2, 3, 4, 6, 7, 8, 9}) {
+            for (int w : {1, d + 1, d + 2, d + 3, 8, 9, 10, 14, 17, 24, 32, 33}) {
+                ASSERT_EQ(rec::edit_f(v, w, d), rec::edit_f_exact(v, w, d))
+                    << std::hexfloat << f << " F" << w << "." << d;
+                ++compared;
+            }
+        }
+        for (int d : {1, 4, 6}) {
+            ASSERT_EQ(rec::edit_e(v, d + 7, d), rec::edit_e_exact(v, d + 7, d))
+                << std::hexfloat << f;
+            ASSERT_EQ(rec::edit_e(v, d + 7, d, 1), rec::edit_e_exact(v, d + 7, d, 1))
+                << std::hexfloat << f;
+        }
+    }
+    EXPECT_GT(compared, 100000);
+}
+
+TEST(RecordWrite, RunsOfFieldsAgainstTheExactWay) {
+    // Fields written side by side (each written in a block that reaches past
+    // its own columns), with text and words around them, in layouts as the
+    // report uses them: each line is the exact fields put together.
+    const std::vector<float> values = edge_values();
+    struct Form {
+        const char* layout;
+        int w, d, count;
+    };
+    const Form forms[] = {{"(1X,2A4,6X,6F14.6)", 14, 6, 6}, {"(1X,2A4,6X,6F8.4)", 8, 4, 6},
+                          {"(1X,2A4,6X,6F6.3)", 6, 3, 6},   {"(1X,2A4,6X,6F33.2)", 33, 2, 6},
+                          {"(1X,2A4,6X,6F9.0)", 9, 0, 6},   {"(1X,2A4,6X,6F17.8)", 17, 8, 6}};
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.layout);
+        const rec::Layout& lay = rec::layout(form.layout);
+        for (std::size_t i = 0; i + 6 <= values.size(); i += 5) {
+            std::vector<rec::Out> row{Word("H2O"), Word("(L)")};
+            std::string want = " H2O (L)       ";
+            for (std::size_t j = 0; j < 6; ++j) {
+                row.emplace_back(values[i + j]);
+                want += rec::edit_f_exact(values[i + j], form.w, form.d);
+            }
+            // a short row ends after its last value
+            const std::size_t n = 2 + (i / 5) % 7;
+            row.resize(n);
+            want.resize(15 + (n - 2) * static_cast<std::size_t>(form.w));
+            ASSERT_EQ(rec::format(lay, row), std::vector<std::string>{want}) << i;
+        }
+    }
+}
+
 TEST(RecordWrite, ProgramFaults) {
     EXPECT_THROW(rec::format(rec::layout("(I4)"), std::vector<rec::Out>{1.5f}), std::logic_error);
     EXPECT_THROW(rec::format(rec::layout("(A4)"), std::vector<rec::Out>{1}), std::logic_error);
