@@ -210,6 +210,7 @@ template <int NE> void matrix_build_n() {
     };
 
     Real lnpn = 0, gsum = 0, hgas = 0;
+    double ylnd[cap::SPECIES]; // ln Y of the active gas at each list place
     for (int attempt = 0;; ++attempt) {
         // Mixture sums over the active species.
         Real ybar = 0, gasmass = 0, cbar = 0, hbar = 0;
@@ -228,6 +229,9 @@ template <int NE> void matrix_build_n() {
         const double lnpn_d = std::log(double(e.P) / double(ybar));
         e.TOLT = e.TOL;
         if (e.IHOT == 1) e.TO = e.TK * 1000.0f; // back from the 6000 K evaluation
+        // The logarithms first, in a loop of their own: a call in the loop
+        // of sums below would make it keep its sums in memory around it.
+        for (int i = 1; i <= ngin; ++i) ylnd[i - 1] = log_amount(a.Y(a.LIST(i)));
         gsum = 0;
         Real mu_most = 0, muoff_most = 0; // largest |MU| and |MUOFF|
         for (int i = 1; i <= ngin; ++i) {
@@ -237,7 +241,7 @@ template <int NE> void matrix_build_n() {
             const Real hy = y * a.H(k);
             a.HY(k) = hy;
             hbar += hy;
-            const double yln_d = log_amount(y);
+            const double yln_d = ylnd[i - 1];
             const Real yln = Real(yln_d);
             a.YLN(k) = yln;
             const Real mu = lnpn + a.GRT(k) + yln;
@@ -259,7 +263,7 @@ template <int NE> void matrix_build_n() {
             gsum = 0;
             for (int i = 1; i <= ngin; ++i) {
                 const int k = a.LIST(i);
-                const Real muoff = offset_potential<NE>(a, k, lnpn_d, log_amount(a.Y(k)), piref);
+                const Real muoff = offset_potential<NE>(a, k, lnpn_d, ylnd[i - 1], piref);
                 a.MUOFF(k) = muoff;
                 gsum += a.Y(k) * muoff;
             }
