@@ -247,7 +247,7 @@ void Io::put_report(std::string_view text, bool stay_open) {
         f.report.rdbuf()->pubsetbuf(nullptr, 0);
         f.report.open(dir_ / "FORT.3", std::ios::out | std::ios::trunc | std::ios::binary);
         if (!f.report) fatal("UNIT 3 (FORT.3): CANNOT CREATE THE REPORT FILE");
-        f.report_text = std::make_unique<char[]>(REPORT_BUFFER);
+        f.report_text = std::make_unique_for_overwrite<char[]>(REPORT_BUFFER);
         f.report_open = true;
     }
     const std::size_t n = text.size();

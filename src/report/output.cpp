@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <span>
 #include <string_view>
 
@@ -63,9 +64,10 @@ class Values {
 
 // A 15-character label as the three A5 pieces of the row layout.
 void add_label(Values& v, std::string_view label) {
-    v.emplace_back(label.substr(0, 5));
-    v.emplace_back(label.substr(5, 5));
-    v.emplace_back(label.substr(10, 5));
+    if (label.size() != 15) table_index_fault("label", static_cast<long>(label.size()), 15);
+    v.emplace_back(std::string_view(label.data(), 5));
+    v.emplace_back(std::string_view(label.data() + 5, 5));
+    v.emplace_back(std::string_view(label.data() + 10, 5));
 }
 
 void add_label_line(rec::Page& page, std::string_view label) {
@@ -81,15 +83,21 @@ template <class Table> const Real* row_of(const Table& table, int k) {
 }
 
 // The species printed: those whose amount reaches the print threshold in
-// any column (entry k - 1 for species k, 1..count).
+// any of the columns 1..points (entry k - 1 for species k, 1..count). The
+// six columns are compared at once, those past `points` against NaN (never
+// reached).
 using Printed = std::array<bool, cap::SPECIES>;
 void find_printed(Printed& printed, int count, int points) {
-    const Real threshold = cs.input.PRINT_THRESHOLD;
+    static_assert(cap::RESULT_COLUMNS == 6);
+    std::array<Real, 6> threshold;
+    for (int p = 0; p < 6; ++p)
+        threshold[static_cast<std::size_t>(p)] =
+            p < points ? cs.input.PRINT_THRESHOLD : std::numeric_limits<Real>::quiet_NaN();
     for (int k = 1; k <= count; ++k) {
-        const Real* amount = row_of(cs.report.RESULT_SPECIES, k);
-        bool any = false;
-        for (int p = 0; p < points; ++p) any |= amount[p] >= threshold;
-        printed[static_cast<std::size_t>(k - 1)] = any;
+        const Real* a = row_of(cs.report.RESULT_SPECIES, k);
+        printed[static_cast<std::size_t>(k - 1)] = (a[0] >= threshold[0]) | (a[1] >= threshold[1]) |
+                                                   (a[2] >= threshold[2]) | (a[3] >= threshold[3]) |
+                                                   (a[4] >= threshold[4]) | (a[5] >= threshold[5]);
     }
 }
 

@@ -249,7 +249,7 @@ struct FEdit {
     enum Way : std::uint8_t { NONE, BLOCK, IN_PLACE } way = NONE;
     double scale = 1; // 10^d
     // The masks and the point that let the point in among the last eight
-    // digit characters (d <= 7; see put_f_fast).
+    // digit characters (d <= 7; see put_f_in_place).
     std::uint64_t moved = 0, kept = 0, point = 0;
     // Whether a leading zero fits before the point of a value below one,
     // without and with a sign.
@@ -259,22 +259,28 @@ struct FEdit {
     int places = 0, places_signed = 0;
 };
 
-// A layout's items as written: the X items and texts between two data items
-// are one run of text, and F items of one form in a row are one run of
-// fields; F* is F15.7 and I* is I12.
+// A layout's items as written. Each op writes the text before its item (the
+// X items and texts since the item before, as one run), then the item; A
+// items of one width in a row, and F items of one form, are one run of
+// fields; F* is F15.7 and I* is I12. Text after the last item is an op of
+// its own (TEXT), and so is text before the restart point.
 struct WriteOp {
     enum Code : std::uint8_t { TEXT, A, I, F, E, SLASH, DOLLAR, SCALE };
     Code code = TEXT;
     int w = 0; // A, I, F, E: width (A: 0 for the value's own length); SCALE: factor
     int d = 0; // F, E: decimals
-    std::size_t at = 0, len = 0; // TEXT: the run within the program's text
-    std::size_t count = 1;       // F: the fields of the run
+    std::size_t at = 0, len = 0; // the text before the item, within the program's text
+    std::size_t count = 1;       // A, F: the fields of the run
     FEdit f;                     // F
 };
 struct WriteProgram {
     std::vector<WriteOp> ops;
     std::size_t restart = 0; // where a long value list starts its next line
-    std::string text;        // the runs, and 32 blanks after the last
+    std::string text;        // the runs of text, and 32 blanks after the last
+    // The most characters that the ops write from the first op (and from the
+    // restart point) to the end of the line, with the line ends; an A item
+    // of its value's own length counts a word (4).
+    std::size_t width = 0, restart_width = 0;
 };
 
 } // namespace
@@ -986,9 +992,9 @@ class Buffer {
     void append(std::string_view s) { append(s.data(), s.size()); }
     void clear() { size_ = 0; }
     std::size_t size() const { return size_; }
-    // The text's end, and the end of the room after it (the slack follows).
+    // The text itself, and its end.
+    char* data() { return data_.get(); }
     char* end() { return data_.get() + size_; }
-    char* limit() { return data_.get() + (cap_ - SLACK); }
     // The text ends at p (written through end()).
     void set_end(const char* p) { size_ = static_cast<std::size_t>(p - data_.get()); }
     // Room for n more characters after the text.
@@ -1206,14 +1212,13 @@ FEdit f_edit(int w, int d) {
     return true;
 }
 
-// Fw.d of a single-precision value the fast way, into the w columns at f
-// (up to 32 characters from f may be written); false when it needs the
-// short or the exact way. The usual field (d <= 7, 8 <= w, |v| x 10^d
-// rounding below 10^8) has all its characters within the last nine columns
-// and is written in place; any other goes the block way.
-[[gnu::always_inline]] inline bool put_f_fast(char* f, float value, const FEdit& e) {
+// Fw.d of a single-precision value in place, into the w columns at f (up to
+// 32 characters from f may be written), for a form that allows it (d <= 7,
+// 8 <= w <= 32): false when |v| x 10^d does not round below 10^8. The usual
+// field: all its characters lie within the last nine columns.
+[[gnu::always_inline]] inline bool put_f_in_place(char* f, float value, const FEdit& e) {
     const double x = std::fabs(static_cast<double>(value)) * e.scale;
-    if (e.way != FEdit::IN_PLACE || !(x < 99999999.5)) return put_f_block(f, value, e);
+    if (!(x < 99999999.5)) return false; // also an infinity or NaN
     // Rounded half away from zero as x + 0.5 truncated: x = |v| x 10^d is
     // exact with at most 41 significant bits (24 of v, 17 of 5^d), and
     // below 2^27 the sum can round up onto an integer k only from within
@@ -1224,7 +1229,8 @@ FEdit f_edit(int w, int d) {
     const std::uint64_t low = v + ZEROS;
     // Digits of n: leading zero digits are zero bytes.
     const int nd = 8 - static_cast<int>(static_cast<unsigned>(std::countr_zero(v)) >> 3);
-    const int negative = std::signbit(value) && n != 0 ? 1 : 0;
+    const int negative =
+        static_cast<int>((std::bit_cast<std::uint32_t>(value) >> 31) & (n != 0 ? 1u : 0u));
     // b characters from the first digit shown to the last decimal: the
     // digits of n with the point, or the point, the decimals and a leading
     // zero where it fits.
@@ -1348,8 +1354,9 @@ bool put_e_short(Buffer& out, double value, int w, int d, int scale) {
 
 // Fw.d of a single-precision value into the w columns at f (up to 32
 // characters from f may be written).
-[[gnu::always_inline]] inline void put_f_real(char* f, Real value, const FEdit& e) {
-    if (!put_f_fast(f, value, e)) put_f_slow(f, value, e.w, e.d);
+void put_f_real(char* f, Real value, const FEdit& e) {
+    if (e.way == FEdit::IN_PLACE && put_f_in_place(f, value, e)) return;
+    if (!put_f_block(f, value, e)) put_f_slow(f, value, e.w, e.d);
 }
 
 void put_f(Buffer& out, double value, int w, int d) {
@@ -1383,7 +1390,7 @@ namespace {
 // and the buffer's slack, from p); returns the end of the field. w < L: the
 // leftmost w characters; w >= L: w - L blanks, then the item; w <= 0: the
 // item as it is.
-char* put_text(char* p, std::string_view item, int w) {
+[[gnu::always_inline]] inline char* put_text(char* p, std::string_view item, int w) {
     const std::size_t L = item.size();
     if (w <= 0) {
         copy_short(p, item.data(), L);
@@ -1399,10 +1406,20 @@ char* put_text(char* p, std::string_view item, int w) {
     return p + W;
 }
 
-void put_int(Buffer& out, int v, int w) {
+// Iw of v in the w columns at p (and the buffer's slack); returns the end
+// of the field.
+char* put_int(char* p, int v, int w) {
     char buf[16];
     const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    put_fitted(out, buf, static_cast<int>(res.ptr - buf), w);
+    const auto len = std::min(static_cast<std::size_t>(res.ptr - buf), std::size_t{11});
+    const auto W = static_cast<std::size_t>(w);
+    if (len > W) {
+        std::memset(p, '*', W);
+    } else {
+        blanks(p, static_cast<int>(W - len));
+        copy_short(p + (W - len), buf, len);
+    }
+    return p + W;
 }
 
 // The value written with a real item: a Real, or an int as a Real.
@@ -1416,10 +1433,18 @@ void put_int(Buffer& out, int v, int w) {
                                  const Layout& lay) {
     const FEdit e = edit; // a copy the field stores cannot reach
     const auto w = static_cast<std::size_t>(e.w);
-    for (std::size_t j = 0; j < n; ++j, f += w) {
+    const auto value = [&](std::size_t j) {
         const auto* r = std::get_if<Real>(&values[j]);
-        put_f_real(f, r != nullptr ? *r : real_value(lay, values[j]), e);
+        return r != nullptr ? *r : real_value(lay, values[j]);
+    };
+    if (e.way == FEdit::IN_PLACE) {
+        for (std::size_t j = 0; j < n; ++j, f += w) {
+            const Real x = value(j);
+            if (!put_f_in_place(f, x, e) && !put_f_block(f, x, e)) put_f_slow(f, x, e.w, e.d);
+        }
+        return;
     }
+    for (std::size_t j = 0; j < n; ++j, f += w) put_f_real(f, value(j), e);
 }
 
 // The lines of one or more formatted writes, kept in one text with a line
@@ -1433,18 +1458,14 @@ struct Lines {
         ends.clear();
         open = false;
     }
-    void end_line() {
-        ends.push_back(text.size());
-        *text.room(1) = '\n';
-    }
     std::size_t count() const { return ends.size(); }
     std::string_view line(std::size_t i) const {
         return text.view(i == 0 ? 0 : ends[i - 1] + 1, ends[i]);
     }
 };
 
-// Formats one write after the lines already in `out`. The fields go in
-// through a cursor p, with room up to `limit` (the buffer's slack after it).
+// Formats one write after the lines already in `out`. The characters go in
+// through a cursor p, with room made for a whole line at its start.
 void format_into(Lines& out, const Layout& lay, std::span<const Out> values) {
     const Layout::Node& node = lay.root();
     if (!values.empty() && !node.any_data) mismatch(lay, "values for a layout without data items");
@@ -1457,22 +1478,11 @@ void format_into(Lines& out, const Layout& lay, std::span<const Out> values) {
     bool open = false;
     int scale = 0;
     Buffer& line = out.text;
+    line.reserve(program.width);
     char* p = line.end();
-    char* limit = line.limit();
-    // Room for n more characters at p.
-    const auto room = [&](std::size_t n) {
-        if (n > static_cast<std::size_t>(limit - p)) {
-            line.set_end(p);
-            line.reserve(n);
-            p = line.end();
-            limit = line.limit();
-        }
-    };
     const auto end_line = [&] {
-        line.set_end(p);
-        out.end_line();
-        p = line.end();
-        limit = line.limit();
+        out.ends.push_back(static_cast<std::size_t>(p - line.data()));
+        *p++ = '\n';
     };
     for (const WriteOp* op = first;;) {
         if (op == last) {
@@ -1480,17 +1490,21 @@ void format_into(Lines& out, const Layout& lay, std::span<const Out> values) {
             // More values than the layout: a new line, from the restart point.
             if (!node.restart_data) mismatch(lay, "more values than the layout can repeat");
             end_line();
+            line.set_end(p);
+            line.reserve(program.restart_width);
+            p = line.end();
             op = first + program.restart;
             continue;
         }
+        // The text before the item (the program's text has 32 more
+        // characters after any run).
+        if (op->len <= 32)
+            std::memcpy(p, text + op->at, 32);
+        else
+            std::memcpy(p, text + op->at, op->len);
+        p += op->len;
         switch (op->code) {
         case WriteOp::TEXT:
-            room(op->len);
-            if (op->len <= 32) // the program's text has 32 more after any run
-                std::memcpy(p, text + op->at, 32);
-            else
-                std::memcpy(p, text + op->at, op->len);
-            p += op->len;
             break;
         case WriteOp::SLASH:
             end_line();
@@ -1505,57 +1519,59 @@ void format_into(Lines& out, const Layout& lay, std::span<const Out> values) {
             // The run's fields, as far as the values go (the write ends at
             // the first item without a value).
             const auto n = std::min(op->count, static_cast<std::size_t>(v_end - v));
-            const auto width = n * static_cast<std::size_t>(op->w);
-            room(width);
             put_f_run(p, v, n, op->f, lay);
-            p += width;
+            p += n * static_cast<std::size_t>(op->w);
             v += n;
             if (n < op->count) op = last - 1;
             break;
         }
-        case WriteOp::A:
-            if (v == v_end) {
-                op = last - 1;
-                break;
-            }
-            if (auto* w = std::get_if<Word>(v)) {
-                room(op->w > 4 ? static_cast<std::size_t>(op->w) : 4);
-                if (op->w <= 0 || op->w == 4) {
-                    std::memcpy(p, w->c.data(), 4);
-                    p += 4;
+        case WriteOp::A: {
+            const auto n = std::min(op->count, static_cast<std::size_t>(v_end - v));
+            for (std::size_t j = 0; j < n; ++j) {
+                if (auto* w = std::get_if<Word>(&v[j])) {
+                    if (op->w <= 0 || op->w == 4) {
+                        std::memcpy(p, w->c.data(), 4);
+                        p += 4;
+                    } else {
+                        p = put_text(p, w->view(), op->w);
+                    }
+                } else if (auto* s = std::get_if<std::string_view>(&v[j])) {
+                    if (op->w <= 0) { // a text of its own length: room for it too
+                        line.set_end(p);
+                        line.reserve(s->size() + program.width);
+                        p = line.end();
+                    }
+                    p = put_text(p, *s, op->w);
                 } else {
-                    p = put_text(p, w->view(), op->w);
+                    mismatch(lay, "a number written with an A item");
                 }
-            } else if (auto* s = std::get_if<std::string_view>(v)) {
-                room(std::max(s->size(), static_cast<std::size_t>(std::max(op->w, 0))));
-                p = put_text(p, *s, op->w);
-            } else {
-                mismatch(lay, "a number written with an A item");
             }
-            ++v;
+            v += n;
+            if (n < op->count) op = last - 1;
             break;
+        }
         default: // I, E
             if (v == v_end) {
                 op = last - 1;
                 break;
             }
-            line.set_end(p);
             if (op->code == WriteOp::I) {
                 const auto* i = std::get_if<int>(v);
                 if (i == nullptr) mismatch(lay, "a non-integer written with an I item");
-                put_int(line, *i, op->w);
+                p = put_int(p, *i, op->w);
             } else {
                 const auto* r = std::get_if<Real>(v);
                 const Real x = r != nullptr ? *r : real_value(lay, *v);
+                line.set_end(p);
                 put_e(line, static_cast<double>(x), op->w, op->d, scale);
+                p = line.end();
             }
-            p = line.end();
-            limit = line.limit();
             ++v;
         }
         ++op;
     }
     end_line();
+    line.set_end(p);
     out.open = open;
 }
 
@@ -1577,25 +1593,32 @@ namespace {
 
 void compile_writes(Layout::Node& node) {
     WriteProgram& p = node.writes;
+    std::size_t pending = 0; // where the text not yet taken by an op starts
+    const auto add = [&](WriteOp op) {
+        op.at = pending;
+        op.len = p.text.size() - pending;
+        pending = p.text.size();
+        p.ops.push_back(op);
+    };
     for (std::size_t i = 0; i < node.items.size(); ++i) {
         const Item& it = node.items[i];
-        if (i == node.restart) p.restart = p.ops.size();
+        if (i == node.restart) {
+            // The restart point starts an op of its own.
+            if (p.text.size() > pending) add(WriteOp{});
+            p.restart = p.ops.size();
+        }
+        // An item joins the run of the op before when no text lies between
+        // them and the restart point does not either.
+        WriteOp* run = !p.ops.empty() && p.text.size() == pending && i != node.restart
+                           ? &p.ops.back()
+                           : nullptr;
         WriteOp op;
         switch (it.kind) {
         case Kind::X:
+            p.text.append(static_cast<std::size_t>(it.w), ' ');
+            continue;
         case Kind::LIT:
-            // Joined to the run just before, unless the restart point lies
-            // between them.
-            if (p.ops.empty() || p.ops.back().code != WriteOp::TEXT || i == node.restart) {
-                op.code = WriteOp::TEXT;
-                op.at = p.text.size();
-                p.ops.push_back(op);
-            }
-            if (it.kind == Kind::X)
-                p.text.append(static_cast<std::size_t>(it.w), ' ');
-            else
-                p.text += it.lit;
-            p.ops.back().len = p.text.size() - p.ops.back().at;
+            p.text += it.lit;
             continue;
         case Kind::SLASH:
             op.code = WriteOp::SLASH;
@@ -1608,6 +1631,10 @@ void compile_writes(Layout::Node& node) {
             op.w = it.w;
             break;
         case Kind::A:
+            if (run != nullptr && run->code == WriteOp::A && run->w == it.w) {
+                ++run->count;
+                continue;
+            }
             op.code = WriteOp::A;
             op.w = it.w;
             break;
@@ -1617,12 +1644,8 @@ void compile_writes(Layout::Node& node) {
             op.w = it.w;
             break;
         case Kind::F:
-        case Kind::FSTAR: {
-            // Joined to a run of the same form just before, unless the
-            // restart point lies between them.
-            WriteOp* run = p.ops.empty() ? nullptr : &p.ops.back();
-            if (run != nullptr && run->code == WriteOp::F && run->w == it.w && run->d == it.d &&
-                i != node.restart) {
+        case Kind::FSTAR:
+            if (run != nullptr && run->code == WriteOp::F && run->w == it.w && run->d == it.d) {
                 ++run->count;
                 continue;
             }
@@ -1631,16 +1654,42 @@ void compile_writes(Layout::Node& node) {
             op.d = it.d;
             op.f = f_edit(it.w, it.d);
             break;
-        }
         case Kind::E:
             op.code = WriteOp::E;
             op.w = it.w;
             op.d = it.d;
             break;
         }
-        p.ops.push_back(op);
+        add(op);
     }
+    if (p.text.size() > pending) add(WriteOp{});
     if (node.restart >= node.items.size()) p.restart = p.ops.size();
+    // The widths, with the line end of the pass.
+    p.width = p.restart_width = 1;
+    for (std::size_t k = 0; k < p.ops.size(); ++k) {
+        const WriteOp& op = p.ops[k];
+        const auto w = static_cast<std::size_t>(std::max(op.w, 0));
+        std::size_t n = op.len;
+        switch (op.code) {
+        case WriteOp::A:
+            n += op.count * (w > 0 ? w : 4);
+            break;
+        case WriteOp::F:
+            n += op.count * w;
+            break;
+        case WriteOp::I:
+        case WriteOp::E:
+            n += w;
+            break;
+        case WriteOp::SLASH:
+            n += 1;
+            break;
+        default:
+            break;
+        }
+        p.width += n;
+        if (k >= p.restart) p.restart_width += n;
+    }
     p.text.append(BLANKS32, 32);
 }
 
