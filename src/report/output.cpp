@@ -95,9 +95,9 @@ void find_printed(Printed& printed, int count, int points) {
             p < points ? cs.input.PRINT_THRESHOLD : std::numeric_limits<Real>::quiet_NaN();
     for (int k = 1; k <= count; ++k) {
         const Real* a = row_of(cs.report.RESULT_SPECIES, k);
-        printed[static_cast<std::size_t>(k - 1)] = (a[0] >= threshold[0]) | (a[1] >= threshold[1]) |
-                                                   (a[2] >= threshold[2]) | (a[3] >= threshold[3]) |
-                                                   (a[4] >= threshold[4]) | (a[5] >= threshold[5]);
+        int any = 0; // without a branch per column
+        for (std::size_t p = 0; p < 6; ++p) any |= static_cast<int>(a[p] >= threshold[p]);
+        printed[static_cast<std::size_t>(k - 1)] = any != 0;
     }
 }
 
