@@ -1,11 +1,16 @@
 #include "report/io.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <csignal>
 #include <cstring>
 #include <ostream>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kalp {
 
@@ -152,8 +157,54 @@ std::string Io::read_record(int unit, std::string_view what) {
     return std::string(rec);
 }
 
+// The first line end in [p, p + n), or nullptr; sixteen characters are
+// looked at together where the machine allows.
+const char* line_end(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+    const __m128i nl = _mm_set1_epi8('\n');
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, nl)));
+        if (found != 0) return p + i + std::countr_zero(found);
+    }
+    for (; i < n; ++i)
+        if (p[i] == '\n') return p + i;
+    return nullptr;
+#else
+    return static_cast<const char*>(std::memchr(p, '\n', n));
+#endif
+}
+
+// A record is kept up to MAX_RECORD characters; the rest of a longer one is
+// passed over (no layout reaches that far), so no record, however long, can
+// exhaust memory.
+constexpr std::size_t MAX_RECORD = 65536;
+
 bool Io::next_record(int unit, std::string_view& record, std::string_view what,
                      std::string_view what_more) {
+    // The quick case: a data-file record (or one of another unit when there
+    // is no report to flush) lying whole in the block, within MAX_RECORD, is
+    // taken where it lies. Everything else, in the same order, below.
+    if (g_interrupt == 0) {
+        auto& t = impl_->text_unit(unit);
+        if (t.opened && t.begin != t.end && (unit == unit::DATA || !impl_->report_open)) {
+            const char* p = t.block.data() + t.begin;
+            const std::size_t n = std::min(t.end - t.begin, MAX_RECORD + 1);
+            if (const char* nl = line_end(p, n)) {
+                std::size_t len = static_cast<std::size_t>(nl - p);
+                t.begin += len + 1;
+                if (len > 0 && p[len - 1] == '\r') --len;
+                record = std::string_view(p, len);
+                return true;
+            }
+        }
+    }
+    return next_record_slow(unit, record, what, what_more);
+}
+
+bool Io::next_record_slow(int unit, std::string_view& record, std::string_view what,
+                          std::string_view what_more) {
     poll_interrupt();
     auto& t = impl_->text_unit(unit);
     // The dialog waits here for its next answer or card: the report reaches
@@ -189,10 +240,6 @@ bool Io::next_record(int unit, std::string_view& record, std::string_view what,
         }
         return t.end > 0;
     };
-    // A record is kept up to MAX_RECORD characters; the rest of a longer one
-    // is passed over (no layout reaches that far), so no record, however
-    // long, can exhaust memory.
-    constexpr std::size_t MAX_RECORD = 65536;
     std::string& rec = t.record;
     rec.clear();
     // A record that lies whole in the block (and within MAX_RECORD) is taken

@@ -91,6 +91,10 @@ class Io {
     std::ostream& console() { return console_; }
 
   private:
+    // next_record beyond its quick case (a record lying whole in the block).
+    bool next_record_slow(int unit, std::string_view& record, std::string_view what,
+                          std::string_view what_more);
+
     struct Impl;
     void put_report(std::string_view text, bool stay_open);
     std::filesystem::path dir_;

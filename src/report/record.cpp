@@ -283,6 +283,29 @@ struct WriteProgram {
     std::size_t width = 0, restart_width = 0;
 };
 
+// A layout as a read takes it: each data item with the records taken and the
+// columns passed over before it (slashes and X items; text, $ and scale
+// factors do nothing on input). A step without a field ends the layout, or
+// stands at the restart position so that a restart takes only what follows.
+//
+// Fields that follow one another in a record stand at columns known from the
+// layout, as long as no comma has moved them: `col` is that column (or -1 when
+// an A item of no stated width comes before it), and `run` counts the fields
+// from this one to the last one of the same record, which ends at column
+// `run_end`. A read that finds itself at `col` in a record reaching `run_end`
+// takes them one after the other, each from its own columns.
+enum class Take : std::uint8_t { none, text, integer, real };
+struct ReadStep {
+    Take take = Take::none;
+    int w = 0;       // width (text: 0 means the item's own length)
+    int d = 0;       // decimals of a real
+    int records = 0; // records taken before the field
+    int skip = 0;    // columns passed over before it, after its last record change
+    long col = -1;
+    int run = 0;
+    long run_end = 0;
+};
+
 } // namespace
 
 struct Layout::Node {
@@ -291,10 +314,70 @@ struct Layout::Node {
     bool any_data = false;     // some data item in the layout
     bool restart_data = false; // some data item from the restart position on
     WriteProgram writes;
+    std::vector<ReadStep> steps; // the last one ends the layout
+    std::size_t restart_step = 0;
 };
 
 namespace {
 void compile_writes(Layout::Node& node);
+
+void build_read_steps(Layout::Node& node) {
+    ReadStep next;
+    long col = 0; // the column reached in the record, -1 when not known
+    for (std::size_t i = 0;; ++i) {
+        if (i == node.restart && i > 0) {
+            node.steps.push_back(next);
+            next = ReadStep();
+            node.restart_step = node.steps.size();
+        }
+        if (i == node.items.size()) break;
+        const Item& it = node.items[i];
+        switch (it.kind) {
+        case Kind::SLASH:
+            ++next.records;
+            next.skip = 0;
+            col = 0;
+            break;
+        case Kind::X:
+            next.skip += it.w;
+            if (col >= 0) col += it.w;
+            break;
+        case Kind::A:
+        case Kind::I:
+        case Kind::ISTAR:
+        case Kind::F:
+        case Kind::E:
+        case Kind::FSTAR:
+            next.take = it.kind == Kind::A                             ? Take::text
+                        : it.kind == Kind::I || it.kind == Kind::ISTAR ? Take::integer
+                                                                       : Take::real;
+            next.w = it.w;
+            next.d = it.d;
+            next.col = it.w > 0 ? col : -1;
+            col = it.w > 0 && col >= 0 ? col + it.w : -1;
+            node.steps.push_back(next);
+            next = ReadStep();
+            break;
+        default:
+            break;
+        }
+    }
+    node.steps.push_back(next);
+    // The runs, from the last step back.
+    for (std::size_t i = node.steps.size() - 1; i-- > 0;) {
+        ReadStep& st = node.steps[i];
+        if (st.take == Take::none || st.col < 0) continue;
+        const ReadStep& after = node.steps[i + 1];
+        if (after.take != Take::none && after.records == 0 && after.col >= 0) {
+            st.run = after.run + 1;
+            st.run_end = after.run_end;
+        } else {
+            st.run = 1;
+            st.run_end = st.col + st.w;
+        }
+    }
+}
+
 } // namespace
 
 Layout::Layout(std::string_view text) : text_(text), root_(std::make_unique<Node>()) {
@@ -306,6 +389,7 @@ Layout::Layout(std::string_view text) : text_(text), root_(std::make_unique<Node
         if (i >= root_->restart) root_->restart_data = true;
     }
     compile_writes(*root_);
+    build_read_steps(*root_);
 }
 Layout::~Layout() = default;
 Layout::Layout(Layout&&) noexcept = default;
@@ -377,6 +461,37 @@ class NonBlank {
     std::string_view f_;
     std::size_t i_ = 0;
 };
+
+// Eight characters as one 64-bit word, the first in the lowest byte (on a
+// little-endian machine; the word-wise scans below are used only there).
+constexpr bool WORDWISE = std::endian::native == std::endian::little;
+constexpr std::uint64_t EACH_BYTE = 0x0101010101010101u;
+std::uint64_t load8(const char* p) {
+    std::uint64_t v = 0;
+    std::memcpy(&v, p, 8);
+    return v;
+}
+
+// The first character of [p, end) that is not a blank; end when there is
+// none. Eight characters are looked at together.
+[[gnu::always_inline]] inline const char* skip_blanks(const char* p, const char* end) {
+    if constexpr (WORDWISE) {
+        const char* const begin = p;
+        while (end - p >= 8) {
+            const std::uint64_t v = load8(p) ^ (EACH_BYTE * ' ');
+            if (v != 0) return p + (std::countr_zero(v) >> 3);
+            p += 8;
+        }
+        if (p != end && end - begin >= 8) {
+            // The last eight characters, of which the r still unseen stand highest.
+            const auto r = static_cast<unsigned>(end - p);
+            const std::uint64_t v = (load8(end - 8) ^ (EACH_BYTE * ' ')) >> (8 * (8 - r));
+            return v == 0 ? end : p + (std::countr_zero(v) >> 3);
+        }
+    }
+    while (p != end && *p == ' ') ++p;
+    return p;
+}
 
 // An integer field: optional sign and digits, blanks ignored; blank reads 0.
 bool parse_int(std::string_view field, int& out) {
@@ -488,7 +603,7 @@ constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
 // m x 10^exp10 (m a nonzero exact double, |exp10| <= 22) correctly rounded
 // to single precision, with the sign; false when it is out of the normal
 // single-precision range or the double lies halfway between two singles.
-bool to_single(double m, long exp10, bool neg, Real& out) {
+[[gnu::always_inline]] inline bool to_single(double m, long exp10, bool neg, Real& out) {
     const double v = exp10 >= 0 ? m * POW10[exp10] : m / POW10[-exp10];
     if (!(v >= static_cast<double>(std::numeric_limits<float>::min()) &&
           v <= static_cast<double>(std::numeric_limits<float>::max())))
@@ -505,7 +620,7 @@ bool to_single(double m, long exp10, bool neg, Real& out) {
 
 // The eight characters at p when all are digits: their value, found for all
 // eight at once in one 64-bit word (first character in the lowest byte).
-bool eight_digits(const char* p, std::uint64_t& value) {
+[[gnu::always_inline]] inline bool eight_digits(const char* p, std::uint64_t& value) {
     if constexpr (std::endian::native != std::endian::little) return false;
     std::uint64_t v = 0;
     std::memcpy(&v, p, 8);
@@ -521,9 +636,8 @@ bool eight_digits(const char* p, std::uint64_t& value) {
 }
 
 bool parse_real_short(std::string_view field, int d, Real& out) {
-    const char* p = field.data();
-    const char* const end = p + field.size();
-    while (p != end && *p == ' ') ++p;
+    const char* const end = field.data() + field.size();
+    const char* p = skip_blanks(field.data(), end);
     if (p == end) {
         out = 0;
         return true;
@@ -629,6 +743,102 @@ bool parse_real(std::string_view field, int d, Real& out) {
     return parse_real_short(field, d, out) || parse_real_text(field, d, out);
 }
 
+// The ordinary forms of the fields, taken straight from the w columns of a
+// field (before any comma is looked for: these forms hold none, so the field
+// is the same either way). Each returns false when the field is not of its
+// form, and the full conversion above then decides.
+
+// The number of blanks that start a field of n characters, found eight at a
+// time for a field of 8 to 16 characters.
+[[gnu::always_inline]] inline std::size_t leading_blanks(const char* f, std::size_t n) {
+    if constexpr (WORDWISE) {
+        if (n >= 8 && n <= 16) {
+            const std::uint64_t first = load8(f) ^ (EACH_BYTE * ' ');
+            if (first != 0) return std::countr_zero(first) >> 3;
+            if (n == 8) return 8;
+            // The characters from the ninth on stand lowest after the shift.
+            const std::uint64_t rest = (load8(f + n - 8) ^ (EACH_BYTE * ' ')) >> (8 * (16 - n));
+            return rest == 0 ? n : 8 + (std::countr_zero(rest) >> 3);
+        }
+    }
+    return static_cast<std::size_t>(skip_blanks(f, f + n) - f);
+}
+
+// An integer: blanks, then an optional sign and up to nine digits to the
+// field's end (no bound can be passed); or blanks alone (zero).
+[[gnu::always_inline]] inline bool int_plain(std::string_view field, int& out) {
+    const char* const f = field.data();
+    const std::size_t n = field.size();
+    std::size_t k = leading_blanks(f, n);
+    if (k == n) {
+        out = 0;
+        return true;
+    }
+    const bool neg = f[k] == '-';
+    if (neg || f[k] == '+') ++k;
+    if (k == n || n - k > 9) return false;
+    int v = 0;
+    for (; k != n; ++k) {
+        const unsigned dg = static_cast<unsigned char>(f[k]) - 48u;
+        if (dg > 9) return false;
+        v = v * 10 + static_cast<int>(dg);
+    }
+    out = neg ? -v : v;
+    return true;
+}
+
+// The data file's real: blanks, an optional sign, up to seven digits, a point
+// and eight decimals to the field's end (9 to 16 characters). For such a
+// field, m is its digits as an integer (at most 15 digits: an exact double),
+// and its value is m / 10^8 as the plain form of parse_real_short takes it.
+[[gnu::always_inline]] inline bool data_file_real(std::string_view field, bool& neg,
+                                                  std::uint64_t& m) {
+    const char* const f = field.data();
+    const std::size_t n = field.size();
+    if (n < 9 || n > 16 || f[n - 9] != '.') return false;
+    std::uint64_t decimals = 0;
+    if (!eight_digits(f + n - 8, decimals)) return false;
+    // The point ends the blanks: k <= n - 9.
+    std::size_t k = leading_blanks(f, n);
+    neg = f[k] == '-';
+    if (neg || f[k] == '+') ++k;
+    std::uint64_t integer = 0;
+    for (; k < n - 9; ++k) {
+        const unsigned dg = static_cast<unsigned char>(f[k]) - 48u;
+        if (dg > 9) return false;
+        integer = integer * 10 + dg;
+    }
+    m = integer * 100000000u + decimals;
+    return k == n - 9;
+}
+
+[[gnu::always_inline]] inline bool real_plain(std::string_view field, Real& out) {
+    bool neg = false;
+    std::uint64_t m = 0;
+    if (!data_file_real(field, neg, m)) return false;
+    if (m == 0) {
+        out = neg ? -0.0f : 0.0f;
+        return true;
+    }
+    // 10^-8 <= m / 10^8 < 10^7: within the normal single-precision range, so
+    // only a double halfway between two singles is left to the longer ways.
+    const double v = static_cast<double>(m) / 1e8;
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    if ((bits & ((std::uint64_t{1} << 29) - 1)) == (std::uint64_t{1} << 28)) return false;
+    const auto single = static_cast<float>(v);
+    out = neg ? -single : single;
+    return true;
+}
+
+// Whether the field is of the data file's form: such a field always converts
+// (its value is below 10^7, well within the single-precision range).
+[[gnu::always_inline]] inline bool real_plain_converts(std::string_view field) {
+    bool neg = false;
+    std::uint64_t m = 0;
+    return data_file_real(field, neg, m);
+}
+
 void fill_text(std::string_view avail, std::size_t w, char* p, int len) {
     // The field is the w columns `avail` followed by blanks up to w.
     // w < L: the field fills from the left, blanks after; w >= L: the
@@ -648,151 +858,240 @@ void fill_text(std::string_view avail, std::size_t w, char* p, int len) {
 
 // Where a read takes its records: a RecordSource, or a unit of the run. A
 // record stays valid until the next one is taken.
-class Records {
-  public:
-    virtual std::string_view next() = 0;
-    virtual std::string where() const = 0;
-
-  protected:
-    ~Records() = default;
-};
-
-class SourceRecords final : public Records {
+class SourceRecords {
   public:
     explicit SourceRecords(RecordSource& src) : src_(src) {}
-    std::string_view next() override {
+    std::string_view next() {
         held_ = src_.next();
         return held_;
     }
-    std::string where() const override { return src_.where(); }
+    std::string where() const { return src_.where(); }
 
   private:
     RecordSource& src_;
     std::string held_;
 };
 
-class Reader {
+class UnitRecords {
   public:
-    Reader(Records& src, const Layout& lay) : src_(src), lay_(lay) {}
-
-    void next_record() {
-        rec_ = src_.next();
-        pos_ = 0;
-        commas_ = !rec_.empty() && std::memchr(rec_.data(), ',', rec_.size()) != nullptr;
+    UnitRecords(int unit, const Layout& lay) : unit_(unit), lay_(lay) {}
+    std::string_view next() {
+        if (io_ == nullptr) io_ = &io();
+        std::string_view rec;
+        if (!io_->next_record(unit_, rec, "A RECORD WITH THE LAYOUT ", lay_.text()))
+            fatal(where() + ": END OF FILE WHILE READING A RECORD WITH THE LAYOUT " + lay_.text());
+        return rec;
     }
-
-    // The part within the record of the w columns from the current position
-    // (the columns past the record's end read as blanks).
-    std::string_view text_field(int w) {
-        std::string_view f;
-        if (pos_ < rec_.size()) f = rec_.substr(pos_, static_cast<std::size_t>(w));
-        pos_ += static_cast<std::size_t>(w);
-        return f;
-    }
-    // A numeric field: at most w columns, ended early by a comma (the next
-    // field starts after it).
-    std::string_view numeric_field(int w) {
-        const std::size_t end = pos_ + static_cast<std::size_t>(w);
-        const std::size_t stop = std::min(end, rec_.size());
-        if (pos_ >= stop) {
-            pos_ = end;
-            return {};
-        }
-        const char* first = rec_.data() + pos_;
-        const std::size_t n = stop - pos_;
-        const auto* comma =
-            commas_ ? static_cast<const char*>(std::memchr(first, ',', n)) : nullptr;
-        if (comma != nullptr) {
-            std::string_view f(first, static_cast<std::size_t>(comma - first));
-            pos_ += f.size() + 1;
-            return f;
-        }
-        pos_ = end;
-        return {first, n};
-    }
-    void skip(int n) { pos_ += static_cast<std::size_t>(n); }
-
-    [[noreturn]] void bad_field(std::string_view field) const {
-        fatal(src_.where() + ": CANNOT CONVERT THE FIELD \"" + shown(field) +
-              "\" OF THE RECORD \"" + shown(rec_) + "\" READ WITH THE LAYOUT " + lay_.text());
+    std::string where() const {
+        return "UNIT " + std::to_string(unit_) + " (" + std::string(unit_file_name(unit_)) + ")";
     }
 
   private:
-    Records& src_;
+    int unit_;
     const Layout& lay_;
-    std::string_view rec_;
-    std::size_t pos_ = 0;
-    bool commas_ = false; // the record has a comma somewhere
+    Io* io_ = nullptr;
 };
+
+template <class Records>
+[[noreturn, gnu::noinline]] void bad_field(const Records& src, const Layout& lay,
+                                           std::string_view field, std::string_view record) {
+    fatal(src.where() + ": CANNOT CONVERT THE FIELD \"" + shown(field) + "\" OF THE RECORD \"" +
+          shown(record) + "\" READ WITH THE LAYOUT " + lay.text());
+}
 
 [[noreturn]] void mismatch(const Layout& lay, const char* what) {
     throw std::logic_error("layout " + lay.text() + ": " + what);
 }
 
-void read_item(Reader& r, const Layout& lay, const Item& it, const In& target) {
-    switch (it.kind) {
-    case Kind::A: {
-        if (auto* w = std::get_if<Word*>(&target)) {
-            const int width = it.w > 0 ? it.w : 4;
-            fill_text(r.text_field(width), static_cast<std::size_t>(width), (*w)->c.data(), 4);
-        } else if (auto* t = std::get_if<Text>(&target)) {
-            if (t->len < 0) mismatch(lay, "a text item of negative length");
-            const int width = it.w > 0 ? it.w : t->len;
-            fill_text(r.text_field(width), static_cast<std::size_t>(width), t->p, t->len);
-        } else {
-            mismatch(lay, "an A item read into a number");
+// The part within the record of the w columns from column `col`, which moves
+// past them (the columns past the record's end read as blanks).
+[[gnu::always_inline]] inline std::string_view columns(std::string_view rec, std::size_t& col,
+                                                       std::size_t w) {
+    const std::size_t pos = col;
+    col += w;
+    if (pos >= rec.size()) return {};
+    return {rec.data() + pos, std::min(rec.size() - pos, w)};
+}
+
+// A numeric field is its columns up to a comma, if they hold one; the next
+// field then starts after the comma (at `col`).
+[[gnu::noinline]] std::string_view comma_cut(std::string_view rec, std::string_view c,
+                                             std::size_t* col) {
+    const auto* comma = static_cast<const char*>(std::memchr(c.data(), ',', c.size()));
+    if (comma == nullptr) return c;
+    const auto len = static_cast<std::size_t>(comma - c.data());
+    *col = static_cast<std::size_t>(c.data() - rec.data()) + len + 1;
+    return c.substr(0, len);
+}
+[[gnu::always_inline]] inline std::string_view up_to_comma(std::string_view rec, std::string_view c,
+                                                           std::size_t& col) {
+    if (c.empty()) return c;
+    std::size_t moved = col;
+    const std::string_view f = comma_cut(rec, c, &moved);
+    col = moved;
+    return f;
+}
+
+// A field of a run, whole in its record, of its ordinary form: taken (or,
+// for a check, found to convert); false leaves it to the full way.
+template <bool CHECK>
+[[gnu::always_inline]] inline bool take_plain(const ReadStep& st, std::string_view c,
+                                              const In* target) {
+    if constexpr (CHECK) {
+        (void)target;
+        if (st.take == Take::text) return true;
+        if (st.take == Take::integer) {
+            int unused = 0;
+            return int_plain(c, unused);
         }
-        return;
-    }
-    case Kind::I:
-    case Kind::ISTAR: {
-        auto* p = std::get_if<int*>(&target);
-        if (p == nullptr) mismatch(lay, "an I item read into a non-integer");
-        std::string_view f = r.numeric_field(it.w);
-        if (!parse_int(f, **p)) r.bad_field(f);
-        return;
-    }
-    default: { // F, E, F*
-        auto* p = std::get_if<Real*>(&target);
-        if (p == nullptr) mismatch(lay, "a real item read into a non-real");
-        std::string_view f = r.numeric_field(it.w);
-        if (!parse_real(f, it.d, **p)) r.bad_field(f);
-        return;
-    }
+        return real_plain_converts(c);
+    } else {
+        if (st.take == Take::text) {
+            if (auto* word = std::get_if<Word*>(target)) {
+                fill_text(c, c.size(), (*word)->c.data(), 4);
+                return true;
+            }
+            const auto* t = std::get_if<Text>(target);
+            if (t == nullptr || t->len < 0) return false;
+            fill_text(c, c.size(), t->p, t->len);
+            return true;
+        }
+        if (st.take == Take::integer) {
+            auto* p = std::get_if<int*>(target);
+            return p != nullptr && int_plain(c, **p);
+        }
+        auto* p = std::get_if<Real*>(target);
+        return p != nullptr && real_plain(c, **p);
     }
 }
 
-void read_records(Records& src, const Layout& lay, std::span<const In> items) {
+// Takes the layout's steps from the position `at` until the items run out,
+// stopping at the field that would take the next one (or at the layout's
+// end) with the records and columns before it already taken. A read fills
+// `items`; a check (CHECK) takes `count` items, converting each field only to
+// see that it converts.
+template <bool CHECK, class Records>
+void advance(Records& src, const Layout& lay, ReadPosition& at, std::span<const In> items,
+             std::size_t count) {
     const Layout::Node& node = lay.root();
-    if (!items.empty() && !node.any_data) mismatch(lay, "values for a layout without data items");
-    Reader r(src, lay);
-    r.next_record();
-    std::size_t k = 0;
-    for (std::size_t i = 0;;) {
-        if (i == node.items.size()) {
-            if (k == items.size()) return;
-            // More items than the layout: a new record, from the restart point.
-            if (!node.restart_data) mismatch(lay, "more values than the layout can repeat");
-            r.next_record();
-            i = node.restart;
+    const std::size_t wanted = CHECK ? count : items.size();
+    if (wanted != 0 && !node.any_data) mismatch(lay, "values for a layout without data items");
+    std::string_view rec = at.record;
+    std::size_t col = at.column;
+    if (!at.started) {
+        at.started = true;
+        rec = src.next();
+        col = 0;
+    }
+    const ReadStep* const steps = node.steps.data();
+    const std::size_t end = node.steps.size() - 1;
+    std::size_t s = at.step;
+    bool moved = at.moved;
+    bool full_way = false; // the field at step s is not taken as part of a run
+    for (std::size_t k = 0;;) {
+        const ReadStep& st = steps[s];
+        if (!moved) {
+            for (int n = st.records; n > 0; --n) {
+                rec = src.next();
+                col = 0;
+            }
+            col += static_cast<std::size_t>(st.skip);
+        }
+        moved = false;
+        if (st.take == Take::none && s != end) {
+            ++s;
             continue;
         }
-        const Item& it = node.items[i++];
-        switch (it.kind) {
-        case Kind::X:
-            r.skip(it.w);
-            break;
-        case Kind::SLASH:
-            r.next_record();
-            break;
-        case Kind::LIT:
-        case Kind::DOLLAR:
-        case Kind::SCALE:
-            break;
-        default:
-            if (k == items.size()) return;
-            read_item(r, lay, it, items[k++]);
+        if (k == wanted) {
+            at.record = rec;
+            at.column = col;
+            at.step = s;
+            at.moved = true;
+            return;
         }
+        if (st.take == Take::none) {
+            // More items than the layout: a new record, from the restart point.
+            if (!node.restart_data) mismatch(lay, "more values than the layout can repeat");
+            rec = src.next();
+            col = 0;
+            s = node.restart_step;
+            continue;
+        }
+        if (st.run > 1 && !full_way && static_cast<long>(col) == st.col &&
+            rec.size() >= static_cast<std::size_t>(st.run_end)) {
+            // A run of fields whole in the record.
+            const std::size_t n = std::min(static_cast<std::size_t>(st.run), wanted - k);
+            std::size_t j = 0;
+            for (; j < n; ++j) {
+                const ReadStep& f = steps[s + j];
+                const std::string_view c(rec.data() + f.col, static_cast<std::size_t>(f.w));
+                if (!take_plain<CHECK>(f, c, CHECK ? nullptr : &items[k + j])) break;
+            }
+            k += j;
+            s += j;
+            if (j == n) {
+                col = static_cast<std::size_t>(steps[s - 1].col + steps[s - 1].w);
+            } else {
+                // This field, at its column, goes the full way.
+                col = static_cast<std::size_t>(steps[s].col);
+                moved = true;
+                full_way = true;
+            }
+            continue;
+        }
+        full_way = false;
+        const auto w = static_cast<std::size_t>(st.w);
+        if constexpr (CHECK) {
+            if (st.take == Take::text) {
+                if (w == 0) mismatch(lay, "an A item without a width checked");
+                col += w;
+            } else {
+                const std::string_view c = columns(rec, col, w);
+                if (st.take == Take::integer) {
+                    int unused = 0;
+                    if (!int_plain(c, unused)) {
+                        const std::string_view f = up_to_comma(rec, c, col);
+                        if (!parse_int(f, unused)) bad_field(src, lay, f, rec);
+                    }
+                } else if (!real_plain_converts(c)) {
+                    const std::string_view f = up_to_comma(rec, c, col);
+                    Real unused = 0;
+                    if (!parse_real(f, st.d, unused)) bad_field(src, lay, f, rec);
+                }
+            }
+        } else {
+            const In& target = items[k];
+            if (st.take == Take::text) {
+                if (auto* word = std::get_if<Word*>(&target)) {
+                    const std::size_t width = w > 0 ? w : 4;
+                    fill_text(columns(rec, col, width), width, (*word)->c.data(), 4);
+                } else if (auto* t = std::get_if<Text>(&target)) {
+                    if (t->len < 0) mismatch(lay, "a text item of negative length");
+                    const std::size_t width = w > 0 ? w : static_cast<std::size_t>(t->len);
+                    fill_text(columns(rec, col, width), width, t->p, t->len);
+                } else {
+                    mismatch(lay, "an A item read into a number");
+                }
+            } else if (st.take == Take::integer) {
+                auto* p = std::get_if<int*>(&target);
+                if (p == nullptr) mismatch(lay, "an I item read into a non-integer");
+                const std::string_view c = columns(rec, col, w);
+                if (!int_plain(c, **p)) {
+                    const std::string_view f = up_to_comma(rec, c, col);
+                    if (!parse_int(f, **p)) bad_field(src, lay, f, rec);
+                }
+            } else {
+                auto* p = std::get_if<Real*>(&target);
+                if (p == nullptr) mismatch(lay, "a real item read into a non-real");
+                const std::string_view c = columns(rec, col, w);
+                if (!real_plain(c, **p)) {
+                    const std::string_view f = up_to_comma(rec, c, col);
+                    if (!parse_real(f, st.d, **p)) bad_field(src, lay, f, rec);
+                }
+            }
+        }
+        ++k;
+        ++s;
     }
 }
 
@@ -800,7 +1099,8 @@ void read_records(Records& src, const Layout& lay, std::span<const In> items) {
 
 void read(RecordSource& src, const Layout& lay, std::span<const In> items) {
     SourceRecords records(src);
-    read_records(records, lay, items);
+    ReadPosition at;
+    advance<false>(records, lay, at, items, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -1708,36 +2008,26 @@ std::vector<std::string> format(const Layout& lay, std::span<const Out> values, 
 // ---------------------------------------------------------------------------
 // Unit reads and writes
 
-namespace {
-
-class UnitRecords final : public Records {
-  public:
-    UnitRecords(int unit, const Layout& lay) : unit_(unit), lay_(lay) {}
-    std::string_view next() override {
-        std::string_view rec;
-        if (!io().next_record(unit_, rec, "A RECORD WITH THE LAYOUT ", lay_.text()))
-            fatal(where() + ": END OF FILE WHILE READING A RECORD WITH THE LAYOUT " + lay_.text());
-        return rec;
-    }
-    std::string where() const override {
-        return "UNIT " + std::to_string(unit_) + " (" + std::string(unit_file_name(unit_)) + ")";
-    }
-
-  private:
-    int unit_;
-    const Layout& lay_;
-};
-
-} // namespace
-
 void read(int unit, std::string_view layout_text, std::span<const In> items) {
-    const Layout& lay = layout(layout_text);
-    UnitRecords records(unit, lay);
-    read_records(records, lay, items);
+    Read(unit, layout(layout_text)).take(items);
 }
 
 void read(int unit, std::string_view layout_text, std::initializer_list<In> items) {
     read(unit, layout_text, std::span<const In>(items.begin(), items.size()));
+}
+
+void read(int unit, const Layout& lay, std::initializer_list<In> items) {
+    Read(unit, lay).take(items);
+}
+
+void Read::take(std::span<const In> items) {
+    UnitRecords records(unit_, lay_);
+    advance<false>(records, lay_, at_, items, 0);
+}
+
+void Read::check(int count) {
+    UnitRecords records(unit_, lay_);
+    advance<true>(records, lay_, at_, {}, count > 0 ? static_cast<std::size_t>(count) : 0);
 }
 
 void write(int unit, const Layout& lay, std::span<const Out> values) {

@@ -5,6 +5,7 @@
 // A layout is parsed once (layout() caches by text) and reused.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <span>
@@ -87,6 +88,41 @@ std::string edit_e_exact(double value, int w, int d, int scale = 0);
 
 void read(int unit, std::string_view layout_text, std::initializer_list<In> items);
 void read(int unit, std::string_view layout_text, std::span<const In> items);
+void read(int unit, const Layout& lay, std::initializer_list<In> items);
+
+// Where a read stands between two of its parts: the record in hand, the
+// column in it and the layout's step next (its records and columns already
+// taken when `moved`).
+struct ReadPosition {
+    std::string_view record;
+    std::size_t column = 0;
+    std::size_t step = 0;
+    bool moved = false;
+    bool started = false; // the first record has been taken
+};
+
+// One read of a unit taken in parts. The items of successive take() calls
+// follow one another exactly as in one read of all of them: the same records
+// are taken and the same fields filled, with the same diagnostics. Between two
+// parts the caller may look at what the earlier parts filled (no other read of
+// the unit may come between). check() takes the next data items as take()
+// would, but converts each field only to see that it converts: a field that
+// cannot be converted ends the run as in take(), and nothing is stored (an A
+// item needs its width here).
+class Read {
+  public:
+    Read(int unit, const Layout& lay) : unit_(unit), lay_(lay) {}
+    void take(std::span<const In> items);
+    void take(std::initializer_list<In> items) {
+        take(std::span<const In>(items.begin(), items.size()));
+    }
+    void check(int count);
+
+  private:
+    int unit_;
+    const Layout& lay_;
+    ReadPosition at_;
+};
 void write(int unit, std::string_view layout_text, std::initializer_list<Out> values = {});
 void write(int unit, std::string_view layout_text, std::span<const Out> values);
 // The same with a layout kept by the caller (no look-up of its text).

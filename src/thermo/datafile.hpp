@@ -3,6 +3,8 @@
 // entropy functions of a species entry.
 #pragma once
 
+#include <functional>
+
 #include "state/thermo_state.hpp"
 
 namespace kalp {
@@ -38,6 +40,15 @@ void read_element_section();
 void pass_element_section();
 void read_species_header(int& gas_record_count, int& record_count);
 void read_species_entry(SpeciesRecord& entry);
+// The same for a reader that keeps only some entries: `wanted` is asked once
+// the entry's first two records are in (symbols, atoms, charge, phase code,
+// element count, enthalpy, entropy, names; pairs beyond the element count
+// already cleared). The coefficient records of an entry it refuses are only
+// checked, field by field, to convert as they would (a damaged one ends the
+// run just the same), and its COEF and RESERVED are left as they were.
+// Returns whether the entry was read whole.
+bool read_species_entry(SpeciesRecord& entry,
+                        const std::function<bool(const SpeciesRecord&)>& wanted);
 // Rewind and reconnect: the next read starts at the first record.
 void reposition_data_file();
 

@@ -110,6 +110,7 @@ class Selection {
     }
     void clear_marks() { used_.fill(false); }
     bool in_case(const Word& symbol) const;
+    bool wanted(const SpeciesRecord& entry) const;
     void reposition();
 
     void check_capacities() const;
@@ -123,6 +124,16 @@ class Selection {
     PassEnd overflow();
     void finish();
 };
+
+// A data-file entry is wanted when its charge is allowed and all its elements
+// are case elements (the electron always is).
+bool Selection::wanted(const SpeciesRecord& entry) const {
+    if (entry.CHARGE != 0 && r_.ION_OPTION == 0) return false;
+    if (entry.SYMBOL(1) == ELECTRON) return true;
+    for (int j = 1; j <= entry.ELEMENTS; ++j)
+        if (!in_case(entry.SYMBOL(j))) return false;
+    return true;
+}
 
 bool Selection::in_case(const Word& symbol) const {
     for (int e = 1; e <= t_.CASE_ELEMENT_COUNT; ++e)
@@ -207,16 +218,11 @@ PassEnd Selection::pass() {
     SpeciesRecord entry;
     for (int r = 1; r <= records; ++r) {
         if (r == gas_end + 1) t_.GAS_SPECIES_COUNT = t_.SPECIES_COUNT;
-        read_species_entry(entry); // 0 to 4 pairs in use, checked by the reader
-
-        bool wanted = entry.CHARGE == 0 || r_.ION_OPTION != 0;
-        if (wanted && !(entry.SYMBOL(1) == ELECTRON))
-            for (int j = 1; j <= entry.ELEMENTS; ++j)
-                if (!in_case(entry.SYMBOL(j))) {
-                    wanted = false;
-                    break;
-                }
-        if (wanted && accept(entry, 0) == Accepted::overflow) return overflow();
+        // 0 to 4 pairs in use, checked by the reader; the coefficients of an
+        // entry not wanted are only checked.
+        const bool read_whole =
+            read_species_entry(entry, [this](const SpeciesRecord& e) { return wanted(e); });
+        if (read_whole && accept(entry, 0) == Accepted::overflow) return overflow();
 
         if (r == gas_end) {
             if (!append(true)) return overflow();

@@ -583,7 +583,8 @@ TEST(RecordWrite, FieldEditorsAgainstTheExactDecimalExpansion) {
     // just below a power of ten, where rounding carries into a new digit.
     std::vector<float> values = {0.0f, -0.0f, 0.5f, 0.125f, -2.5f, 9.5f, 99.95f, 0.0005f};
     std::uint32_t seed = 2024;
-    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    // The high bits of the generator (its low bits repeat with short periods).
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
     for (int i = 0; i < 1000; ++i) {
         const std::uint32_t bits = next();
         float f = 0;
@@ -755,6 +756,13 @@ class IoFixture : public ::testing::Test {
     void put(const char* name, const std::string& text) {
         std::ofstream(dir_ / name, std::ios::binary) << text;
     }
+    // A new Io for the run's files as they now stand.
+    void reopen() {
+        set_io(nullptr);
+        io_ = std::make_unique<Io>(dir_, console_);
+        set_io(io_.get());
+        io_->open_startup_files();
+    }
     std::string file(const char* name) {
         std::ifstream in(dir_ / name, std::ios::binary);
         std::ostringstream s;
@@ -883,4 +891,164 @@ TEST_F(IoFixture, VeryLongRecordsAndBinaryBytes) {
     rec::read(22, "(I3)", {&n}); // a last record without a line end
     EXPECT_EQ(n, 6);
     EXPECT_THROW(rec::read(22, "(I3)", {&n}), RunEnd);
+}
+
+TEST_F(IoFixture, AReadInPartsTakesWhatOneReadTakes) {
+    // Each layout is read whole, then in two parts split at every item: the
+    // same items are filled, and the next read finds the same record.
+    struct Case {
+        const char* layout;
+        std::vector<std::string> records;
+        const char* kinds;
+    };
+    const std::vector<Case> cases = {
+        {"(1X,A4,F15.8,A4,F15.8,/,I12,I12,A4,/,F15.8,/,F15.8)",
+         {" C          1.00000000O          2.00000000", "          -1           2CO2",
+          "   -83.47000000", "     0.00190000"},
+         "wrwriiwrr"},
+        {"(I3,2X,I3,/)", {"  1    2", "  3", "  4"}, "ii"},
+        {"(I3,/,2(A2,I3))", {"  1", "AB  2CD  3", "EF  4GH  5", "IJ  6"}, "iwiwiwiwi"},
+        {"(F8.0,F8.0)", {"1.5,2.5,", "3.5"}, "rrr"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t n = std::strlen(c.kinds);
+        auto run = [&](std::size_t split) {
+            std::string text;
+            for (const std::string& r : c.records) text += r + "\n";
+            put("PYRCAL.DAT", text + "NEXT\nLAST\n");
+            put("INPUT.DAT", "");
+            reopen();
+            std::vector<int> ints(n);
+            std::vector<Real> reals(n);
+            std::vector<Word> words(n);
+            std::vector<rec::In> items;
+            for (std::size_t k = 0; k < n; ++k) {
+                if (c.kinds[k] == 'i') items.emplace_back(&ints[k]);
+                if (c.kinds[k] == 'r') items.emplace_back(&reals[k]);
+                if (c.kinds[k] == 'w') items.emplace_back(&words[k]);
+            }
+            rec::Read read(21, rec::layout(c.layout));
+            const std::span<const rec::In> all(items);
+            read.take(all.first(split));
+            read.take(all.subspan(split));
+            Word next;
+            rec::read(21, "(A4)", {&next});
+            std::ostringstream o;
+            o.precision(9);
+            for (std::size_t k = 0; k < n; ++k)
+                o << ints[k] << ' ' << reals[k] << ' ' << words[k].str() << ';';
+            return o.str() + " then " + next.str();
+        };
+        const std::string whole = run(n);
+        for (std::size_t split = 0; split < n; ++split)
+            EXPECT_EQ(run(split), whole) << c.layout << " split at " << split;
+    }
+}
+
+TEST_F(IoFixture, ACheckRefusesExactlyTheFieldsAReadRefuses) {
+    // Fields of every kind the data file and the cards hold, and damaged and
+    // edge ones, each checked and each read with the same layouts: both take
+    // the same fields and refuse the others with the same diagnostic.
+    std::uint32_t seed = 2024;
+    // The high bits of the generator (its low bits repeat with short periods).
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    std::vector<std::string> fields = {"",
+                                       " ",
+                                       "0.00000000",
+                                       "-0.00000000",
+                                       "+0.00000000",
+                                       ".00000000",
+                                       "-.00000000",
+                                       "9999999.99999999",
+                                       "-9999999.99999999",
+                                       "99999999.99999999",
+                                       "1.00000000E5",
+                                       "3.5E38",
+                                       "3.4E38",
+                                       "1.0E+39",
+                                       "1E-50",
+                                       "1.2.3",
+                                       "  - 1.5",
+                                       " 1 2.50000000",
+                                       "12,5",
+                                       "1.5,",
+                                       ",",
+                                       "-",
+                                       "+",
+                                       ".",
+                                       "-.",
+                                       "1.5E",
+                                       "E5",
+                                       "1.5E+-3",
+                                       "0.1234567890123",
+                                       "12345678901234",
+                                       "inf",
+                                       "nan",
+                                       "\t1.5",
+                                       "1.0O8",
+                                       "    17.0012798x",
+                                       "  -120.12345678",
+                                       "2147483647",
+                                       "-2147483648",
+                                       "2147483648",
+                                       "   +12"};
+    const std::string alphabet = "0123456789 .+-,EeDdx";
+    char buf[64];
+    for (int i = 0; i < 6000; ++i) {
+        std::snprintf(buf, sizeof buf, "%15.8f",
+                      (static_cast<double>(next() % 20000000u) - 1.0e7) /
+                          std::pow(10.0, static_cast<double>(next() % 9)));
+        std::string f = buf;
+        if (next() % 4 == 0) f[next() % f.size()] = alphabet[next() % alphabet.size()];
+        fields.push_back(f);
+        std::snprintf(buf, sizeof buf, "%.*E", static_cast<int>(next() % 9),
+                      std::ldexp(static_cast<double>(next() % 16777216u), int(next() % 300) - 150));
+        fields.push_back(buf);
+        std::string r(next() % 16, ' ');
+        for (char& ch : r) ch = alphabet[next() % alphabet.size()];
+        fields.push_back(r);
+        std::snprintf(buf, sizeof buf, "%12d", static_cast<int>(next() << 8) >> (next() % 32));
+        std::string n = buf;
+        if (next() % 4 == 0) n[next() % n.size()] = alphabet[next() % alphabet.size()];
+        fields.push_back(n);
+    }
+    for (const char* layout :
+         {"(F15.8)", "(F14.8)", "(F8.0)", "(E12.4)", "(F*)", "(I12)", "(I5)"}) {
+        SCOPED_TRACE(layout);
+        std::string text;
+        for (const std::string& f : fields) text += f + "\n";
+        put("PYRCAL.DAT", text);
+        put("INPUT.DAT", "");
+        auto outcomes = [&](bool check) {
+            reopen();
+            std::vector<std::string> out;
+            const bool integer = std::strchr(layout, 'I') != nullptr;
+            for (std::size_t k = 0; k < fields.size(); ++k) {
+                try {
+                    rec::Read read(21, rec::layout(layout));
+                    int i = 0;
+                    Real r = 0;
+                    if (check)
+                        read.check(1);
+                    else if (integer)
+                        read.take({&i});
+                    else
+                        read.take({&r});
+                    out.emplace_back("taken");
+                } catch (const RunEnd& e) {
+                    out.push_back(e.diagnostic);
+                }
+            }
+            return out;
+        };
+        const std::vector<std::string> read = outcomes(false);
+        const std::vector<std::string> checked = outcomes(true);
+        int refused = 0;
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            ASSERT_EQ(checked[k], read[k]) << "field \"" << fields[k] << "\"";
+            refused += read[k] != "taken";
+        }
+        EXPECT_GT(refused, 1000);
+        EXPECT_LT(refused, static_cast<int>(fields.size()) - 3000);
+    }
 }

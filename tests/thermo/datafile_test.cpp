@@ -171,6 +171,110 @@ TEST_F(DataFile, ReadsElementsHeaderAndEntriesAndRereadsAfterReposition) {
     EXPECT_EQ(e.NAME1.str(), "CO2 ");
 }
 
+TEST_F(DataFile, AnEntryNotWantedHasItsCoefficientsCheckedOnly) {
+    Entry water;
+    water.pairs = {{"H", "2."}, {"O", "1."}, {"C", "5."}};
+    water.elements = "2";
+    water.charge = "1";
+    water.h1200 = "-49.5";
+    water.name1 = "H2O+";
+    Entry co2 = carbon_dioxide();
+    open("           0\n           2           2\n" + entry(water) + entry(co2));
+    read_element_section();
+    int gas = 0, total = 0;
+    read_species_header(gas, total);
+
+    SpeciesRecord e;
+    e.COEF(1) = 99;
+    e.RESERVED = 7;
+    int asked = 0;
+    // The question comes with the first two records read and the pairs beyond
+    // the element count cleared.
+    const bool whole = read_species_entry(e, [&](const SpeciesRecord& seen) {
+        ++asked;
+        EXPECT_EQ(seen.NAME1.str(), "H2O+");
+        EXPECT_EQ(seen.CHARGE, 1);
+        EXPECT_EQ(seen.ELEMENTS, 2);
+        EXPECT_EQ(seen.H1200, -49.5f);
+        EXPECT_EQ(seen.ATOMS(2), 1.0f);
+        EXPECT_TRUE(seen.SYMBOL(3).blank());
+        EXPECT_EQ(seen.ATOMS(3), 0.0f);
+        return false;
+    });
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(whole);
+    EXPECT_EQ(e.COEF(1), 99.0f); // left as it was
+    EXPECT_EQ(e.RESERVED, 7);
+    // The next entry is read from its first record, and read whole.
+    EXPECT_TRUE(read_species_entry(e, [](const SpeciesRecord&) { return true; }));
+    EXPECT_EQ(e.NAME1.str(), "CO2 ");
+    EXPECT_EQ(e.COEF(10), -0.22f);
+    EXPECT_EQ(e.RESERVED, -12345);
+}
+
+TEST_F(DataFile, AnEntryNotWantedStillEndsTheRunOnADamagedField) {
+    // Each damaged coefficient record of an entry the reader does not keep
+    // gives the diagnostic of a whole read, as does an end of file in it.
+    struct Case {
+        int coef; // the damaged coefficient, 1..10; 0 damages the reserved field
+        const char* field;
+        const char* diagnostic;
+    };
+    const std::vector<Case> cases = {
+        {3, "1.2.3", "CANNOT CONVERT THE FIELD \"          1.2.3\" OF THE RECORD"},
+        {10, "3.5E38", "CANNOT CONVERT THE FIELD \"         3.5E38\" OF THE RECORD"},
+        {6, "1.0E+39", "CANNOT CONVERT THE FIELD \"        1.0E+39\" OF THE RECORD"},
+        {0, "1.5", "CANNOT CONVERT THE FIELD \"         1.5\" OF THE RECORD"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        Entry bad = carbon_dioxide();
+        if (c.coef == 0)
+            bad.reserved = c.field;
+        else
+            bad.coef[static_cast<std::size_t>(c.coef - 1)] = c.field;
+        set_io(nullptr);
+        io_.reset();
+        open("           0\n           1           1\n" + entry(bad));
+        read_element_section();
+        int gas = 0, total = 0;
+        read_species_header(gas, total);
+        const auto not_wanted = [] {
+            SpeciesRecord e;
+            read_species_entry(e, [](const SpeciesRecord&) { return false; });
+        };
+        const auto whole = [] {
+            SpeciesRecord e;
+            read_species_entry(e);
+        };
+        const std::string d = fatal_of(not_wanted);
+        EXPECT_NE(d.find(c.diagnostic), std::string::npos) << d;
+        reposition_data_file();
+        read_element_section();
+        read_species_header(gas, total);
+        EXPECT_EQ(fatal_of(whole), d);
+    }
+}
+
+TEST_F(DataFile, AnEntryOfTooManyPairsIsNotOfferedToTheReader) {
+    Entry bad = carbon_dioxide();
+    bad.elements = "7";
+    bad.name1 = "XY";
+    open("           0\n           1           1\n" + entry(bad));
+    read_element_section();
+    int gas = 0, total = 0;
+    read_species_header(gas, total);
+    EXPECT_EQ(fatal_of([] {
+                  SpeciesRecord e;
+                  read_species_entry(e, [](const SpeciesRecord&) -> bool {
+                      ADD_FAILURE() << "asked";
+                      return false;
+                  });
+              }),
+              "UNIT 21 (PYRCAL.DAT): THE SPECIES ENTRY XY       DECLARES 7 ELEMENT PAIRS; AN ENTRY "
+              "HOLDS 0 TO 4");
+}
+
 TEST_F(DataFile, EmptyElementSection) {
     open("           0\n           0           0\n");
     cs.thermo.ELEMENT_COUNT = 5;
