@@ -1,8 +1,9 @@
 // A whole XEQ sweep as a user runs it: LOX/RP-1 at 40 mixture ratios and three
 // chamber pressures, each formulation with chamber, throat and three exhaust
 // points, with the report to FORT.3 or without it (NOV). Each run includes the
-// start-up and the species selection. The counter is the time per
-// formulation; tools/cea_bench.py runs NASA CEA on the same 120 problems.
+// start-up and the species selection, and writes its report as a first run
+// in the directory does. The counter is the time per formulation;
+// tools/cea_bench.py runs NASA CEA on the same 120 problems.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -44,6 +45,13 @@ void BM_XeqSweep(benchmark::State& state) {
                   fs::copy_options::overwrite_existing);
     std::ofstream(dir / "INPUT.DAT") << sweep_input(state.range(0) == 1);
     for (auto _ : state) {
+        // The previous run's report goes first, untimed: a run that truncates
+        // a report the file system is still writing back (ext4 starts that
+        // on the close of a file truncated and rewritten) waits for it, a
+        // wait a user's runs, seconds apart, never see.
+        state.PauseTiming();
+        fs::remove(dir / "FORT.3");
+        state.ResumeTiming();
         std::ostringstream console, diag;
         const int status = kalp::run_program(dir, console, diag);
         if (status != 0) state.SkipWithError(diag.str().c_str());
