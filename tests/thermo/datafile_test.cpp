@@ -90,6 +90,14 @@ class DataFile : public ::testing::Test {
         set_io(io_.get());
         io_->open_startup_files();
     }
+    // A data file of no elements and the one species entry whose records are
+    // given, read up to that entry.
+    void open_at_entry(const std::string& records) {
+        open("           0\n           1           1\n" + records);
+        read_element_section();
+        int gas = 0, total = 0;
+        read_species_header(gas, total);
+    }
     std::string fatal_of(void (*f)()) {
         try {
             f();
@@ -235,10 +243,7 @@ TEST_F(DataFile, AnEntryNotWantedStillEndsTheRunOnADamagedField) {
             bad.coef[static_cast<std::size_t>(c.coef - 1)] = c.field;
         set_io(nullptr);
         io_.reset();
-        open("           0\n           1           1\n" + entry(bad));
-        read_element_section();
-        int gas = 0, total = 0;
-        read_species_header(gas, total);
+        open_at_entry(entry(bad));
         const auto not_wanted = [] {
             SpeciesRecord e;
             read_species_entry(e, [](const SpeciesRecord&) { return false; });
@@ -251,6 +256,7 @@ TEST_F(DataFile, AnEntryNotWantedStillEndsTheRunOnADamagedField) {
         EXPECT_NE(d.find(c.diagnostic), std::string::npos) << d;
         reposition_data_file();
         read_element_section();
+        int gas = 0, total = 0;
         read_species_header(gas, total);
         EXPECT_EQ(fatal_of(whole), d);
     }
@@ -260,10 +266,7 @@ TEST_F(DataFile, AnEntryOfTooManyPairsIsNotOfferedToTheReader) {
     Entry bad = carbon_dioxide();
     bad.elements = "7";
     bad.name1 = "XY";
-    open("           0\n           1           1\n" + entry(bad));
-    read_element_section();
-    int gas = 0, total = 0;
-    read_species_header(gas, total);
+    open_at_entry(entry(bad));
     EXPECT_EQ(fatal_of([] {
                   SpeciesRecord e;
                   read_species_entry(e, [](const SpeciesRecord&) -> bool {
@@ -323,10 +326,7 @@ TEST_F(DataFile, EntryWithTooManyOrNegativePairsIsFatal) {
         bad.elements = pairs;
         bad.name1 = "XY";
         bad.name2 = "Z";
-        open("           0\n           1           1\n" + entry(bad));
-        read_element_section();
-        int gas = 0, total = 0;
-        read_species_header(gas, total);
+        open_at_entry(entry(bad));
         EXPECT_EQ(fatal_of([] {
                       SpeciesRecord e;
                       read_species_entry(e);
@@ -338,11 +338,7 @@ TEST_F(DataFile, EntryWithTooManyOrNegativePairsIsFatal) {
 
 TEST_F(DataFile, TruncatedEntryEndsTheRun) {
     std::string whole = entry(carbon_dioxide());
-    open("           0\n           1           1\n" +
-         whole.substr(0, whole.rfind('\n', whole.size() - 2) + 1));
-    read_element_section();
-    int gas = 0, total = 0;
-    read_species_header(gas, total);
+    open_at_entry(whole.substr(0, whole.rfind('\n', whole.size() - 2) + 1));
     std::string d = fatal_of([] {
         SpeciesRecord e;
         read_species_entry(e);
