@@ -7,17 +7,13 @@
 // to a scratch directory and the run is made in-process.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <string>
 #include <string_view>
-#include <unistd.h>
 
-#include "dialog/run.hpp"
+#include "scratch_run.hpp"
 
+using fuzz::put;
+using fuzz::scratch;
 namespace fs = std::filesystem;
 
 namespace {
@@ -39,26 +35,6 @@ constexpr std::string_view kCards =
     "        10.      1.      0.      0.      0.\n"
     "XEQ\n";
 
-// The scratch directory of this process, removed when the process exits.
-struct Scratch {
-    fs::path dir = fs::temp_directory_path() / ("kalp-fuzz-data-" + std::to_string(getpid()));
-    Scratch() { fs::create_directories(dir); }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
-
-const fs::path& scratch() {
-    static const Scratch s;
-    return s.dir;
-}
-
-void put(const char* name, std::string_view text) {
-    std::ofstream out(scratch() / name, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -66,11 +42,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     put("FOR002.DAT", kCards);
     put("PYRCAL.DAT", {reinterpret_cast<const char*>(data), size});
     fs::remove(scratch() / "FORT.9");
-    std::ostringstream console, diagnostics;
-    // Status 3 is a program fault: the fuzzer must see it as a crash.
-    if (kalp::run_program(scratch(), console, diagnostics) == 3) {
-        std::fputs(diagnostics.str().c_str(), stderr);
-        std::abort();
-    }
+    fuzz::run();
     return 0;
 }

@@ -6,36 +6,20 @@
 // makes it.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
-#include "dialog/run.hpp"
+#include "scratch_run.hpp"
 
+using fuzz::put;
+using fuzz::scratch;
 namespace fs = std::filesystem;
 
 namespace {
-
-// The scratch directory of this process, removed when the process exits.
-struct Scratch {
-    fs::path dir = fs::temp_directory_path() / ("kalp-fuzz-" + std::to_string(getpid()));
-    Scratch() { fs::create_directories(dir); }
-    ~Scratch() {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-};
-
-const fs::path& scratch() {
-    static const Scratch s;
-    return s.dir;
-}
 
 const std::string& default_data() {
     static const std::string text = [] {
@@ -60,11 +44,6 @@ std::vector<std::string_view> split(std::string_view all) {
     return parts;
 }
 
-void put(const char* name, std::string_view text) {
-    std::ofstream out(scratch() / name, std::ios::binary | std::ios::trunc);
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -76,12 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         put("FORT.9", parts[3]);
     else
         fs::remove(scratch() / "FORT.9");
-    std::ostringstream console, diagnostics;
-    // Status 3 is a program fault (an index outside a table, a layout used
-    // with the wrong items): the fuzzer must see it as a crash.
-    if (kalp::run_program(scratch(), console, diagnostics) == 3) {
-        std::fputs(diagnostics.str().c_str(), stderr);
-        std::abort();
-    }
+    fuzz::run();
     return 0;
 }
