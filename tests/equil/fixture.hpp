@@ -17,6 +17,7 @@
 #include "equil/equil.hpp"
 #include "report/io.hpp"
 #include "state/case_state.hpp"
+#include "support/scratch_io.hpp"
 
 namespace kalp::test {
 
@@ -108,10 +109,10 @@ inline double mix_s() {
     return s;
 }
 
-class EquilFixture : public ::testing::Test {
+class EquilFixture : public kalp::testing::ScratchIo {
   protected:
     void SetUp() override {
-        reset_state();
+        ScratchIo::SetUp();
         auto& run = cs.run;
         run.RGAS = 1.98726f;
         run.PRESSURE_TOLERANCE = 0.01f;
@@ -120,18 +121,6 @@ class EquilFixture : public ::testing::Test {
         run.CHANGE_TOLERANCE = 0.001f;
         run.REPORT_UNIT = 6;
         cs.input.ITMAX = 50;
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kalp_equil_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        io_ = std::make_unique<Io>(dir_, console_);
-        set_io(io_.get());
-    }
-    void TearDown() override {
-        set_io(nullptr);
-        io_.reset();
-        std::filesystem::remove_all(dir_);
     }
 
     // Case elements 1..n with their atomic weights (element table = case
@@ -249,10 +238,6 @@ class EquilFixture : public ::testing::Test {
         while (std::getline(in, l)) out.push_back(l);
         return out;
     }
-
-    std::filesystem::path dir_;
-    std::ostringstream console_;
-    std::unique_ptr<Io> io_;
 };
 
 // Hydrogen-oxygen with constant heat capacities: H2, O2, H2O, H, O, OH.

@@ -24,18 +24,30 @@ class EquilBuild : public EquilFixture {
                 condensed ? std::vector<ConstCp>{{"A(S)", {1, 0}, -5.0, 8.0, 6.0, 0.3}}
                           : std::vector<ConstCp>{});
         assign_b(condensed ? std::vector<double>{1.8, 1.5} : std::vector<double>{1.5, 1.5});
+        cs.eq.H_ASSIGNED = -20000;
+        cs.eq.S_CHAMBER = 150;
+        at_point(mode, 2, 3000,
+                 mode == 3   ? 3
+                 : mode == 4 ? 1
+                             : 2,
+                 mode == 3   ? 2
+                 : mode == 4 ? 23
+                             : 1);
+    }
+    // The point of the species made: MODE, P and TO (with RT, RT2 and TK),
+    // the IMOLES and ITEMP places; every species evaluated at TO and the
+    // active lists made.
+    void at_point(int mode, Real p, Real t, int imoles, int itemp) {
         auto& e = cs.eq;
         e.MODE = mode;
-        e.P = 2;
-        e.TO = 3000;
+        e.P = p;
+        e.TO = t;
         e.RT = 1.98726f * e.TO;
         e.RT2 = e.RT * e.TO;
-        e.TK = 3.0f;
-        e.IMOLES = mode == 3 ? 3 : mode == 4 ? 1 : 2;
-        e.ITEMP = mode == 3 ? 2 : mode == 4 ? 23 : 1;
+        e.TK = t / 1000;
+        e.IMOLES = imoles;
+        e.ITEMP = itemp;
         e.TOL = 1e-4f;
-        e.H_ASSIGNED = -20000;
-        e.S_CHAMBER = 150;
         const eqs::Basis b = eqs::basis_at(e.TO);
         for (int k = 1; k <= cs.thermo.SPECIES_COUNT; ++k) eqs::evaluate_species(k, b, e.RT);
         eqs::gas_list_rebuild();
@@ -123,20 +135,8 @@ TEST_F(EquilBuild, WithTheSpareTemperatureSlotTheRightHandSideOfColumn23Stands) 
     elements(els);
     species(gases, cond);
     assign_b(std::vector<double>(11, 0.3));
+    at_point(4, 1, 2000, 1, 23);
     auto& e = cs.eq;
-    e.MODE = 4;
-    e.P = 1;
-    e.TO = 2000;
-    e.RT = 1.98726f * e.TO;
-    e.RT2 = e.RT * e.TO;
-    e.TK = 2.0f;
-    e.IMOLES = 1;
-    e.ITEMP = 23;
-    e.TOL = 1e-4f;
-    const eqs::Basis b = eqs::basis_at(e.TO);
-    for (int k = 1; k <= cs.thermo.SPECIES_COUNT; ++k) eqs::evaluate_species(k, b, e.RT);
-    eqs::gas_list_rebuild();
-    eqs::list_rebuild();
     ASSERT_EQ(e.LV, 22);
     ASSERT_EQ(e.LB, 23);
     eqs::matrix_build();
@@ -156,20 +156,8 @@ TEST_F(EquilBuild, TheElectronRowIsNeverRescaledAndTheElectronHasNoMass) {
              {"A+", {1, 1}, 200.0, 40.0, 5.0, 0.5},
              {"E-", {0, -1}, 0.0, 5.0, 4.968, 2.0}});
     assign_b({1.5, 0.0});
+    at_point(4, 1, 3000, 1, 23);
     auto& e = cs.eq;
-    e.MODE = 4;
-    e.P = 1;
-    e.TO = 3000;
-    e.RT = 1.98726f * e.TO;
-    e.RT2 = e.RT * e.TO;
-    e.TK = 3;
-    e.IMOLES = 1;
-    e.ITEMP = 23;
-    e.TOL = 1e-4f;
-    const eqs::Basis b = eqs::basis_at(e.TO);
-    for (int k = 1; k <= 3; ++k) eqs::evaluate_species(k, b, e.RT);
-    eqs::gas_list_rebuild();
-    eqs::list_rebuild();
     eqs::matrix_build();
     // Charge +0.5 - 2.0 is far from 0, yet nothing is rescaled.
     EXPECT_EQ(e.Y(3), 2.0f);
