@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "dialog/run.hpp"
 #include "equil/equil.hpp"
 #include "report/io.hpp"
 #include "state/case_state.hpp"
-#include "thermo/datafile.hpp"
 #include "thermo/xdata.hpp"
 
 using namespace kalp;
@@ -64,18 +64,8 @@ std::unique_ptr<Prepared> prepare(const Case& c) {
     reset_state();
     p->io = std::make_unique<Io>(p->dir, p->console);
     set_io(p->io.get());
-    p->io->open_startup_files();
-    read_element_section();
-    auto& run = cs.run;
-    run.RGAS = 1.98726f;
-    run.PRESSURE_TOLERANCE = 0.01f;
-    run.TEMPERATURE_TOLERANCE = 0.01f;
-    run.RATIO_TOLERANCE = 0.0001f;
-    run.CHANGE_TOLERANCE = 0.001f;
-    run.REPORT_UNIT = 3;
-    run.SPECIES_PRINT = 88;
-    cs.input.ITMAX = 50;
-    cs.input.MODIFIED_SPECIES_BASE = cap::SPECIES;
+    dialog::start_up(); // the start-up values, the element section read
+    cs.run.SPECIES_PRINT = 88;
     auto& th = cs.thermo;
     for (int e = 1; e <= th.ELEMENT_COUNT; ++e)
         for (const auto& s : c.elements)

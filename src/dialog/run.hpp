@@ -15,4 +15,10 @@ int run_program(const std::filesystem::path& dir, std::ostream& console, std::os
 // Start-up and the control-word loop; returns at END or throws RunEnd.
 void start_and_loop();
 
+namespace dialog {
+// Start-up alone: every item start-up sets, PYRCAL.DAT and INPUT.DAT opened
+// on the run's Io and the data file's element section read.
+void start_up();
+} // namespace dialog
+
 } // namespace kalp

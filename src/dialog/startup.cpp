@@ -63,6 +63,8 @@ void fill_control_word_table() {
                                            : zero_word();
 }
 
+} // namespace
+
 // Start-up, steps 1 to 7: every item that start-up sets, in order; the rest
 // of the case state stays zero.
 void start_up() {
@@ -134,6 +136,8 @@ void start_up() {
     th.SPECIES_REBUILD = 1; // the first XEQ selects the species
     in.ITMAX = 50;
 }
+
+namespace {
 
 // Steps 8 and 9: where the report goes.
 void welcome() {
