@@ -191,21 +191,28 @@ template <int NE> void matrix_build_n() {
     for (int el = 0; el < ne; ++el) piref[el] = e.PIREF(el + 1);
     for (int el = 0; el < ne_mass; ++el) aw[el] = th.ATOMIC_WEIGHT(th.CASE_ELEMENT_INDEX(el + 1));
 
-    // The sums of element row el (0-based) over the active gases, in list order.
+    // The sums of element rows from..ne-1 (0-based) over the active gases,
+    // each in list order. A gas without element el adds exact zeros to that
+    // row's sums (its amount, enthalpy and potential are finite), which leave
+    // them as they are: every gas goes through every row, without a test.
     Real sumay[N], sh[N], smu[N];
     Real aa[N][N]; // aa[el][e2], e2 <= el
-    auto element_sums = [&](int el) {
-        sumay[el] = sh[el] = smu[el] = 0;
-        for (int e2 = 0; e2 <= el; ++e2) aa[el][e2] = 0;
+    auto element_sums = [&](int from) {
+        for (int el = from; el < ne; ++el) {
+            sumay[el] = sh[el] = smu[el] = 0;
+            for (int e2 = 0; e2 <= el; ++e2) aa[el][e2] = 0;
+        }
         for (int i = 1; i <= ngin; ++i) {
             const int k = a.LIST(i);
             const Real* ak = a.ATOMS(k);
-            const Real ay = ak[el] * a.Y(k);
-            if (ay == 0) continue;
-            sumay[el] += ay;
-            sh[el] += ay * a.H(k);
-            smu[el] += ay * a.MUOFF(k);
-            for (int e2 = 0; e2 <= el; ++e2) aa[el][e2] += ay * ak[e2];
+            const Real y = a.Y(k), h = a.H(k), mu = a.MUOFF(k);
+            for (int el = from; el < ne; ++el) {
+                const Real ay = ak[el] * y;
+                sumay[el] += ay;
+                sh[el] += ay * h;
+                smu[el] += ay * mu;
+                for (int e2 = 0; e2 <= el; ++e2) aa[el][e2] += ay * ak[e2];
+            }
         }
     };
 
@@ -282,37 +289,16 @@ template <int NE> void matrix_build_n() {
         e.IMBAL = 0;
         if (cs.run.DEBUG_PRINT != 0) trace_build();
 
-        // Element rows: the sums of every element, gas by gas (each sum still
-        // taken in list order).
-        for (int el = 0; el < ne; ++el) {
-            sumay[el] = sh[el] = smu[el] = 0;
-            for (int e2 = 0; e2 <= el; ++e2) aa[el][e2] = 0;
-        }
-        // A gas without element el adds exact zeros to that row's sums (its
-        // amount, enthalpy and potential are finite), which leave them as they
-        // are: every gas goes through every row, without a test.
-        for (int i = 1; i <= ngin; ++i) {
-            const int k = a.LIST(i);
-            const Real* ak = a.ATOMS(k);
-            const Real y = a.Y(k), h = a.H(k), mu = a.MUOFF(k);
-            for (int el = 0; el < ne; ++el) {
-                const Real ay = ak[el] * y;
-                sumay[el] += ay;
-                sh[el] += ay * h;
-                smu[el] += ay * mu;
-                for (int e2 = 0; e2 <= el; ++e2) aa[el][e2] += ay * ak[e2];
-            }
-        }
+        // Element rows: the sums of every element, gas by gas.
+        element_sums(0);
         // An element 20 % or more in excess of B is rescaled instead, and the
         // build starts again; the elements after it in this build take their
         // sums with the rescaled amounts.
         const bool may_rescale = attempt < eqc::IMBALANCE_RESTARTS;
         const bool condensed = has_condensed() && e.NKIN >= 1;
-        bool rescaled = false;
         for (int el = 1; el <= ne; ++el) {
             e.MT = el;
             const int r = im + el;
-            if (rescaled) element_sums(el - 1);
             e.SUMAY = sumay[el - 1];
             const bool electron = electron_row && el == ne;
             if (!electron) {
@@ -332,7 +318,7 @@ template <int NE> void matrix_build_n() {
                         const int k = a.LIST(i);
                         if (a.ATOMS(k)[el - 1] != 0) a.Y(k) = e.BRAY * a.Y(k);
                     }
-                    rescaled = true;
+                    element_sums(el); // the rows after it, with the rescaled amounts
                     continue;
                 }
             }
