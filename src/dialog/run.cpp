@@ -1,7 +1,7 @@
 #include "dialog/run.hpp"
 
+#include <exception>
 #include <ostream>
-#include <stdexcept>
 
 #include "report/io.hpp"
 #include "state/case_state.hpp"
@@ -19,14 +19,10 @@ int run_program(const std::filesystem::path& dir, std::ostream& console,
     } catch (const RunEnd& end) {
         status = end.status;
         if (!end.diagnostic.empty()) diagnostics << " KALP: " << end.diagnostic << '\n';
-    } catch (const std::logic_error& e) {
-        // A program fault (an index outside a table, a layout used with the
-        // wrong items): the run ends here with what it has written so far.
-        status = 3;
-        diagnostics << " KALP: INTERNAL FAULT: " << e.what() << '\n';
     } catch (const std::exception& e) {
-        // Anything else the library throws (memory, a file system failure)
-        // ends the run the same way, with the files flushed.
+        // A program fault (an index outside a table, a layout used with the
+        // wrong items), or anything else the library throws (memory, a file
+        // system failure): the run ends here with what it has written so far.
         status = 3;
         diagnostics << " KALP: INTERNAL FAULT: " << e.what() << '\n';
     }
