@@ -8,9 +8,9 @@
 // (kcal/mol) and S1200.
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 #include "equil/constants.hpp"
+#include "equil/real4.hpp"
 #include "equil/solver.hpp"
 #include "state/case_state.hpp"
 
@@ -93,12 +93,6 @@ inline void evaluate(int k, const Basis& b, Real rt, Real rgas) {
 // Four species at once, lane j holding species ks[j]: the same operations in
 // the same order as evaluate(), each lane rounded as the single species would
 // be, so that the results are those of four calls of evaluate().
-using Real4 = Real __attribute__((vector_size(4 * sizeof(Real))));
-
-inline Real4 splat(Real v) {
-    return Real4{v, v, v, v};
-}
-
 // Lane j of species ks[j]; Contiguous: ks[j] = ks[0] + j, whose columns are
 // then read and written four at a time.
 template <bool Contiguous>
@@ -110,36 +104,36 @@ inline void evaluate4(const int* ks, const Basis& b, Real rt, Real rgas) {
     const Real* c1 = th.SPECIES_COEF.data()[ks[1] - 1].data() + off;
     const Real* c2 = th.SPECIES_COEF.data()[ks[2] - 1].data() + off;
     const Real* c3 = th.SPECIES_COEF.data()[ks[3] - 1].data() + off;
-    Real4 cp = splat(0), h = splat(0), s = splat(0);
+    Real4 cp = splat4(0), h = splat4(0), s = splat4(0);
     for (int i = 0; i < 5; ++i) {
         const Real4 ci = {c0[i], c1[i], c2[i], c3[i]};
-        cp += ci * splat(b.cp[i]);
-        s += ci * splat(b.s[i]);
-        h += ci * splat(b.h[i]);
+        cp += ci * splat4(b.cp[i]);
+        s += ci * splat4(b.s[i]);
+        h += ci * splat4(b.h[i]);
     }
     const Real* h1200 = th.SPECIES_H1200.data();
     const Real* s1200 = th.SPECIES_S1200.data();
     Real4 h0, s0;
     if constexpr (Contiguous) {
-        std::memcpy(&h0, h1200 + ks[0] - 1, sizeof h0);
-        std::memcpy(&s0, s1200 + ks[0] - 1, sizeof s0);
+        h0 = load4(h1200 + ks[0] - 1);
+        s0 = load4(s1200 + ks[0] - 1);
     } else {
         h0 = Real4{h1200[ks[0] - 1], h1200[ks[1] - 1], h1200[ks[2] - 1], h1200[ks[3] - 1]};
         s0 = Real4{s1200[ks[0] - 1], s1200[ks[1] - 1], s1200[ks[2] - 1], s1200[ks[3] - 1]};
     }
-    Real4 hk = splat(1000.0f) * (h0 + h);
+    Real4 hk = splat4(1000.0f) * (h0 + h);
     Real4 sk = s0 + s;
     if (b.hot) {
-        hk += splat(b.hot_dh) * cp;
-        sk += cp * splat(b.hot_lnr);
+        hk += splat4(b.hot_dh) * cp;
+        sk += cp * splat4(b.hot_lnr);
     }
-    const Real4 grt = hk / splat(rt) - sk / splat(rgas);
+    const Real4 grt = hk / splat4(rt) - sk / splat4(rgas);
     if constexpr (Contiguous) {
         const int k = ks[0] - 1;
-        std::memcpy(e.C.data() + k, &cp, sizeof cp);
-        std::memcpy(e.H.data() + k, &hk, sizeof hk);
-        std::memcpy(e.S.data() + k, &sk, sizeof sk);
-        std::memcpy(e.GRT.data() + k, &grt, sizeof grt);
+        store4(e.C.data() + k, cp);
+        store4(e.H.data() + k, hk);
+        store4(e.S.data() + k, sk);
+        store4(e.GRT.data() + k, grt);
     } else {
         for (int j = 0; j < 4; ++j) {
             const int k = ks[j] - 1;

@@ -1,27 +1,19 @@
 #include "equil/sle.hpp"
 
 #include <cmath>
-#include <cstring>
 #include <utility>
 
+#include "equil/real4.hpp"
 #include "state/case_state.hpp"
 
 namespace kalp {
 
 namespace {
 
-using Real4 = Real __attribute__((vector_size(4 * sizeof(Real))));
-inline Real4 splat4(Real v) {
-    return Real4{v, v, v, v};
-}
-inline Real4 load4(const Real* p) {
-    Real4 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
-inline void store4(Real* p, Real4 v) {
-    std::memcpy(p, &v, sizeof v);
-}
+using eqs::load4;
+using eqs::Real4;
+using eqs::splat4;
+using eqs::store4;
 
 // The elimination on a copy m of the system whose rows and columns are
 // swapped as the pivots are taken: m[p][q] is GMAT(ROW_ORDER(p+1),
