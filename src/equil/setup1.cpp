@@ -14,6 +14,31 @@ namespace kalp {
 
 namespace eqs {
 
+namespace {
+
+// The element potentials X(IMOLES+1..IMOLES+NE) of the last step, and the
+// exponent z of a gas's amount YBAR exp(z) as they predict it:
+//   z = sum_e pi_e a(k,e) - ln P - GRT(k).
+template <int NE> class PredictedAmount {
+  public:
+    explicit PredictedAmount(Real lnp) : lnp_(lnp) {
+        for (int el = 0; el < NE; ++el) pi_[el] = cs.eq.X(cs.eq.IMOLES + 1 + el);
+    }
+    // Species k within the species table (checked by the caller).
+    Real exponent(int k) const {
+        const Real* ak = cs.thermo.SPECIES_ATOMS.data() + (k - 1) * cap::CASE_ELEMENTS;
+        Real z = 0;
+        for (int el = 0; el < NE; ++el) z += pi_[el] * ak[el];
+        return z - lnp_ - cs.eq.GRT.data()[k - 1];
+    }
+
+  private:
+    Real pi_[NE > 0 ? NE : 1];
+    Real lnp_;
+};
+
+} // namespace
+
 void gas_list_rebuild() {
     auto& e = cs.eq;
     const bool ions = cs.run.ION_OPTION != 0;
@@ -84,21 +109,14 @@ static void composition_upkeep() {
         const int gases = th.GAS_SPECIES_COUNT;
         if (gases > cap::SPECIES) table_index_fault("table", gases, cap::SPECIES);
         with_element_count(ne, [&](auto count) {
-            constexpr int n = decltype(count)::value;
-            Real pi[n > 0 ? n : 1];
-            for (int el = 0; el < n; ++el) pi[el] = e.X(e.IMOLES + 1 + el);
-            const Real* const atoms = th.SPECIES_ATOMS.data();
+            const PredictedAmount<decltype(count)::value> predicted(lnp);
             Real* const y = e.Y.data();
-            const Real* const grt = e.GRT.data();
             const Real tolt = e.TOLT, tol = e.TOL, ybar = e.YBAR;
             const bool ions = cs.run.ION_OPTION != 0;
             for (int k = 1; k <= gases; ++k) {
                 if (y[k - 1] >= tolt) continue;
                 if (ions && ionic(k)) continue;
-                const Real* ak = atoms + (k - 1) * cap::CASE_ELEMENTS;
-                Real z = 0;
-                for (int el = 0; el < n; ++el) z += pi[el] * ak[el];
-                z = z - lnp - grt[k - 1];
+                Real z = predicted.exponent(k);
                 if (std::fabs(z) >= eqc::EXPONENT_LIMIT)
                     z = z > 0 ? eqc::EXPONENT_LIMIT : -eqc::EXPONENT_LIMIT;
                 y[k - 1] = std::exp(z) * ybar;
@@ -190,17 +208,10 @@ void gas_check() {
         if (active(k) == 0 && !ionic(k)) inactive[n++] = k;
     evaluate_species_list(inactive, n, b, rt);
     with_element_count(ne, [&](auto count) {
-        constexpr int m = decltype(count)::value;
-        Real pi[m > 0 ? m : 1];
-        for (int el = 0; el < m; ++el) pi[el] = e.X(e.IMOLES + 1 + el);
-        const Real* const atoms = th.SPECIES_ATOMS.data();
+        const PredictedAmount<decltype(count)::value> predicted(lnp);
         for (int i = 0; i < n; ++i) {
             const int k = inactive[i];
-            const Real* ak = atoms + (k - 1) * cap::CASE_ELEMENTS;
-            Real z = 0;
-            for (int el = 0; el < m; ++el) z += pi[el] * ak[el];
-            z = z - lnp - e.GRT(k);
-            if (z >= z_tol) {
+            if (predicted.exponent(k) >= z_tol) {
                 e.Y(k) = e.TOL;
                 entered = true;
             }
