@@ -66,6 +66,34 @@ std::string_view unit_file_name(int unit) {
 
 constexpr std::size_t REPORT_BUFFER = 1 << 16;
 
+namespace {
+
+// The first line end in [p, p + n), or nullptr; sixteen characters are
+// looked at together where the machine allows.
+const char* line_end(const char* p, std::size_t n) {
+#if defined(__SSE2__)
+    const __m128i nl = _mm_set1_epi8('\n');
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, nl)));
+        if (found != 0) return p + i + std::countr_zero(found);
+    }
+    for (; i < n; ++i)
+        if (p[i] == '\n') return p + i;
+    return nullptr;
+#else
+    return static_cast<const char*>(std::memchr(p, '\n', n));
+#endif
+}
+
+// A record is kept up to MAX_RECORD characters; the rest of a longer one is
+// passed over (no layout reaches that far), so no record, however long, can
+// exhaust memory.
+constexpr std::size_t MAX_RECORD = 65536;
+
+} // namespace
+
 struct Io::Impl {
     // A text input file, read a block at a time; `record` holds the record
     // last taken.
@@ -82,6 +110,19 @@ struct Io::Impl {
             at_end = false;
             record.clear();
         }
+        // The next record when it lies whole in the block (within
+        // MAX_RECORD), taken where it lies; false otherwise.
+        bool take_whole(std::string_view& rec) {
+            if (begin == end) return false;
+            const char* p = block.data() + begin;
+            const char* nl = line_end(p, std::min(end - begin, MAX_RECORD + 1));
+            if (nl == nullptr) return false;
+            std::size_t len = static_cast<std::size_t>(nl - p);
+            begin += len + 1;
+            if (len > 0 && p[len - 1] == '\r') --len;
+            rec = std::string_view(p, len);
+            return true;
+        }
     };
     TextUnit data, answer, card;
     // FORT.3: its lines are gathered here and go to the (unbuffered) file
@@ -95,18 +136,24 @@ struct Io::Impl {
 
     ~Impl() { drain_report(); }
 
-    // The gathered lines to the file; a refused write marks the stream.
-    void drain_report() {
-        if (report_used == 0) return;
-        const auto n = static_cast<std::streamsize>(report_used);
-        report_used = 0;
-        bool written = static_cast<bool>(report);
+    // Characters straight to the file; a refused write marks the stream,
+    // and nothing more is written after it.
+    void put_raw(const char* p, std::size_t n) {
+        if (!report) return;
+        const auto len = static_cast<std::streamsize>(n);
+        bool written = false;
         try {
-            if (written) written = report.rdbuf()->sputn(report_text.get(), n) == n;
+            written = report.rdbuf()->sputn(p, len) == len;
         } catch (...) {
-            written = false;
         }
         if (!written) report.setstate(std::ios::badbit);
+    }
+    // The gathered lines to the file.
+    void drain_report() {
+        if (report_used == 0) return;
+        const std::size_t n = report_used;
+        report_used = 0;
+        put_raw(report_text.get(), n);
     }
 
     TextUnit& text_unit(int unit) {
@@ -157,30 +204,6 @@ std::string Io::read_record(int unit, std::string_view what) {
     return std::string(rec);
 }
 
-// The first line end in [p, p + n), or nullptr; sixteen characters are
-// looked at together where the machine allows.
-const char* line_end(const char* p, std::size_t n) {
-#if defined(__SSE2__)
-    const __m128i nl = _mm_set1_epi8('\n');
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, nl)));
-        if (found != 0) return p + i + std::countr_zero(found);
-    }
-    for (; i < n; ++i)
-        if (p[i] == '\n') return p + i;
-    return nullptr;
-#else
-    return static_cast<const char*>(std::memchr(p, '\n', n));
-#endif
-}
-
-// A record is kept up to MAX_RECORD characters; the rest of a longer one is
-// passed over (no layout reaches that far), so no record, however long, can
-// exhaust memory.
-constexpr std::size_t MAX_RECORD = 65536;
-
 bool Io::next_record(int unit, std::string_view& record, std::string_view what,
                      std::string_view what_more) {
     // The quick case: a data-file record (or one of another unit when there
@@ -188,17 +211,8 @@ bool Io::next_record(int unit, std::string_view& record, std::string_view what,
     // taken where it lies. Everything else, in the same order, below.
     if (g_interrupt == 0) {
         auto& t = impl_->text_unit(unit);
-        if (t.opened && t.begin != t.end && (unit == unit::DATA || !impl_->report_open)) {
-            const char* p = t.block.data() + t.begin;
-            const std::size_t n = std::min(t.end - t.begin, MAX_RECORD + 1);
-            if (const char* nl = line_end(p, n)) {
-                std::size_t len = static_cast<std::size_t>(nl - p);
-                t.begin += len + 1;
-                if (len > 0 && p[len - 1] == '\r') --len;
-                record = std::string_view(p, len);
-                return true;
-            }
-        }
+        if (t.opened && (unit == unit::DATA || !impl_->report_open) && t.take_whole(record))
+            return true;
     }
     return next_record_slow(unit, record, what, what_more);
 }
@@ -242,25 +256,13 @@ bool Io::next_record_slow(int unit, std::string_view& record, std::string_view w
     };
     std::string& rec = t.record;
     rec.clear();
-    // A record that lies whole in the block (and within MAX_RECORD) is taken
-    // where it lies.
-    if (t.begin != t.end) {
-        const char* p = t.block.data() + t.begin;
-        const std::size_t n = std::min(t.end - t.begin, MAX_RECORD + 1);
-        if (const auto* nl = static_cast<const char*>(std::memchr(p, '\n', n))) {
-            std::size_t len = static_cast<std::size_t>(nl - p);
-            t.begin += len + 1;
-            if (len > 0 && p[len - 1] == '\r') --len;
-            record = std::string_view(p, len);
-            return true;
-        }
-    }
+    if (t.take_whole(record)) return true;
     bool any = false;
     for (;;) {
         if (t.begin == t.end && !fill()) break;
         const char* p = t.block.data() + t.begin;
         const std::size_t n = t.end - t.begin;
-        const char* nl = static_cast<const char*>(std::memchr(p, '\n', n));
+        const char* nl = line_end(p, n);
         const std::size_t take = nl != nullptr ? static_cast<std::size_t>(nl - p) : n;
         any = true;
         if (rec.size() < MAX_RECORD) rec.append(p, std::min(take, MAX_RECORD - rec.size()));
@@ -309,18 +311,9 @@ void Io::put_report(std::string_view text, bool stay_open) {
     } else {
         // Longer than the whole buffer (after the drain above, which left it
         // empty): straight to the file.
-        std::ofstream& r = f.report;
-        bool written = static_cast<bool>(r);
-        try {
-            std::streambuf* b = r.rdbuf();
-            const auto len = static_cast<std::streamsize>(n);
-            if (written && f.report_line_open) written = b->sputc('\n') == '\n';
-            if (written) written = b->sputn(text.data(), len) == len;
-            if (written && !stay_open) written = b->sputc('\n') == '\n';
-        } catch (...) {
-            written = false;
-        }
-        if (!written) r.setstate(std::ios::badbit);
+        if (f.report_line_open) f.put_raw("\n", 1);
+        f.put_raw(text.data(), n);
+        if (!stay_open) f.put_raw("\n", 1);
     }
     f.report_line_open = stay_open;
     if (!f.report) fatal("UNIT 3 (FORT.3): CANNOT WRITE THE REPORT FILE");

@@ -818,6 +818,29 @@ TEST_F(IoFixture, AReportThatCannotBeWrittenEndsTheRun) {
     }
 }
 
+TEST_F(IoFixture, ALineLongerThanTheReportBufferGoesWholeToTheFile) {
+    // 70,000 characters: more than the lines gathered before a write.
+    const std::string text(70000, 'x');
+    rec::write(3, "(' FIRST')");
+    rec::write(3, "(1X,A)", {std::string_view(text)});
+    rec::write(3, "(' LAST')");
+    io_->finish();
+    EXPECT_EQ(file("FORT.3"), " FIRST\n " + text + "\n LAST\n");
+
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    set_io(nullptr);
+    io_ = std::make_unique<Io>(dir_, console_);
+    set_io(io_.get());
+    std::filesystem::remove(dir_ / "FORT.3");
+    std::filesystem::create_symlink("/dev/full", dir_ / "FORT.3");
+    try {
+        rec::write(3, "(1X,A)", {std::string_view(text)});
+        FAIL() << "no diagnostic";
+    } catch (const RunEnd& e) {
+        EXPECT_EQ(e.diagnostic, "UNIT 3 (FORT.3): CANNOT WRITE THE REPORT FILE");
+    }
+}
+
 TEST_F(IoFixture, UnitReadsAndTheirDiagnostics) {
     put("PYRCAL.DAT", "");
     put("INPUT.DAT", "CHP     100.\r\n 1\nXEQ\n  1x\n");
