@@ -621,9 +621,8 @@ constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
 // The eight characters at p when all are digits: their value, found for all
 // eight at once in one 64-bit word (first character in the lowest byte).
 [[gnu::always_inline]] inline bool eight_digits(const char* p, std::uint64_t& value) {
-    if constexpr (std::endian::native != std::endian::little) return false;
-    std::uint64_t v = 0;
-    std::memcpy(&v, p, 8);
+    if constexpr (!WORDWISE) return false;
+    std::uint64_t v = load8(p);
     // Every byte within '0'..'9': no byte of v - '0'... nor of v + 0x46... has its top bit.
     if (((v + 0x4646464646464646u) | (v - 0x3030303030303030u)) & 0x8080808080808080u) return false;
     v -= 0x3030303030303030u;
@@ -822,13 +821,7 @@ bool parse_real(std::string_view field, int d, Real& out) {
     }
     // 10^-8 <= m / 10^8 < 10^7: within the normal single-precision range, so
     // only a double halfway between two singles is left to the longer ways.
-    const double v = static_cast<double>(m) / 1e8;
-    std::uint64_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    if ((bits & ((std::uint64_t{1} << 29) - 1)) == (std::uint64_t{1} << 28)) return false;
-    const auto single = static_cast<float>(v);
-    out = neg ? -single : single;
-    return true;
+    return to_single(static_cast<double>(m), -8, neg, out);
 }
 
 // Whether the field is of the data file's form: such a field always converts
@@ -1041,53 +1034,47 @@ void advance(Records& src, const Layout& lay, ReadPosition& at, std::span<const 
         }
         full_way = false;
         const auto w = static_cast<std::size_t>(st.w);
-        if constexpr (CHECK) {
-            if (st.take == Take::text) {
+        // A check converts into these, and keeps nothing.
+        int unused_int = 0;
+        Real unused_real = 0;
+        if (st.take == Take::text) {
+            if constexpr (CHECK) {
                 if (w == 0) mismatch(lay, "an A item without a width checked");
                 col += w;
+            } else if (auto* word = std::get_if<Word*>(&items[k])) {
+                const std::size_t width = w > 0 ? w : 4;
+                fill_text(columns(rec, col, width), width, (*word)->c.data(), 4);
+            } else if (auto* t = std::get_if<Text>(&items[k])) {
+                if (t->len < 0) mismatch(lay, "a text item of negative length");
+                const std::size_t width = w > 0 ? w : static_cast<std::size_t>(t->len);
+                fill_text(columns(rec, col, width), width, t->p, t->len);
             } else {
-                const std::string_view c = columns(rec, col, w);
-                if (st.take == Take::integer) {
-                    int unused = 0;
-                    if (!int_plain(c, unused)) {
-                        const std::string_view f = up_to_comma(rec, c, col);
-                        if (!parse_int(f, unused)) bad_field(src, lay, f, rec);
-                    }
-                } else if (!real_plain_converts(c)) {
-                    const std::string_view f = up_to_comma(rec, c, col);
-                    Real unused = 0;
-                    if (!parse_real(f, st.d, unused)) bad_field(src, lay, f, rec);
-                }
+                mismatch(lay, "an A item read into a number");
+            }
+        } else if (st.take == Take::integer) {
+            int* p = &unused_int;
+            if constexpr (!CHECK) {
+                auto* target = std::get_if<int*>(&items[k]);
+                if (target == nullptr) mismatch(lay, "an I item read into a non-integer");
+                p = *target;
+            }
+            const std::string_view c = columns(rec, col, w);
+            if (!int_plain(c, *p)) {
+                const std::string_view f = up_to_comma(rec, c, col);
+                if (!parse_int(f, *p)) bad_field(src, lay, f, rec);
             }
         } else {
-            const In& target = items[k];
-            if (st.take == Take::text) {
-                if (auto* word = std::get_if<Word*>(&target)) {
-                    const std::size_t width = w > 0 ? w : 4;
-                    fill_text(columns(rec, col, width), width, (*word)->c.data(), 4);
-                } else if (auto* t = std::get_if<Text>(&target)) {
-                    if (t->len < 0) mismatch(lay, "a text item of negative length");
-                    const std::size_t width = w > 0 ? w : static_cast<std::size_t>(t->len);
-                    fill_text(columns(rec, col, width), width, t->p, t->len);
-                } else {
-                    mismatch(lay, "an A item read into a number");
-                }
-            } else if (st.take == Take::integer) {
-                auto* p = std::get_if<int*>(&target);
-                if (p == nullptr) mismatch(lay, "an I item read into a non-integer");
-                const std::string_view c = columns(rec, col, w);
-                if (!int_plain(c, **p)) {
-                    const std::string_view f = up_to_comma(rec, c, col);
-                    if (!parse_int(f, **p)) bad_field(src, lay, f, rec);
-                }
-            } else {
-                auto* p = std::get_if<Real*>(&target);
-                if (p == nullptr) mismatch(lay, "a real item read into a non-real");
-                const std::string_view c = columns(rec, col, w);
-                if (!real_plain(c, **p)) {
-                    const std::string_view f = up_to_comma(rec, c, col);
-                    if (!parse_real(f, st.d, **p)) bad_field(src, lay, f, rec);
-                }
+            Real* p = &unused_real;
+            if constexpr (!CHECK) {
+                auto* target = std::get_if<Real*>(&items[k]);
+                if (target == nullptr) mismatch(lay, "a real item read into a non-real");
+                p = *target;
+            }
+            const std::string_view c = columns(rec, col, w);
+            // A check needs only the form of the data file's fields, not their value.
+            if (!(CHECK ? real_plain_converts(c) : real_plain(c, *p))) {
+                const std::string_view f = up_to_comma(rec, c, col);
+                if (!parse_real(f, st.d, *p)) bad_field(src, lay, f, rec);
             }
         }
         ++k;
