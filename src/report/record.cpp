@@ -1415,11 +1415,21 @@ std::uint64_t digit_bytes(std::uint32_t v) {
     return tens + ((pairs - 10 * tens) << 8);
 }
 
+constexpr std::uint64_t ZEROS = 0x3030303030303030u; // eight '0'
+
+// The last eight characters of a field of d <= 7 decimals, from the last
+// eight digits `low` (the first in the lowest byte): the digits before the
+// point one place on (the first of them goes before the eight), the point,
+// the decimals.
+[[gnu::always_inline]] inline std::uint64_t with_point(std::uint64_t low, const FEdit& e) {
+    return ((low >> 8) & e.moved) | e.point | (low & e.kept);
+}
+
 FEdit f_edit(int w, int d) {
     FEdit e;
     e.w = w;
     e.d = d;
-    if (std::endian::native == std::endian::little && d >= 0 && d <= 8 && w > 0 && w <= 32) {
+    if (WORDWISE && d >= 0 && d <= 8 && w > 0 && w <= 32) {
         e.way = d <= 7 && w >= 8 ? FEdit::IN_PLACE : FEdit::BLOCK;
         e.scale = POW10[d];
     }
@@ -1447,10 +1457,7 @@ FEdit f_edit(int w, int d) {
     const double x = std::fabs(static_cast<double>(value)) * e.scale;
     if (!(x < 1e16)) return false; // also an infinity or NaN
     // x is below 2^53 or an even integer, so n stays below 10^16.
-    const auto t = static_cast<std::int64_t>(x);
-    const std::uint64_t n =
-        static_cast<std::uint64_t>(t) + (x - static_cast<double>(t) >= 0.5 ? 1u : 0u);
-    constexpr std::uint64_t ZEROS = 0x3030303030303030u; // eight '0'
+    const std::uint64_t n = round_half_away(x);
     const int w = e.w, d = e.d;
     const int negative = std::signbit(value) && n != 0 ? 1 : 0;
     std::uint64_t high = ZEROS, low = 0;
@@ -1486,10 +1493,7 @@ FEdit f_edit(int w, int d) {
         block[E - 9] = '.';
         std::memcpy(block + E - 8, &low, 8);
     } else {
-        // The last eight characters: the digits before the point one place
-        // on (the first of them stays before the eight), the point, the
-        // decimals.
-        const std::uint64_t last = ((low >> 8) & e.moved) | e.point | (low & e.kept);
+        const std::uint64_t last = with_point(low, e);
         std::memcpy(block + E - 9, &low, 8);
         std::memcpy(block + E - 8, &last, 8);
     }
@@ -1511,7 +1515,6 @@ FEdit f_edit(int w, int d) {
     // below 2^27 the sum can round up onto an integer k only from within
     // k x 2^-53 below it, closer to k - 1/2 than any such x can lie.
     const auto n = static_cast<std::uint32_t>(x + 0.5);
-    constexpr std::uint64_t ZEROS = 0x3030303030303030u; // eight '0'
     const std::uint64_t v = digit_bytes(n);
     const std::uint64_t low = v + ZEROS;
     // Digits of n: leading zero digits are zero bytes.
@@ -1529,11 +1532,9 @@ FEdit f_edit(int w, int d) {
         return true;
     }
     std::memcpy(f, BLANKS32, 32);
-    // The last eight characters: the digits before the point one place on
-    // (the first of them goes before the eight), the point, the decimals;
-    // the characters before the first one shown are all '0', and become
-    // blanks ('0' - 0x10).
-    std::uint64_t last = ((low >> 8) & e.moved) | e.point | (low & e.kept);
+    // The last eight characters, in which the characters before the first
+    // one shown are all '0' and become blanks ('0' - 0x10).
+    std::uint64_t last = with_point(low, e);
     last -= (0x1010101010101010u >> (8 * b - 16)) >> 16; // b >= 2
     char* const end = f + w;
     std::memcpy(end - 8, &last, 8);
