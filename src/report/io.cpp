@@ -64,6 +64,10 @@ std::string_view unit_file_name(int unit) {
     }
 }
 
+std::string unit_label(int unit) {
+    return "UNIT " + std::to_string(unit) + " (" + std::string(unit_file_name(unit)) + ")";
+}
+
 constexpr std::size_t REPORT_BUFFER = 1 << 16;
 
 namespace {
@@ -176,9 +180,6 @@ Io::Io(std::filesystem::path dir, std::ostream& console)
 Io::~Io() = default;
 
 namespace {
-std::string unit_label(int unit) {
-    return "UNIT " + std::to_string(unit) + " (" + std::string(unit_file_name(unit)) + ")";
-}
 
 // A directory opens as a stream but cannot be read: it is refused here, with
 // the same diagnostic as a missing file.
@@ -195,13 +196,6 @@ void Io::open_startup_files() {
         open_existing(t.in, dir_ / std::string(unit_file_name(u)), u);
         t.opened = true;
     }
-}
-
-std::string Io::read_record(int unit, std::string_view what) {
-    std::string_view rec;
-    if (!next_record(unit, rec, what))
-        fatal(unit_label(unit) + ": END OF FILE WHILE READING " + std::string(what));
-    return std::string(rec);
 }
 
 bool Io::next_record(int unit, std::string_view& record, std::string_view what,

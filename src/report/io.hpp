@@ -49,6 +49,8 @@ inline constexpr int ANSWER = 22;
 
 // File name of a unit, for diagnostics ("PYRCAL.DAT", "INPUT.DAT", ...).
 std::string_view unit_file_name(int unit);
+// "UNIT n (FILE)", as the diagnostics name a unit.
+std::string unit_label(int unit);
 
 // The open files of one run, rooted at the run's directory.
 class Io {
@@ -61,12 +63,10 @@ class Io {
     // Opens PYRCAL.DAT and INPUT.DAT as existing files; fatal when missing.
     void open_startup_files();
 
-    // Next record of a text unit (2, 21, 22), without its line end.
-    // The end of the file is fatal, naming the unit, the file and `what`.
-    std::string read_record(int unit, std::string_view what);
-    // The same without the end-of-file diagnostic: false at the end of the
-    // file (what + what_more names the read in any other diagnostic). The
-    // record stays valid until the next read or rewind of the unit.
+    // Next record of a text unit (2, 21, 22), without its line end; false at
+    // the end of the file (what + what_more names the read in any other
+    // diagnostic). The record stays valid until the next read or rewind of
+    // the unit.
     bool next_record(int unit, std::string_view& record, std::string_view what,
                      std::string_view what_more = {});
 

@@ -875,9 +875,7 @@ class UnitRecords {
             fatal(where() + ": END OF FILE WHILE READING A RECORD WITH THE LAYOUT " + lay_.text());
         return rec;
     }
-    std::string where() const {
-        return "UNIT " + std::to_string(unit_) + " (" + std::string(unit_file_name(unit_)) + ")";
-    }
+    std::string where() const { return unit_label(unit_); }
 
   private:
     int unit_;

@@ -20,8 +20,7 @@ constexpr int ENTRY_PAIRS = 4;         // (symbol, atoms) pairs of a species ent
 constexpr int COEF_RECORD_FIELDS = 11; // ten coefficients and the reserved field
 
 std::string data_file() {
-    return "UNIT " + std::to_string(unit::DATA) + " (" + std::string(unit_file_name(unit::DATA)) +
-           ")";
+    return unit_label(unit::DATA);
 }
 
 } // namespace
