@@ -1334,17 +1334,24 @@ void blanks(char* p, int n) {
     if (n > 24) std::memcpy(p + 24, EIGHT, 8);
 }
 
-// The field `body` (len characters) right-justified in w columns, or w
-// asterisks when it does not fit.
+// The field `body` (len characters) right-justified in the w columns at p
+// (and the buffer's slack after them), or w asterisks when it does not fit;
+// returns the end of the field.
+char* put_right(char* p, const char* body, std::size_t len, std::size_t w) {
+    if (len > w) {
+        std::memset(p, '*', w);
+    } else {
+        blanks(p, static_cast<int>(w - len));
+        copy_short(p + (w - len), body, len);
+    }
+    return p + w;
+}
+
+// The same at the end of the buffer.
 void put_fitted(Buffer& out, const char* body, int len, int w) {
     if (w <= 0) return;
-    char* p = out.room(static_cast<std::size_t>(w));
-    if (len > w) {
-        std::memset(p, '*', static_cast<std::size_t>(w));
-        return;
-    }
-    std::memset(p, ' ', static_cast<std::size_t>(w - len));
-    std::memcpy(p + (w - len), body, static_cast<std::size_t>(len));
+    put_right(out.room(static_cast<std::size_t>(w)), body, static_cast<std::size_t>(len),
+              static_cast<std::size_t>(w));
 }
 
 // "00" to "99".
@@ -1697,15 +1704,7 @@ namespace {
 char* put_int(char* p, int v, int w) {
     char buf[16];
     const auto res = std::to_chars(buf, buf + sizeof buf, v);
-    const auto len = std::min(static_cast<std::size_t>(res.ptr - buf), std::size_t{11});
-    const auto W = static_cast<std::size_t>(w);
-    if (len > W) {
-        std::memset(p, '*', W);
-    } else {
-        blanks(p, static_cast<int>(W - len));
-        copy_short(p + (W - len), buf, len);
-    }
-    return p + W;
+    return put_right(p, buf, static_cast<std::size_t>(res.ptr - buf), static_cast<std::size_t>(w));
 }
 
 // The value written with a real item: a Real, or an int as a Real.
