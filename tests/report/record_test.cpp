@@ -19,6 +19,7 @@
 
 #include "report/io.hpp"
 #include "report/record.hpp"
+#include "support/scratch_io.hpp"
 
 using namespace kalp;
 
@@ -737,22 +738,8 @@ TEST(RecordWrite, ProgramFaults) {
 
 namespace {
 
-class IoFixture : public ::testing::Test {
+class IoFixture : public kalp::testing::ScratchIo {
   protected:
-    void SetUp() override {
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kalp_record_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        io_ = std::make_unique<Io>(dir_, console_);
-        set_io(io_.get());
-    }
-    void TearDown() override {
-        set_io(nullptr);
-        io_.reset();
-        std::filesystem::remove_all(dir_);
-    }
     void put(const char* name, const std::string& text) {
         std::ofstream(dir_ / name, std::ios::binary) << text;
     }
@@ -769,9 +756,6 @@ class IoFixture : public ::testing::Test {
         s << in.rdbuf();
         return s.str();
     }
-    std::filesystem::path dir_;
-    std::ostringstream console_;
-    std::unique_ptr<Io> io_;
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "state/case_state.hpp"
 #include "store/tape.hpp"
 #include "store/tape_file.hpp"
+#include "support/scratch_io.hpp"
 
 using namespace kalp;
 namespace fs = std::filesystem;
@@ -23,19 +24,15 @@ namespace {
 
 using Items = std::vector<tape::Item>;
 
-class Tape : public ::testing::Test {
+class Tape : public kalp::testing::ScratchIo {
   protected:
     void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kalp_tape_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
+        ScratchIo::SetUp();
         start_run();
     }
     void TearDown() override {
         end_run();
-        fs::remove_all(dir_);
+        ScratchIo::TearDown();
     }
 
     // A run's start: the state start-up leaves, then a two-reactant library
@@ -138,13 +135,6 @@ class Tape : public ::testing::Test {
         }
         return b;
     }
-    std::vector<std::string> report() {
-        io_->finish();
-        std::ifstream in(dir_ / "FORT.3");
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
-    }
     template <class F> static std::string diagnostic_of(F f) {
         try {
             f();
@@ -153,10 +143,6 @@ class Tape : public ::testing::Test {
         }
         return "(no diagnostic)";
     }
-
-    fs::path dir_;
-    std::ostringstream console_;
-    std::unique_ptr<Io> io_;
 };
 
 const Items LIBRARY = {2, Word("NH4C"), Word("LO4 "), Word("AL  "), Word("    ")};
