@@ -31,14 +31,16 @@ inline constexpr Real ION_FLOOR = 1e-30f;        // ionic gases stay active down
 inline constexpr Real T_STEP_RATIO = 0.09f;      // temperature step at most 9 % of TO
 inline constexpr Real FROZEN_T_TOLERANCE = 5.0f; // K, frozen temperature search
 inline constexpr Real PSIA_PER_ATM = 14.696f;
-inline constexpr Real ISP_FACTOR = 0.933f;          // ISP = 0.933*sqrt(dH), dH in cal/100 g
-inline constexpr Real DH_FLOOR = 0.001f;            // cal/100 g, non-positive enthalpy drop
-inline constexpr Real CSTAR_FACTOR = 27.816f;       // CSTAR = P_CHAMBER*27.816*YBAR*TO/(ISP*P)
-inline constexpr Real AREA_FACTOR = 0.00089684f;    // ATHROAT = YBAR*0.00089684*TO/(sqrt(dH)*P)
-inline constexpr Real DENSITY_LB_FACTOR = 0.193f;   // lb/ft3 = psia/(TO*0.193*YBAR)
-inline constexpr Real DENSITY_G_FACTOR = 0.82057f;  // g/cc = P/(YBAR*TO*0.82057)
-inline constexpr Real AVOGADRO_PER_L = 6.02252e25f; // number-density factor of the species column
-inline constexpr int TEMPERATURE_SPARE = 23;        // temperature slot outside the system
+inline constexpr Real ISP_FACTOR = 0.933f;         // ISP = 0.933*sqrt(dH), dH in cal/100 g
+inline constexpr Real DH_FLOOR = 0.001f;           // cal/100 g, non-positive enthalpy drop
+inline constexpr Real CSTAR_FACTOR = 27.816f;      // CSTAR = P_CHAMBER*27.816*YBAR*TO/(ISP*P)
+inline constexpr Real AREA_FACTOR = 0.00089684f;   // ATHROAT = YBAR*0.00089684*TO/(sqrt(dH)*P)
+inline constexpr Real DENSITY_LB_FACTOR = 0.193f;  // lb/ft3 = psia/(TO*0.193*YBAR)
+inline constexpr Real DENSITY_G_FACTOR = 0.82057f; // g/cc = P/(YBAR*TO*0.82057)
+// Particles per cc of a species: Y (mol/100 g) * gas density (g/cc) * this,
+// Avogadro's number per 100 g.
+inline constexpr Real NUMBER_DENSITY_FACTOR = 6.02214e21f;
+inline constexpr int TEMPERATURE_SPARE = 23; // temperature slot outside the system
 // An imbalance rescale makes the element's total equal to B; a build therefore
 // needs at most one restart per element. More restarts than this end the
 // rescaling and write the rows as they stand.

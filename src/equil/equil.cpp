@@ -147,7 +147,7 @@ void file_column() {
             rp.RESULT_MOLE_FRACTION(k, c) = filed(e.Y(k) / e.YBAR, bad);
     } else {
         for (int k = 1; k <= th.SPECIES_COUNT; ++k)
-            rp.RESULT_SPECIES(k, c) = filed(e.Y(k) * r(14, c) * eqc::AVOGADRO_PER_L, bad);
+            rp.RESULT_SPECIES(k, c) = filed(e.Y(k) * r(14, c) * eqc::NUMBER_DENSITY_FACTOR, bad);
     }
     rp.RESULT_ITERATIONS(c) = bad && e.ITER <= cs.input.ITMAX ? cs.input.ITMAX + 1 : e.ITER;
 }

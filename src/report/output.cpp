@@ -23,6 +23,8 @@ struct Layouts {
     const rec::Layout& row = rec::layout("(3A5,6F14.3)");
     const rec::Layout& iterations = rec::layout("(3A5,6I14)");
     const rec::Layout& species = rec::layout("(1X,2A4,6X,6F14.6)");
+    // Number densities (particles per cc, 1E19 and more) in the same columns.
+    const rec::Layout& number_densities = rec::layout("(1X,2A4,6X,1P6E14.5)");
     const rec::Layout& new_page = rec::layout("('1')");
     const rec::Layout& seconds = rec::layout("(50X,'SECONDS = ',F10.4)");
 };
@@ -104,8 +106,8 @@ void find_printed(Printed& printed, int count, int points) {
 // Adds the species rows of `table` (amounts or mole fractions) for the
 // printed species among 1..count, with the page test before every species.
 template <class Table>
-void add_species_rows(rec::Page& page, int count, const Table& table, const Printed& printed,
-                      int points, int& lines) {
+void add_species_rows(rec::Page& page, const rec::Layout& layout, int count, const Table& table,
+                      const Printed& printed, int points, int& lines) {
     const auto& th = cs.thermo;
     const Layouts& lay = layouts();
     std::array<rec::Out, 2 + cap::RESULT_COLUMNS> v;
@@ -120,7 +122,7 @@ void add_species_rows(rec::Page& page, int count, const Table& table, const Prin
         v[0] = th.SPECIES_NAME1(k);
         v[1] = th.SPECIES_NAME2(k);
         for (int p = 0; p < points; ++p) v[static_cast<std::size_t>(2 + p)] = row[p];
-        page.add(lay.species, std::span<const rec::Out>(v.data(), n));
+        page.add(layout, std::span<const rec::Out>(v.data(), n));
         ++lines;
     }
 }
@@ -167,14 +169,15 @@ void add_page(rec::Page& page) {
 
     add_label_line(page, number_density ? " PARTICLES/CC  " : " MOLES/100 GRAM");
     page.add(lay.species);
-    add_species_rows(page, species, rp.RESULT_SPECIES, printed, points, lines);
+    add_species_rows(page, number_density ? lay.number_densities : lay.species, species,
+                     rp.RESULT_SPECIES, printed, points, lines);
 
     if (!number_density) {
         page.add(lay.species);
         add_label_line(page, " GAS MOLE FRACS");
         page.add(lay.species);
         lines += 3;
-        add_species_rows(page, gases, rp.RESULT_MOLE_FRACTION, printed, points, lines);
+        add_species_rows(page, lay.species, gases, rp.RESULT_MOLE_FRACTION, printed, points, lines);
     }
 
     Real now = 0;

@@ -153,7 +153,7 @@ TEST_F(EquilDriver, TheResultsColumnOfAGivenTemperaturePoint) {
     rp.RESULT_MOLE_FRACTION(1, 4) = -7;
     given_t(3000, 68);
     for (int k = 1; k <= 6; ++k)
-        EXPECT_FLOAT_EQ(rp.RESULT_SPECIES(k, 4), e.Y(k) * rp.RESULT(14, 4) * 6.02252E25f);
+        EXPECT_FLOAT_EQ(rp.RESULT_SPECIES(k, 4), e.Y(k) * rp.RESULT(14, 4) * 6.02214E21f);
     EXPECT_EQ(rp.RESULT_MOLE_FRACTION(1, 4), -7.0f);
 }
 

@@ -1,6 +1,13 @@
-// Results table: the page as written, line by line, for a block filled by hand.
+// Results table: the page as written, line by line, for a block filled by hand;
+// the page of number densities of a whole run against P/(kT).
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "perf/run_fixture.hpp"
 #include "perf/scratch_run.hpp"
 #include "report/output.hpp"
 
@@ -90,13 +97,17 @@ TEST_F(Output, NumberDensitiesHaveTheirHeadingAndNoMoleFractions) {
     column(1, " CHA", "MBER");
     cs.run.NUMBER_DENSITY_OPTION = 1;
     cs.report.RESULT_SPECIES(1, 1) = 2.5e18f;
+    column(2, "EXH(", "SHF)");
+    cs.report.RESULT_SPECIES(1, 2) = 9.54544e19f;
     OUTPUT();
     auto lines = page();
-    // Heading, 12 rows, empty line, species heading, empty line, H2O, AL2O3(L).
-    ASSERT_EQ(lines.size(), 18u);
+    // Heading, 12 rows, empty line, species heading, empty line, H2O, OH, AL2O3(L).
+    ASSERT_EQ(lines.size(), 19u);
     EXPECT_EQ(lines[14], " PARTICLES/CC  ");
-    EXPECT_EQ(lines[16], " H2O" + std::string(11, ' ') + std::string(14, '*'));
-    EXPECT_EQ(lines[17], " AL2O3(L)            0.125000");
+    // In the columns of the quantity rows: 16-29 and 30-43.
+    EXPECT_EQ(lines[16], " H2O              2.50000E+18   9.54544E+19");
+    EXPECT_EQ(lines[17], " OH               1.00000E-05   5.00000E-05");
+    EXPECT_EQ(lines[18], " AL2O3(L)         1.25000E-01   1.25000E-01");
 }
 
 TEST_F(Output, DetonationTableStartsWithTheSpeciesHeading) {
@@ -135,6 +146,70 @@ TEST_F(Output, PageTestCountsUnprintedSpecies) {
     EXPECT_EQ(lines[17].substr(0, 9), " H2      ");
     EXPECT_EQ(lines[18], "1");
     EXPECT_EQ(lines[19].substr(0, 9), " AL2O3(L)");
+}
+
+} // namespace
+
+namespace {
+
+using kalp::testing::RunResult;
+
+// The species lines of the first section headed `heading` (across a new
+// page): name and the value of each column, as printed.
+std::map<std::string, std::vector<double>> section(const RunResult& r, const std::string& heading) {
+    std::map<std::string, std::vector<double>> out;
+    const int at = r.find(heading);
+    EXPECT_GE(at, 0) << heading;
+    if (at < 0) return out;
+    for (auto i = static_cast<std::size_t>(at) + 2; i < r.report.size(); ++i) {
+        const std::string& l = r.report[i];
+        if (l == "1") continue; // a new page
+        if (l.size() < 29 || l[1] == ' ') break;
+        std::string name = l.substr(1, 8);
+        name.erase(name.find_last_not_of(' ') + 1);
+        for (std::size_t p = 15; p + 14 <= l.size(); p += 14)
+            out[name].push_back(std::atof(l.substr(p, 14).c_str()));
+    }
+    return out;
+}
+
+class NumberDensityPage : public kalp::testing::WholeRun {};
+
+// The lox-lh2 chamber (1000 psia) in particles per cc: the gas holds
+// P/(kT) in all, each species its mole fraction of that.
+TEST_F(NumberDensityPage, LoxLh2ChamberHoldsPOverKtInItsMoleFractions) {
+    const std::string input = slurp(source() / "examples" / "lox-lh2" / "INPUT.DAT");
+    const RunResult moles = run(input);
+    ASSERT_EQ(moles.status, 0) << moles.diagnostics;
+    const auto at = input.find("XEQ\n");
+    ASSERT_NE(at, std::string::npos);
+    const RunResult pcc = run(std::string(input).insert(at, "PCC\n"));
+    ASSERT_EQ(pcc.status, 0) << pcc.diagnostics;
+
+    const double t = moles.columns().at(0).t;
+    ASSERT_EQ(pcc.columns().at(0).t, t);
+    const double pascal = 1000.0 / 14.696 * 101325.0;
+    const double boltzmann = 1.380649e-23;                 // J/K
+    const double per_cc = pascal / (boltzmann * t) * 1e-6; // 1.434E20
+    EXPECT_NEAR(per_cc, 1.434e20, 0.001e20);
+
+    const auto fractions = section(moles, " GAS MOLE FRACS");
+    const auto density = section(pcc, " PARTICLES/CC  ");
+    ASSERT_GE(fractions.size(), 5u);
+    double gas = 0;
+    for (const auto& [name, x] : fractions) {
+        ASSERT_EQ(density.count(name), 1u) << name;
+        const double n = density.at(name).at(0);
+        gas += n;
+        if (x.at(0) >= 0.01) {
+            EXPECT_NEAR(n, per_cc * x[0], per_cc * x[0] * 1e-3) << name;
+        }
+    }
+    EXPECT_NEAR(gas, per_cc, per_cc * 1e-4);
+    // Every species present reaches the print threshold, those left off the
+    // page of moles per 100 g too.
+    EXPECT_GT(density.size(), fractions.size());
+    EXPECT_EQ(pcc.count("*"), 0);
 }
 
 } // namespace
