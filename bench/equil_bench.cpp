@@ -65,7 +65,7 @@ std::unique_ptr<Prepared> prepare(const Case& c) {
     p->io = std::make_unique<Io>(p->dir, p->console);
     set_io(p->io.get());
     dialog::start_up(); // the start-up values, the element section read
-    cs.run.SPECIES_PRINT = 88;
+    cs.run.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
     auto& th = cs.thermo;
     for (int e = 1; e <= th.ELEMENT_COUNT; ++e)
         for (const auto& s : c.elements)

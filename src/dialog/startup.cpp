@@ -113,7 +113,7 @@ void start_up() {
     th.PREVIOUS_ION_OPTION = 0;
     run.NO_THROAT = 0;
     run.ENTHALPY_OPTION = 0;
-    run.MINOR_OPTION = 0;
+    run.MINOR_OPTION = MinorOption::INCLUDED;
     run.NUMBER_DENSITY_OPTION = 0;
     in.PRINT_THRESHOLD = 0.00005f;
     run.PRESSURE_TOLERANCE = 0.01f;

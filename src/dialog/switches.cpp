@@ -11,11 +11,7 @@ namespace kalp::dialog {
 
 namespace {
 
-// SPECIES_PRINT: regular output printed (OUT) or suppressed (NOV).
-constexpr int REGULAR_OUTPUT = 0;
-constexpr int OUTPUT_SUPPRESSED = 88;
-
-Next set(int& option, int value) {
+template <class T> Next set(T& option, T value) {
     option = value;
     return Next::PROMPT;
 }
@@ -41,16 +37,16 @@ Next NPA() {
     return set(cs.run.DEBUG_PRINT, 0);
 }
 Next OUT() {
-    return set(cs.run.SPECIES_PRINT, REGULAR_OUTPUT);
+    return set(cs.run.SPECIES_PRINT, SpeciesPrint::ALL);
 }
 Next NOV() {
-    return set(cs.run.SPECIES_PRINT, OUTPUT_SUPPRESSED);
+    return set(cs.run.SPECIES_PRINT, SpeciesPrint::SUPPRESSED);
 }
 Next MIN() {
-    return set(cs.run.MINOR_OPTION, 0);
+    return set(cs.run.MINOR_OPTION, MinorOption::INCLUDED);
 }
 Next NMI() {
-    return set(cs.run.MINOR_OPTION, 1);
+    return set(cs.run.MINOR_OPTION, MinorOption::SUPPRESSED);
 }
 Next FRZ() {
     return set(cs.run.FROZEN_OPTION, 1);

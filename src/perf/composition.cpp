@@ -32,7 +32,7 @@ bool PROPEL() {
     auto& th = cs.thermo;
     auto& eq = cs.eq;
     const int unit = cs.run.REPORT_UNIT;
-    const bool print = cs.run.SPECIES_PRINT != 88;
+    const bool print = cs.run.SPECIES_PRINT != SpeciesPrint::SUPPRESSED;
     const int s = pf.FORMULATION_INDEX;
 
     if (print) {

@@ -266,7 +266,7 @@ void solve_throat() {
 }
 
 void write_cstar_line() {
-    if (cs.run.SPECIES_PRINT == 88) return;
+    if (cs.run.SPECIES_PRINT == SpeciesPrint::SUPPRESSED) return;
     rec::write(cs.run.REPORT_UNIT, "(17X,'CSTAR (FT/SEC)=',F14.3)", {cs.eq.CSTAR});
 }
 

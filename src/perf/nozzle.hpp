@@ -14,7 +14,7 @@ void solve_point();
 // when it did not converge.
 void solve_throat();
 
-// "(17X,'CSTAR (FT/SEC)=',F14.3)" unless SPECIES_PRINT is 88.
+// "(17X,'CSTAR (FT/SEC)=',F14.3)" unless SPECIES_PRINT is SUPPRESSED (NOV).
 void write_cstar_line();
 
 // Expansion point i to EXHAUST_PRESSURE(i) at the chamber entropy.

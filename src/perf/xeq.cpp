@@ -24,12 +24,10 @@ namespace {
 
 constexpr Real PSIA_PER_ATM = 14.696f;
 constexpr Real START_TEMPERATURE = 3500.0f; // K, first chamber estimate of a case
-constexpr int SELECTION_ENDED = 66;         // SPECIES_PRINT after a selection that
-constexpr int SELECTION_ENDED_LISTED = 99;  // ended the problem
 
 bool selection_ended() {
-    const int sp = cs.run.SPECIES_PRINT;
-    return sp == SELECTION_ENDED || sp == SELECTION_ENDED_LISTED;
+    const SpeciesPrint sp = cs.run.SPECIES_PRINT;
+    return sp == SpeciesPrint::ENDED_SUPPRESSED || sp == SpeciesPrint::ENDED;
 }
 
 // Every selected index must name a library reactant.

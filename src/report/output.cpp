@@ -189,7 +189,7 @@ void add_page(rec::Page& page) {
 
 void OUTPUT() {
     auto& rp = cs.report;
-    if (cs.run.SPECIES_PRINT == 88) {
+    if (cs.run.SPECIES_PRINT == SpeciesPrint::SUPPRESSED) {
         rp.POINT = 0;
         return;
     }

@@ -7,6 +7,23 @@
 
 namespace kalp {
 
+// SPECIES_PRINT: what the report shows of a case (OUT or NOV), and whether the
+// last species selection ended the problem.
+enum class SpeciesPrint : int {
+    ALL = 0,                   // OUT: species lists, propellant tables, results pages
+    SUPPRESSED = 88,           // NOV: none of them
+    SUPPRESSED_RESTARTED = 77, // NOV while a selection restarts without minor species
+    ENDED_SUPPRESSED = 66,     // a selection under NOV ended the problem
+    ENDED = 99,                // a selection ended the problem
+};
+
+// MINOR_OPTION: whether minor species (phase code 30) are selected.
+enum class MinorOption : int {
+    INCLUDED = 0,                 // MIN
+    SUPPRESSED = 1,               // NMI
+    SUPPRESSED_BY_SELECTION = -1, // the selection overflowed; the next one includes them again
+};
+
 struct RunState {
     // Units
     int DATA_UNIT = 0;
@@ -24,8 +41,8 @@ struct RunState {
     int NO_THROAT = 0;
     int ION_OPTION = 0;
     int DEBUG_PRINT = 0;
-    int SPECIES_PRINT = 0;
-    int MINOR_OPTION = 0;
+    SpeciesPrint SPECIES_PRINT = SpeciesPrint::ALL;
+    MinorOption MINOR_OPTION = MinorOption::INCLUDED;
     int FROZEN_OPTION = 0;
     int NUMBER_DENSITY_OPTION = 0;
     int ENTHALPY_OPTION = 0;

@@ -13,7 +13,7 @@
 //
 // The table can hold MODIFIED_SPECIES_BASE species. The first overflow
 // suppresses minor species (phase code 30) and starts the pass again; a second
-// one ends the problem (SPECIES_PRINT 66 or 99 tells the case driver).
+// one ends the problem (SPECIES_PRINT ENDED or ENDED_SUPPRESSED tells the case driver).
 #include "thermo/xdata.hpp"
 
 #include <algorithm>
@@ -35,15 +35,6 @@ bool given(Real value) {
     return value > NOT_GIVEN;
 }
 
-// SPECIES_PRINT states.
-constexpr int PRINT_NORMAL = 0;
-constexpr int PRINT_NO_LISTS = 88;
-constexpr int PRINT_NO_LISTS_RESTARTED = 77;
-constexpr int PRINT_ENDED_NO_LISTS = 66;
-constexpr int PRINT_ENDED = 99;
-
-// MINOR_OPTION set by the selection itself after a first overflow.
-constexpr int MINOR_SUPPRESSED_HERE = -1;
 // Phase code of a minor species.
 constexpr int MINOR_PHASE = 30;
 // Modified entries of a phase code up to this are gases.
@@ -104,7 +95,7 @@ class Selection {
     // marks live only as long as the selection.
     Array1<bool, cap::SPECIES> used_;
 
-    bool lists_printed() const { return r_.SPECIES_PRINT != PRINT_NO_LISTS; }
+    bool lists_printed() const { return r_.SPECIES_PRINT != SpeciesPrint::SUPPRESSED; }
     void put(std::string_view layout, std::initializer_list<rec::Out> values = {}) {
         rec::write(r_.REPORT_UNIT, layout, values);
     }
@@ -176,11 +167,13 @@ void Selection::count_modified_elements() {
 
 void Selection::run() {
     check_capacities();
-    if (r_.SPECIES_PRINT == PRINT_ENDED) r_.SPECIES_PRINT = PRINT_NORMAL;
-    if (r_.SPECIES_PRINT == PRINT_ENDED_NO_LISTS) r_.SPECIES_PRINT = PRINT_NO_LISTS;
-    if (r_.SPECIES_PRINT != PRINT_NO_LISTS) put("('1')");
+    if (r_.SPECIES_PRINT == SpeciesPrint::ENDED) r_.SPECIES_PRINT = SpeciesPrint::ALL;
+    if (r_.SPECIES_PRINT == SpeciesPrint::ENDED_SUPPRESSED)
+        r_.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
+    if (r_.SPECIES_PRINT != SpeciesPrint::SUPPRESSED) put("('1')");
     t_.LIST_LINES = 0;
-    if (r_.MINOR_OPTION == MINOR_SUPPRESSED_HERE) r_.MINOR_OPTION = 0;
+    if (r_.MINOR_OPTION == MinorOption::SUPPRESSED_BY_SELECTION)
+        r_.MINOR_OPTION = MinorOption::INCLUDED;
 
     clear_marks();
     while (pass() == PassEnd::restart) {
@@ -191,7 +184,7 @@ void Selection::run() {
 // One pass over the species section. Returns restart after a first overflow.
 PassEnd Selection::pass() {
     count_modified_elements();
-    if (r_.MINOR_OPTION != 0) {
+    if (r_.MINOR_OPTION != MinorOption::INCLUDED) {
         if (lists_printed()) put(SUPPRESSED_HEADING);
         t_.LIST_LINES += 1;
     }
@@ -247,7 +240,8 @@ Accepted Selection::accept(SpeciesRecord& entry, int appended) {
     // species that would be suppressed.
     if (k > in_.MODIFIED_SPECIES_BASE) return Accepted::overflow;
 
-    if (entry.CHARGE == 0 && r_.MINOR_OPTION != 0 && entry.PHASE_CODE == MINOR_PHASE) {
+    if (entry.CHARGE == 0 && r_.MINOR_OPTION != MinorOption::INCLUDED &&
+        entry.PHASE_CODE == MINOR_PHASE) {
         if (appended != 0) used_(appended) = true;
         suppress(entry.NAME1, entry.NAME2);
         return Accepted::suppressed;
@@ -377,18 +371,20 @@ PassEnd Selection::overflow() {
     t_.LIST_LINES = 2;
     put("('1MORE SPECIES WERE CONSIDERED THAN ALLOWED FOR BY THE PROGRAM.')");
     clear_marks();
-    if (r_.MINOR_OPTION == 0) {
+    if (r_.MINOR_OPTION == MinorOption::INCLUDED) {
         put("(' THE SPECIES SUPPRESSED FLAG HAS BEEN SET.')");
-        r_.MINOR_OPTION = MINOR_SUPPRESSED_HERE;
-        if (r_.SPECIES_PRINT == PRINT_NO_LISTS) r_.SPECIES_PRINT = PRINT_NO_LISTS_RESTARTED;
+        r_.MINOR_OPTION = MinorOption::SUPPRESSED_BY_SELECTION;
+        if (r_.SPECIES_PRINT == SpeciesPrint::SUPPRESSED)
+            r_.SPECIES_PRINT = SpeciesPrint::SUPPRESSED_RESTARTED;
         return PassEnd::restart;
     }
     put("(' THIS PROBLEM IS TERMINATED.')");
-    // 66 when the user had asked for no lists, so that the next selection
-    // returns to NOV; 99 otherwise.
-    if (r_.SPECIES_PRINT == PRINT_NO_LISTS_RESTARTED || r_.SPECIES_PRINT == PRINT_NO_LISTS)
-        r_.SPECIES_PRINT = PRINT_ENDED_NO_LISTS;
-    if (r_.SPECIES_PRINT != PRINT_ENDED_NO_LISTS) r_.SPECIES_PRINT = PRINT_ENDED;
+    // ENDED_SUPPRESSED when the user had asked for no lists, so that the next
+    // selection returns to NOV; ENDED otherwise.
+    if (r_.SPECIES_PRINT == SpeciesPrint::SUPPRESSED_RESTARTED ||
+        r_.SPECIES_PRINT == SpeciesPrint::SUPPRESSED)
+        r_.SPECIES_PRINT = SpeciesPrint::ENDED_SUPPRESSED;
+    if (r_.SPECIES_PRINT != SpeciesPrint::ENDED_SUPPRESSED) r_.SPECIES_PRINT = SpeciesPrint::ENDED;
     t_.SPECIES_COUNT = in_.MODIFIED_SPECIES_BASE;
     return PassEnd::ended;
 }
@@ -414,7 +410,8 @@ void Selection::finish() {
         t_.LIST_LINES += 1;
     }
     reposition();
-    if (r_.SPECIES_PRINT == PRINT_NO_LISTS_RESTARTED) r_.SPECIES_PRINT = PRINT_NO_LISTS;
+    if (r_.SPECIES_PRINT == SpeciesPrint::SUPPRESSED_RESTARTED)
+        r_.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
 }
 
 } // namespace

@@ -59,7 +59,6 @@ TEST(Startup, EveryStartUpValue) {
         {"PREVIOUS_ION_OPTION", double(th.PREVIOUS_ION_OPTION), 0},
         {"NO_THROAT", double(run.NO_THROAT), 0},
         {"ENTHALPY_OPTION", double(run.ENTHALPY_OPTION), 0},
-        {"MINOR_OPTION", double(run.MINOR_OPTION), 0},
         {"NUMBER_DENSITY_OPTION", double(run.NUMBER_DENSITY_OPTION), 0},
         {"PRINT_THRESHOLD", double(in.PRINT_THRESHOLD), double(0.00005f)},
         {"PRESSURE_TOLERANCE", double(run.PRESSURE_TOLERANCE), double(0.01f)},
@@ -81,9 +80,10 @@ TEST(Startup, EveryStartUpValue) {
         {"POINT", double(cs.report.POINT), 0},
         {"SPECIES_REBUILD", double(th.SPECIES_REBUILD), 1},
         {"ITMAX", double(in.ITMAX), 50},
-        {"SPECIES_PRINT", double(run.SPECIES_PRINT), 0},
     };
     for (const Item& it : items) EXPECT_EQ(it.value, it.expected) << it.name;
+    EXPECT_EQ(run.MINOR_OPTION, MinorOption::INCLUDED);
+    EXPECT_EQ(run.SPECIES_PRINT, SpeciesPrint::ALL);
 
     const char* symbols[] = {"C", "H", "O", "N", "AL", "CL"};
     const float weights[] = {12.011f, 1.008f, 15.9994f, 14.0067f, 26.9815f, 35.453f};

@@ -9,50 +9,33 @@
 using namespace kalp;
 using namespace kalp::test;
 
-namespace {
-
-int& item(const std::string& name) {
-    auto& r = cs.run;
-    if (name == "NO_THROAT") return r.NO_THROAT;
-    if (name == "ION_OPTION") return r.ION_OPTION;
-    if (name == "DEBUG_PRINT") return r.DEBUG_PRINT;
-    if (name == "SPECIES_PRINT") return r.SPECIES_PRINT;
-    if (name == "MINOR_OPTION") return r.MINOR_OPTION;
-    if (name == "FROZEN_OPTION") return r.FROZEN_OPTION;
-    if (name == "NUMBER_DENSITY_OPTION") return r.NUMBER_DENSITY_OPTION;
-    return r.ENTHALPY_OPTION;
-}
-
-} // namespace
-
 // Each switch word in turn: the words take effect in the order given and the
 // last one wins; none writes anything.
 TEST(Switches, EachWordSetsItsItem) {
     struct Case {
         const char* words;
-        const char* item;
-        int value;
+        bool (*holds)(); // the item has the value the words give it
     } cases[] = {
-        {"NTH", "NO_THROAT", 1},
-        {"NTH\nTHR", "NO_THROAT", 0},
-        {"ION", "ION_OPTION", 1},
-        {"ION\nNIO", "ION_OPTION", 0},
-        {"PAN", "DEBUG_PRINT", 1},
-        {"PAN\nNPA", "DEBUG_PRINT", 0},
-        {"NOV", "SPECIES_PRINT", 88},
-        {"NOV\nOUT", "SPECIES_PRINT", 0},
-        {"NMI", "MINOR_OPTION", 1},
-        {"NMI\nMIN", "MINOR_OPTION", 0},
-        {"FRZ", "FROZEN_OPTION", 1},
-        {"FRZ\nNFR", "FROZEN_OPTION", 0},
-        {"PCC", "NUMBER_DENSITY_OPTION", 1},
-        {"PCC\nNPC", "NUMBER_DENSITY_OPTION", 0},
-        {"NEN", "ENTHALPY_OPTION", 0},
+        {"NTH", [] { return cs.run.NO_THROAT == 1; }},
+        {"NTH\nTHR", [] { return cs.run.NO_THROAT == 0; }},
+        {"ION", [] { return cs.run.ION_OPTION == 1; }},
+        {"ION\nNIO", [] { return cs.run.ION_OPTION == 0; }},
+        {"PAN", [] { return cs.run.DEBUG_PRINT == 1; }},
+        {"PAN\nNPA", [] { return cs.run.DEBUG_PRINT == 0; }},
+        {"NOV", [] { return cs.run.SPECIES_PRINT == SpeciesPrint::SUPPRESSED; }},
+        {"NOV\nOUT", [] { return cs.run.SPECIES_PRINT == SpeciesPrint::ALL; }},
+        {"NMI", [] { return cs.run.MINOR_OPTION == MinorOption::SUPPRESSED; }},
+        {"NMI\nMIN", [] { return cs.run.MINOR_OPTION == MinorOption::INCLUDED; }},
+        {"FRZ", [] { return cs.run.FROZEN_OPTION == 1; }},
+        {"FRZ\nNFR", [] { return cs.run.FROZEN_OPTION == 0; }},
+        {"PCC", [] { return cs.run.NUMBER_DENSITY_OPTION == 1; }},
+        {"PCC\nNPC", [] { return cs.run.NUMBER_DENSITY_OPTION == 0; }},
+        {"NEN", [] { return cs.run.ENTHALPY_OPTION == 0; }},
     };
     for (const Case& c : cases) {
         KalpRun r(std::string("1\n") + c.words + "\nEND\n");
         EXPECT_EQ(r.status, 0) << c.words;
-        EXPECT_EQ(item(c.item), c.value) << c.words;
+        EXPECT_TRUE(c.holds()) << c.words;
         EXPECT_FALSE(r.has_report()) << c.words;
         EXPECT_EQ(r.console.find("INVALID"), std::string::npos) << c.words;
     }
@@ -60,9 +43,9 @@ TEST(Switches, EachWordSetsItsItem) {
 
 TEST(Switches, NovAndOutOverrideAnyValue) {
     KalpRun r("0\nNOV\nEND\n");
-    EXPECT_EQ(cs.run.SPECIES_PRINT, 88);
+    EXPECT_EQ(cs.run.SPECIES_PRINT, SpeciesPrint::SUPPRESSED);
     KalpRun r2("0\nOUT\nEND\n");
-    EXPECT_EQ(cs.run.SPECIES_PRINT, 0);
+    EXPECT_EQ(cs.run.SPECIES_PRINT, SpeciesPrint::ALL);
 }
 
 TEST(Help, TheTwentyFourLinesExactly) {

@@ -55,11 +55,11 @@ class EquilCea : public EquilFixture {
                 }
         ASSERT_EQ(th.CASE_ELEMENT_COUNT, int(symbols.size()));
         cs.run.ION_OPTION = ions ? 1 : 0;
-        cs.run.SPECIES_PRINT = 88;
+        cs.run.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
         cs.input.MODIFIED_SPECIES_BASE = cap::SPECIES;
         XDATA();
-        ASSERT_NE(cs.run.SPECIES_PRINT, 66);
-        ASSERT_NE(cs.run.SPECIES_PRINT, 99);
+        ASSERT_NE(cs.run.SPECIES_PRINT, SpeciesPrint::ENDED_SUPPRESSED);
+        ASSERT_NE(cs.run.SPECIES_PRINT, SpeciesPrint::ENDED);
         real_elements_ = th.CASE_ELEMENT_COUNT;
         if (ions) {
             ++th.CASE_ELEMENT_COUNT;

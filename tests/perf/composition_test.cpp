@@ -196,7 +196,7 @@ TEST_F(Composition, NoOutputPrintsNothingButComputes) {
     reactant(1, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
     select({1, 2}, 1, {75, 25});
-    cs.run.SPECIES_PRINT = 88;
+    cs.run.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
     ASSERT_TRUE(PROPEL());
     EXPECT_FLOAT_EQ(cs.eq.H_ASSIGNED, -20000);
     EXPECT_TRUE(report().empty());

@@ -123,7 +123,7 @@ TEST_F(Output, DetonationTableStartsWithTheSpeciesHeading) {
 
 TEST_F(Output, NoOutputWritesNothingAndEmptiesTheBlock) {
     column(1, " CHA", "MBER");
-    cs.run.SPECIES_PRINT = 88;
+    cs.run.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
     OUTPUT();
     EXPECT_EQ(cs.report.POINT, 0);
     EXPECT_TRUE(report().empty());

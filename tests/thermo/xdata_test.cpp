@@ -284,12 +284,12 @@ TEST_F(Xdata, MinorSpeciesSuppressedWithNmi) {
     start(data_file(GASES, CONDENSED));
     case_elements({"H", "C", "O"});
     cs.run.ION_OPTION = 1;
-    cs.run.MINOR_OPTION = 1;
+    cs.run.MINOR_OPTION = MinorOption::SUPPRESSED;
     XDATA();
     // The neutral code-30 species is listed as suppressed; the charged one stays.
     EXPECT_EQ(names(), (Names{"H2O", "CO2", "H2", "OH", "H+", "E-", "HCO+", "C(S)", "H2O(L)"}));
     EXPECT_EQ(cs.thermo.GAS_SPECIES_COUNT, 7);
-    EXPECT_EQ(cs.run.MINOR_OPTION, 1);
+    EXPECT_EQ(cs.run.MINOR_OPTION, MinorOption::SUPPRESSED);
     auto lines = report();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[0], "1");
@@ -302,11 +302,11 @@ TEST_F(Xdata, MinorSpeciesSuppressedWithNmi) {
 TEST_F(Xdata, NoListsWithNov) {
     start(data_file(GASES, CONDENSED));
     case_elements({"H", "C", "O"});
-    cs.run.SPECIES_PRINT = 88;
-    cs.run.MINOR_OPTION = 1;
+    cs.run.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
+    cs.run.MINOR_OPTION = MinorOption::SUPPRESSED;
     XDATA();
     EXPECT_EQ(cs.thermo.SPECIES_COUNT, 6);
-    EXPECT_EQ(cs.run.SPECIES_PRINT, 88);
+    EXPECT_EQ(cs.run.SPECIES_PRINT, SpeciesPrint::SUPPRESSED);
     EXPECT_TRUE(report().empty());
 }
 
@@ -454,7 +454,7 @@ TEST_F(Xdata, PhaseClassesOfAMatch) {
 TEST_F(Xdata, SuppressionUnderNovWritesTheHeadingOnly) {
     start(data_file(GASES, CONDENSED));
     case_elements({"H", "C", "O"});
-    cs.run.SPECIES_PRINT = 88;
+    cs.run.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
     mod({{"H", 2}}, 0, 0, 0, 0, 0, "H2");
     mod({{"C", 1}}, 0, 80, 0, 0, 0, "C(S)");
     XDATA();
@@ -542,7 +542,7 @@ TEST_F(Xdata, FirstOverflowSuppressesMinorSpeciesAndRestarts) {
     // 250 gases, 40 minor gases and one condensed species: 291 for 260 slots.
     std::vector<Sp> gases = numbered("G", 250, 0);
     for (auto& sp : numbered("M", 40, 30)) gases.push_back(sp);
-    for (int print : {0, 88}) {
+    for (SpeciesPrint print : {SpeciesPrint::ALL, SpeciesPrint::SUPPRESSED}) {
         start(data_file(gases, {{"C(S)", {{"C", 1}}, 80, 0, 0.0, 5.72}}));
         case_elements({"H", "C"});
         cs.run.SPECIES_PRINT = print;
@@ -551,12 +551,12 @@ TEST_F(Xdata, FirstOverflowSuppressesMinorSpeciesAndRestarts) {
         ASSERT_EQ(t.SPECIES_COUNT, 251);
         EXPECT_EQ(t.GAS_SPECIES_COUNT, 250);
         EXPECT_EQ(name(251), "C(S)    ");
-        EXPECT_EQ(cs.run.MINOR_OPTION, -1);
+        EXPECT_EQ(cs.run.MINOR_OPTION, MinorOption::SUPPRESSED_BY_SELECTION);
         EXPECT_EQ(cs.run.SPECIES_PRINT, print);
 
         // The lists are printed even under NOV.
         std::vector<std::string> expected;
-        if (print == 0) expected.push_back("1");
+        if (print == SpeciesPrint::ALL) expected.push_back("1");
         expected.push_back("1MORE SPECIES WERE CONSIDERED THAN ALLOWED FOR BY THE PROGRAM.");
         expected.push_back(" THE SPECIES SUPPRESSED FLAG HAS BEEN SET.");
         expected.push_back("    SPECIES SUPPRESSED");
@@ -573,12 +573,12 @@ TEST_F(Xdata, FirstOverflowSuppressesMinorSpeciesAndRestarts) {
         for (int k = 1; k <= 250; ++k) rows.push_back(line(name(k), k, 10.0 + k));
         rows.push_back(line("C(S)", 0.0, 5.72));
         for (auto& l : considered_list(34, rows)) expected.push_back(l);
-        EXPECT_EQ(report(), expected) << "SPECIES_PRINT " << print;
+        EXPECT_EQ(report(), expected) << "SPECIES_PRINT " << static_cast<int>(print);
 
         // The next selection allows minor species again, and overflows again.
         XDATA();
         EXPECT_EQ(cs.thermo.SPECIES_COUNT, 251);
-        EXPECT_EQ(cs.run.MINOR_OPTION, -1);
+        EXPECT_EQ(cs.run.MINOR_OPTION, MinorOption::SUPPRESSED_BY_SELECTION);
         EXPECT_EQ(report().size(), 2 * expected.size());
     }
 }
@@ -589,10 +589,17 @@ TEST_F(Xdata, SecondOverflowEndsTheProblem) {
     // pass restarted with minor species suppressed.
     std::vector<Sp> gases = numbered("G", 260, 0);
     gases.push_back({"M001", {{"H", 1}}, 30});
+    using enum SpeciesPrint;
+    constexpr MinorOption WITH_MINOR = MinorOption::INCLUDED, NO_MINOR = MinorOption::SUPPRESSED;
     struct Case {
-        int print, minor, print_after;
+        SpeciesPrint print;
+        MinorOption minor;
+        SpeciesPrint print_after;
     };
-    const std::vector<Case> cases = {{0, 0, 99}, {88, 0, 66}, {0, 1, 99}, {88, 1, 66}};
+    const std::vector<Case> cases = {{ALL, WITH_MINOR, ENDED},
+                                     {SUPPRESSED, WITH_MINOR, ENDED_SUPPRESSED},
+                                     {ALL, NO_MINOR, ENDED},
+                                     {SUPPRESSED, NO_MINOR, ENDED_SUPPRESSED}};
     for (const Case& c : cases) {
         start(data_file(gases, {{"C(S)", {{"C", 1}}, 80, 0, 0.0, 5.72}}));
         case_elements({"H", "C"});
@@ -600,21 +607,23 @@ TEST_F(Xdata, SecondOverflowEndsTheProblem) {
         cs.run.MINOR_OPTION = c.minor;
         XDATA();
         auto& t = cs.thermo;
-        std::string label =
-            "SPECIES_PRINT " + std::to_string(c.print) + " MINOR " + std::to_string(c.minor);
+        std::string label = "SPECIES_PRINT " + std::to_string(static_cast<int>(c.print)) +
+                            " MINOR " + std::to_string(static_cast<int>(c.minor));
         EXPECT_EQ(cs.run.SPECIES_PRINT, c.print_after) << label;
-        EXPECT_EQ(cs.run.MINOR_OPTION, c.minor == 0 ? -1 : 1) << label;
+        EXPECT_EQ(cs.run.MINOR_OPTION,
+                  c.minor == WITH_MINOR ? MinorOption::SUPPRESSED_BY_SELECTION : NO_MINOR)
+            << label;
         ASSERT_EQ(t.SPECIES_COUNT, 260) << label;
         EXPECT_EQ(t.PREVIOUS_CASE_ELEMENT_COUNT, 2) << label;
 
         const std::string more = "1MORE SPECIES WERE CONSIDERED THAN ALLOWED FOR BY THE PROGRAM.";
         std::vector<std::string> expected;
-        if (c.print == 0) expected.push_back("1");
-        if (c.minor == 0) {
+        if (c.print == ALL) expected.push_back("1");
+        if (c.minor == WITH_MINOR) {
             expected.push_back(more);
             expected.push_back(" THE SPECIES SUPPRESSED FLAG HAS BEEN SET.");
             expected.push_back("    SPECIES SUPPRESSED");
-        } else if (c.print == 0) {
+        } else if (c.print == ALL) {
             expected.push_back("    SPECIES SUPPRESSED");
         }
         expected.push_back(more);
@@ -632,7 +641,8 @@ TEST_F(Xdata, SecondOverflowEndsTheProblem) {
         EXPECT_EQ(names(), (Names{"C(S)"})) << label;
         EXPECT_EQ(cs.run.SPECIES_PRINT, c.print) << label;
         // A new page, the heading under NMI, the list of one species.
-        EXPECT_EQ(report().size() - before, c.print == 0 ? (c.minor == 1 ? 4u : 3u) : 0u) << label;
+        EXPECT_EQ(report().size() - before, c.print == ALL ? (c.minor == NO_MINOR ? 4u : 3u) : 0u)
+            << label;
     }
 }
 
@@ -644,7 +654,7 @@ TEST_F(Xdata, OverflowWhileAppendingModifiedEntries) {
     mod({{"H", 3}}, 0, 0, 2, 1.0, 1.0, "H3");
     mod({{"H", 4}}, 0, 0, 2, 1.0, 1.0, "H4");
     XDATA();
-    EXPECT_EQ(cs.run.SPECIES_PRINT, 99);
+    EXPECT_EQ(cs.run.SPECIES_PRINT, SpeciesPrint::ENDED);
     EXPECT_EQ(cs.thermo.SPECIES_COUNT, 258);
     EXPECT_EQ(cs.thermo.MODIFIED_PHASE(260), 0);
     EXPECT_EQ(cs.thermo.MODIFIED_PHASE(259), 0);
