@@ -4,6 +4,7 @@
 // comment lines of the report, all read from INPUT.DAT.
 #include <array>
 
+#include "dialog/run.hpp"
 #include "dialog/words.hpp"
 #include "report/clock.hpp"
 #include "report/record.hpp"
@@ -115,8 +116,8 @@ Next ITR() {
                "' BE VIEWED CRITICALLY BEFORE ACCEPTANCE.')",
                {in.ITMAX});
     if (lowered)
-        rec::write(report_unit(), "(' A LIMIT ABOVE',I6,' IS NOT TAKEN: THE LIMIT IS',I6,'.')",
-                   {MAX_ITERATION_LIMIT, MAX_ITERATION_LIMIT});
+        report_problem("(' A LIMIT ABOVE',I6,' IS NOT TAKEN: THE LIMIT IS',I6,'.')",
+                       {MAX_ITERATION_LIMIT, MAX_ITERATION_LIMIT});
     return Next::PROMPT;
 }
 

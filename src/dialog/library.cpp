@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "dialog/run.hpp"
 #include "dialog/words.hpp"
 #include "report/clock.hpp"
 #include "report/record.hpp"
@@ -35,6 +36,7 @@ void invalid_element_report(const Reactant& r, const Word& symbol) {
     for (int j = 1; j <= cap::ENTRY_ELEMENTS; ++j) values.emplace_back(sym(j));
     rec::write(report_unit(), "(1X,2A4,11(6X,A2))", values);
     rec::write(report_unit(), "(10X,'THE ELEMENT ',A2,' IS INVALID.')", {symbol});
+    count_problem();
 }
 
 // The accepted reactant on FORT.3: names and symbols, heat of formation and
@@ -99,7 +101,7 @@ Entry enter_reactant(int k) {
     }
     if (report_on_file()) echo_reactant(r, in.REACTANT_ELEMENT_COUNT);
     if (in.ENTRY_AMOUNT(1) == 0) {
-        rec::write(report_unit(), "(1X,'NO ELEMENT IN PROPELLANT')");
+        report_problem("(1X,'NO ELEMENT IN PROPELLANT')");
         return Entry::REJECTED;
     }
 

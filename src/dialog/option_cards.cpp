@@ -11,6 +11,7 @@
 #include <cmath>
 #include <vector>
 
+#include "dialog/run.hpp"
 #include "dialog/words.hpp"
 #include "report/clock.hpp"
 #include "report/record.hpp"
@@ -137,8 +138,7 @@ Next DVE() {
     if (c.second == 0) {
         const char* layout = "(' DVE: A PROPELLANT VOLUME OF ZERO GIVES NO BURNOUT WEIGHT PER "
                              "VOLUME; THE CARDS ARE IGNORED.')";
-        rec::write(CONSOLE, layout);
-        if (report_on_file()) rec::write(REPORT_FILE, layout);
+        report_problem(layout);
         return Next::PROMPT;
     }
     in.DVE_RATIO = c.first / c.second;

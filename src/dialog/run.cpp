@@ -2,11 +2,41 @@
 
 #include <exception>
 #include <ostream>
+#include <string>
 
 #include "report/io.hpp"
 #include "state/case_state.hpp"
 
 namespace kalp {
+
+void report_problem(std::string_view layout, std::initializer_list<rec::Out> values) {
+    report_problem(layout, std::span<const rec::Out>(values.begin(), values.size()));
+}
+
+void report_problem(std::string_view layout, std::span<const rec::Out> values) {
+    rec::write(unit::CONSOLE, layout, values);
+    if (cs.run.REPORT_UNIT != unit::CONSOLE) rec::write(cs.run.REPORT_UNIT, layout, values);
+    count_problem();
+}
+
+void count_problem() {
+    cs.run.PROBLEM_COUNT += 1;
+}
+
+namespace {
+
+// The last console line of a run that reached END with problems named; the
+// count in as many columns as it has digits.
+void problem_count_line(int count) {
+    int digits = 1;
+    for (int n = count; n >= 10; n /= 10) ++digits;
+    const std::string layout = "(' KALP: THE REPORT NAMES ',I" + std::to_string(digits) +
+                               (count == 1 ? ",' PROBLEM" : ",' PROBLEMS") +
+                               " (INPUT REFUSED, A CASE ABANDONED OR A POINT NOT CONVERGED)')";
+    rec::write(unit::CONSOLE, layout, {count});
+}
+
+} // namespace
 
 int run_program(const std::filesystem::path& dir, std::ostream& console,
                 std::ostream& diagnostics) {
@@ -16,6 +46,10 @@ int run_program(const std::filesystem::path& dir, std::ostream& console,
     int status = 0;
     try {
         start_and_loop();
+        if (cs.run.PROBLEM_COUNT > 0) {
+            problem_count_line(cs.run.PROBLEM_COUNT);
+            status = 2;
+        }
     } catch (const RunEnd& end) {
         status = end.status;
         if (!end.diagnostic.empty()) diagnostics << " KALP: " << end.diagnostic << '\n';

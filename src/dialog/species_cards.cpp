@@ -23,6 +23,7 @@
 // entries, where the selection overwrites them.
 #include <array>
 
+#include "dialog/run.hpp"
 #include "dialog/words.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
@@ -83,8 +84,7 @@ bool take_symbols(int i) {
         if (th.MODIFIED_ATOMS(i, p) <= 0) break;
         const int e = element_slot(in.ENTRY_SYMBOL(p));
         if (e == 0) {
-            rec::write(report_unit(), "(10X,'THE ELEMENT ',A2,' IS INVALID.')",
-                       {in.ENTRY_SYMBOL(p)});
+            report_problem("(10X,'THE ELEMENT ',A2,' IS INVALID.')", {in.ENTRY_SYMBOL(p)});
             all_found = false;
         } else {
             th.MODIFIED_SYMBOL(i, p) = th.ELEMENT_SYMBOL(e);
@@ -97,11 +97,7 @@ void no_room_report(int i) {
     const auto& th = cs.thermo;
     const char* layout = "(10X,'THE MODIFIED SPECIES ',2A4,' IS NOT TAKEN: AT MOST ',I3,"
                          "' MODIFIED SPECIES.')";
-    rec::write(report_unit(), layout,
-               {th.SPECIES_NAME1(i), th.SPECIES_NAME2(i), MAX_MODIFIED_SPECIES});
-    if (report_on_file())
-        rec::write(CONSOLE, layout,
-                   {th.SPECIES_NAME1(i), th.SPECIES_NAME2(i), MAX_MODIFIED_SPECIES});
+    report_problem(layout, {th.SPECIES_NAME1(i), th.SPECIES_NAME2(i), MAX_MODIFIED_SPECIES});
 }
 
 } // namespace

@@ -173,6 +173,7 @@ Next invalid_word_report() {
                "' TO QUIT, TYPE ''END''  ',/,"
                "' TYPE HEL FOR CONTROL WORDS')",
                {w});
+    count_problem();
     return Next::PROMPT;
 }
 
@@ -214,6 +215,7 @@ Next blank_word_report() {
         rec::write(REPORT_FILE, "(' THERE ARE MORE CARDS THAN ALLOWED FOLLOWING A CONTROLCARD.')");
     rec::write(CONSOLE, "(' MORE ITEMS SPECIFIED THAN THIS OPTION PERMITS',/,"
                         "' INPUT ANOTHER CONTROL WORD')");
+    count_problem();
     return Next::PROMPT;
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dialog/run.hpp"
 #include "report/clock.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
@@ -45,7 +46,7 @@ bool PROPEL() {
         const int k = in.SELECTED(j);
         Real& w = in.PROPORTION(j, s);
         if (w <= 0) {
-            rec::write(unit, "('1ZERO MASS - CHECK INPUT')");
+            report_problem("('1ZERO MASS - CHECK INPUT')");
             for (int i = 1; i < j; ++i) restore_one(i, s);
             return false;
         }

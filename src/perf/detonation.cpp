@@ -17,6 +17,7 @@
 
 #include <cmath>
 
+#include "dialog/run.hpp"
 #include "equil/equil.hpp"
 #include "report/clock.hpp"
 #include "report/output.hpp"
@@ -82,7 +83,7 @@ void DETON() {
             const Real q = pf.BURNED_MOLWT * t0 * pf.DET_GAMMA / (pf.MIXTURE_MOLWT * eq.TO * p1);
             const Real g = pf.DET_GAMMA + 1;
             if (g * g < 4 * q * p1) {
-                rec::write(unit, "(/,10X,'THERE IS NO SOLUTION TO THIS DETONATION PROBLEM.')");
+                report_problem("(/,10X,'THERE IS NO SOLUTION TO THIS DETONATION PROBLEM.')");
                 rp.POINT = 0;
                 solved = false;
                 break;

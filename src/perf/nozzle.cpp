@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "dialog/run.hpp"
 #include "equil/equil.hpp"
 #include "perf/composition.hpp"
 #include "report/output.hpp"
@@ -329,7 +330,6 @@ void closing_figures() {
     auto& in = cs.input;
     auto& rp = cs.report;
     const auto& pf = cs.perf;
-    const int unit = cs.run.REPORT_UNIT;
     if (in.DVE_OPTION & 1) {
         if (result_entry_ok(in.DVE_ROW, in.DVE_COLUMN)) {
             // Rocket equation: dV = Isp g0 ln((rho_p + W/V) / (W/V)), ft/s.
@@ -337,10 +337,9 @@ void closing_figures() {
                 rp.RESULT(in.DVE_ROW, in.DVE_COLUMN) * G0 *
                 std::log((pf.PROPELLANT_DENSITY * LB_FT3_PER_G_CC + in.DVE_RATIO) / in.DVE_RATIO);
         } else {
-            rec::write(unit,
-                       "(' DVE ENTRY (ROW',I6,', COLUMN',I6,') IS OUTSIDE THE RESULTS "
-                       "TABLE: NO VELOCITY INCREMENT')",
-                       {in.DVE_ROW, in.DVE_COLUMN});
+            report_problem("(' DVE ENTRY (ROW',I6,', COLUMN',I6,') IS OUTSIDE THE RESULTS "
+                           "TABLE: NO VELOCITY INCREMENT')",
+                           {in.DVE_ROW, in.DVE_COLUMN});
         }
     }
     RESTORE_PROPORTIONS();
@@ -352,10 +351,9 @@ void closing_figures() {
         if (result_entry_ok(in.AAG_ROW, in.AAG_COLUMN)) {
             rp.RESULT(20, 2) = (r + 1) * rp.RESULT(in.AAG_ROW, in.AAG_COLUMN) - in.AAG_VELOCITY * r;
         } else {
-            rec::write(unit,
-                       "(' AAG ENTRY (ROW',I6,', COLUMN',I6,') IS OUTSIDE THE RESULTS "
-                       "TABLE: NO AIR-AUGMENTED ISP')",
-                       {in.AAG_ROW, in.AAG_COLUMN});
+            report_problem("(' AAG ENTRY (ROW',I6,', COLUMN',I6,') IS OUTSIDE THE RESULTS "
+                           "TABLE: NO AIR-AUGMENTED ISP')",
+                           {in.AAG_ROW, in.AAG_COLUMN});
         }
     }
 }

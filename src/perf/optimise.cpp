@@ -1,5 +1,6 @@
 #include "perf/optimise.hpp"
 
+#include "dialog/run.hpp"
 #include "equil/sle.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
@@ -38,9 +39,8 @@ bool trial_solve() {
     auto& eq = cs.eq;
     auto& pf = cs.perf;
     if (pf.OPT_TRIALS >= OPT_TRIAL_LIMIT) {
-        rec::write(cs.run.REPORT_UNIT,
-                   "('0OPTIMIZATION STOPPED AFTER',I6,' TRIALS. THE LAST TRIAL STANDS.')",
-                   {pf.OPT_TRIALS});
+        report_problem("('0OPTIMIZATION STOPPED AFTER',I6,' TRIALS. THE LAST TRIAL STANDS.')",
+                       {pf.OPT_TRIALS});
         finish();
         return false;
     }
@@ -69,10 +69,9 @@ bool OPT_CHECK() {
     const auto& in = cs.input;
     const int n = in.OPT_VARIABLE_COUNT;
     if (n <= 0 || in.OPT_STEP(n) != 0) return true;
-    rec::write(cs.run.REPORT_UNIT,
-               "('0OPTIMIZATION RELATION',I2,' IS THE INNERMOST AND HAS A ZERO STEP.',/,"
-               "' ITS SEARCH WOULD REPEAT ONE TRIAL WITHOUT END. THE CASE IS NOT RUN.')",
-               {n});
+    report_problem("('0OPTIMIZATION RELATION',I2,' IS THE INNERMOST AND HAS A ZERO STEP.',/,"
+                   "' ITS SEARCH WOULD REPEAT ONE TRIAL WITHOUT END. THE CASE IS NOT RUN.')",
+                   {n});
     return false;
 }
 
@@ -87,10 +86,9 @@ bool OPT_BEGIN() {
     }
     pf.OPT_TRIALS = 0;
     if (is_true(in.SOP_OPTION) && !sop_entry_ok())
-        rec::write(cs.run.REPORT_UNIT,
-                   "(' SPECIAL OPTIMIZATION ENTRY ROW',I5,' COLUMN',I5,' IS NOT IN THE RESULTS "
-                   "TABLE (ROWS 1 TO 20 AND COLUMNS 1 TO 6). ITS VALUE IS TAKEN AS 0.')",
-                   {in.SOP_ROW, in.SOP_COLUMN});
+        report_problem("(' SPECIAL OPTIMIZATION ENTRY ROW',I5,' COLUMN',I5,' IS NOT IN THE RESULTS "
+                       "TABLE (ROWS 1 TO 20 AND COLUMNS 1 TO 6). ITS VALUE IS TAKEN AS 0.')",
+                       {in.SOP_ROW, in.SOP_COLUMN});
     return trial_solve();
 }
 

@@ -5,6 +5,7 @@
 // every six columns.
 #include "perf/xeq.hpp"
 
+#include "dialog/run.hpp"
 #include "equil/equil.hpp"
 #include "perf/composition.hpp"
 #include "perf/detonation.hpp"
@@ -38,9 +39,7 @@ bool selection_valid() {
         if (k >= 1 && k <= in.LIBRARY_COUNT) continue;
         const auto layout = "(' SELECTED INGREDIENT',I2,' IS LIBRARY INDEX',I11,': THE LIBRARY "
                             "HOLDS',I3,' REACTANTS')";
-        rec::write(unit::CONSOLE, layout, {j, k, in.LIBRARY_COUNT});
-        if (cs.run.REPORT_UNIT != unit::CONSOLE)
-            rec::write(cs.run.REPORT_UNIT, layout, {j, k, in.LIBRARY_COUNT});
+        report_problem(layout, {j, k, in.LIBRARY_COUNT});
         return false;
     }
     return true;
@@ -59,7 +58,7 @@ bool collect_case_elements() {
             present = in.REACTANT_ATOMS(in.SELECTED(j), e) > 0;
         if (!present) continue;
         if (++th.CASE_ELEMENT_COUNT > limit) {
-            rec::write(cs.run.REPORT_UNIT, "('1TOO MANY ELEMENTS')");
+            report_problem("('1TOO MANY ELEMENTS')");
             return false;
         }
         th.CASE_ELEMENT(th.CASE_ELEMENT_COUNT) = th.ELEMENT_SYMBOL(e);
@@ -135,16 +134,15 @@ void after_chamber() {
 // the columns so far are printed with the termination line.
 bool post_solution() {
     auto& rp = cs.report;
-    const int unit = cs.run.REPORT_UNIT;
     if (rp.RESULT_ITERATIONS(rp.POINT) > cs.input.ITMAX) {
         OUTPUT();
         cs.perf.SET_STATUS = cs.perf.SET_STATUS == 1 ? 3 : 2;
-        rec::write(unit, "('  THIS CASE TERMINATED BECAUSE THE LAST SET DID NOT CONVERGE')");
+        report_problem("('  THIS CASE TERMINATED BECAUSE THE LAST SET DID NOT CONVERGE')");
         return false;
     }
     if (rp.POINT >= cap::RESULT_COLUMNS) {
         OUTPUT();
-        write_run_date(unit);
+        write_run_date(cs.run.REPORT_UNIT);
     }
     return true;
 }

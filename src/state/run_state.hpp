@@ -37,6 +37,10 @@ struct RunState {
     int DIALOG_ANSWER = 0;
     Array1<Word, cap::CONTROL_SLOTS> CONTROL_WORD_TABLE;
 
+    // Problems named on the console and the report so far (input refused, a
+    // case abandoned, a point not converged): the exit status is 2 when any.
+    int PROBLEM_COUNT = 0;
+
     // Switches
     int NO_THROAT = 0;
     int ION_OPTION = 0;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <string>
 
+#include "dialog/run.hpp"
 #include "report/io.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
@@ -378,7 +379,7 @@ PassEnd Selection::overflow() {
             r_.SPECIES_PRINT = SpeciesPrint::SUPPRESSED_RESTARTED;
         return PassEnd::restart;
     }
-    put("(' THIS PROBLEM IS TERMINATED.')");
+    report_problem("(' THIS PROBLEM IS TERMINATED.')");
     // ENDED_SUPPRESSED when the user had asked for no lists, so that the next
     // selection returns to NOV; ENDED otherwise.
     if (r_.SPECIES_PRINT == SpeciesPrint::SUPPRESSED_RESTARTED ||

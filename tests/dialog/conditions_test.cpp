@@ -178,7 +178,7 @@ TEST(Conditions, IterationLimit) {
 // reports the point as over the limit.
 TEST(Conditions, IterationLimitAboveTheLargestIsLowered) {
     KalpRun r("1\nITR\n2147483647\nEND\n");
-    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    ASSERT_EQ(r.status, 2) << r.diagnostics; // the limit not taken
     EXPECT_EQ(cs.input.ITMAX, 99999);
     EXPECT_EQ(r.report(), lines({
                               "1THE COUNTER TO LIMIT THE NUMBER OF",
@@ -199,8 +199,11 @@ TEST(Conditions, IterationLimitAboveTheLargestIsLowered) {
     KalpRun t("1\nITR\n2147483647\nLIB\n\nH2\n0.,0.\nH ,2.,\nO2\n0.,0.\nO ,2.,\n*\n"
               "MOL\n2.,1.\n0\nENT\n1E30\nEXP\n14.696\n0\nXEQ\nEND\n",
               "", pyrcal.str());
-    ASSERT_EQ(t.status, 0) << t.diagnostics;
+    ASSERT_EQ(t.status, 2) << t.diagnostics; // the limit, and the point not converged
     EXPECT_NE(t.console.find("KALP IS THROUGH EXECUTING"), std::string::npos);
+    EXPECT_NE(t.console.find("THIS CASE TERMINATED BECAUSE THE LAST SET DID NOT CONVERGE"),
+              std::string::npos);
+    EXPECT_NE(t.console.find("KALP: THE REPORT NAMES 2 PROBLEMS"), std::string::npos);
 }
 
 TEST(Conditions, EnthalpyAndPrintThreshold) {

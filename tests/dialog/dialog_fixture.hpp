@@ -142,6 +142,14 @@ inline std::string card_warning_console() {
     });
 }
 
+// The console's last line after a run that reached END having named `n`
+// problems (its exit status is then 2).
+inline std::string problems_console(int n) {
+    return lines({"KALP: THE REPORT NAMES " + std::to_string(n) +
+                  (n == 1 ? " PROBLEM" : " PROBLEMS") +
+                  " (INPUT REFUSED, A CASE ABANDONED OR A POINT NOT CONVERGED)"});
+}
+
 inline std::string blank_word_console() {
     return lines({"MORE ITEMS SPECIFIED THAN THIS OPTION PERMITS", "INPUT ANOTHER CONTROL WORD"});
 }

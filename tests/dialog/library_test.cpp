@@ -185,7 +185,7 @@ TEST(Lib, InvalidElementAndReentry) {
               lib(reactant("CH4", "-17.9,0.42", "C ,1.,H ,4.,XX,1.") +
                   reactant("CO2", "-94.05,1.", "C ,1.,O ,2.")) +
               "END\n");
-    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    ASSERT_EQ(r.status, 2) << r.diagnostics; // the refused reactant
     std::string symbols = " CH4           C       H       XX";
     for (int j = 4; j <= 11; ++j) symbols += "        ";
     EXPECT_EQ(r.report(), lines({
@@ -212,7 +212,7 @@ TEST(Lib, InvalidElementAndReentry) {
 TEST(Lib, ReportsOnTheConsole) {
     KalpRun r("0\n" + lib(reactant("BAD", "1.,1.", "ZZ,1.") + reactant("NONE", "1.,1.", "")) +
               "END\n");
-    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    ASSERT_EQ(r.status, 2) << r.diagnostics; // the refused reactant
     std::string symbols = " BAD           ZZ";
     for (int j = 2; j <= 11; ++j) symbols += "        ";
     // On the console the carriage control is acted on, not shown.
@@ -228,7 +228,7 @@ TEST(Lib, ReportsOnTheConsole) {
 TEST(Lib, NoElementInPropellant) {
     KalpRun r("1\n" + lib(reactant("NONE", "5.,2.", "") + reactant("H2", "0.,0.07", "H ,2.")) +
               "END\n");
-    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    ASSERT_EQ(r.status, 2) << r.diagnostics; // the refused reactant
     EXPECT_EQ(r.report(), lines({
                               today_line(),
                               " NONE          ",
@@ -265,7 +265,7 @@ TEST(Lib, AsteriskFirstChangesNothing) {
         "SEL\n3,1\n";
     for (const std::string& second : {lib(""), lib(reactant("BAD", "1.,1.", "ZZ,1."))}) {
         KalpRun r("0\n" + first + second + "END\n");
-        ASSERT_EQ(r.status, 0) << r.diagnostics;
+        ASSERT_EQ(r.status, second == lib("") ? 0 : 2) << r.diagnostics;
         const auto& in = cs.input;
         EXPECT_EQ(in.LIBRARY_COUNT, 3);
         EXPECT_EQ(in.REACTANT_NAME1(1), Word("H2"));

@@ -151,14 +151,14 @@ TEST(Sop, ResultsEntryToMaximise) {
 // option stay as they were.
 TEST(Sop, CardWithAWord) {
     KalpRun r("1\nSOP\nSOP\nEND\n", card("", {"2", "1"}) + card("XEQ", {"5", "6"}));
-    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    ASSERT_EQ(r.status, 2) << r.diagnostics;
     EXPECT_EQ(cs.input.SOP_OPTION, -1);
     EXPECT_EQ(cs.input.SOP_ROW, 2);
     EXPECT_EQ(cs.input.SOP_COLUMN, 1);
     EXPECT_EQ(r.report(), " THERE ARE MORE CARDS THAN ALLOWED FOLLOWING A CONTROLCARD.\n");
     EXPECT_EQ(r.console, welcome_console(1) + prompt_console() + card_warning_console() +
                              prompt_console() + card_warning_console() + blank_word_console() +
-                             prompt_console());
+                             prompt_console() + problems_console(1));
 }
 
 TEST(Dve, WeightOverVolume) {
@@ -186,7 +186,7 @@ TEST(Dve, RefusedCards) {
     };
     for (const Case& c : cases) {
         KalpRun r("0\nDVE\nEND\n", c.cards);
-        ASSERT_EQ(r.status, 0) << c.name << r.diagnostics;
+        ASSERT_EQ(r.status, 2) << c.name << r.diagnostics;
         EXPECT_EQ(cs.input.DVE_OPTION, 0) << c.name;
         EXPECT_FLOAT_EQ(cs.input.DVE_RATIO, 0.0f) << c.name;
         EXPECT_EQ(cs.input.DVE_ROW, 0) << c.name;

@@ -140,8 +140,9 @@ TEST(Mod, InvalidSymbolDropsTheCard) {
         coefficient_card("", {"6.", "7.", "8.", "9.", "10."}) +
         species_card({{"H", "1."}}, 0, 0, 1, "52.1", "", "H") + "NTH\n";
     KalpRun r("1\nMOD\nEND\n", cards);
-    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    ASSERT_EQ(r.status, 2) << r.diagnostics;
     EXPECT_EQ(r.report(), "          THE ELEMENT XX IS INVALID.\n");
+    EXPECT_NE(r.console.find("THE ELEMENT XX IS INVALID."), std::string::npos);
     EXPECT_EQ(cs.input.MODIFIED_SPECIES_BASE, 259);
     EXPECT_EQ(cs.thermo.SPECIES_NAME1(260), Word("H"));
     EXPECT_FLOAT_EQ(cs.thermo.SPECIES_H1200(260), 52.1f);
@@ -158,7 +159,7 @@ TEST(Mod, AtMost160Entries) {
         cards += species_card({{"H", "1."}}, 0, 0, 1, "1.", "", name);
     }
     KalpRun r("1\nMOD\nEND\n", cards + "NTH\n");
-    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    ASSERT_EQ(r.status, 2) << r.diagnostics;
     EXPECT_EQ(cs.input.MODIFIED_SPECIES_BASE, 100);
     EXPECT_EQ(cs.thermo.SPECIES_NAME1(101), Word("S160"));
     EXPECT_EQ(r.report(), lines({

@@ -116,16 +116,17 @@ TEST(Startup, ControlWordTableSlots) {
 
 TEST(Startup, PrinterAnswerAndInvalidWord) {
     KalpRun r("1\nXYZ\nEND\n");
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.console,
-              welcome_console(1) + prompt_console() + invalid_console("XYZ") + prompt_console());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.console, welcome_console(1) + prompt_console() + invalid_console("XYZ") +
+                             prompt_console() + problems_console(1));
     EXPECT_EQ(r.report(), "1  INVALID CONTROL CARD XYZ\n");
 }
 
 TEST(Startup, ScreenAnswerInvalidWordWritesNoReport) {
     KalpRun r("0\nXYZ\nEND\n");
-    EXPECT_EQ(r.console,
-              welcome_console(0) + prompt_console() + invalid_console("XYZ") + prompt_console());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.console, welcome_console(0) + prompt_console() + invalid_console("XYZ") +
+                             prompt_console() + problems_console(1));
     EXPECT_FALSE(r.has_report());
 }
 
@@ -140,7 +141,7 @@ TEST(Startup, OtherAnswersToTheOutputQuestion) {
         {"2", 3, false}, {"-1", 3, false}, {"", 6, false}, {"1", 3, true}, {"0", 6, false}};
     for (const Case& c : cases) {
         KalpRun r(std::string(c.answer) + "\nXYZ\nEND\n");
-        EXPECT_EQ(r.status, 0) << c.answer;
+        EXPECT_EQ(r.status, 2) << c.answer; // the invalid word
         EXPECT_EQ(cs.run.REPORT_UNIT, c.report_unit) << c.answer;
         EXPECT_EQ(r.console.find("OUTPUT IS IN FILE FORT.3") != std::string::npos, c.message)
             << c.answer;
@@ -150,16 +151,18 @@ TEST(Startup, OtherAnswersToTheOutputQuestion) {
 
 TEST(Startup, BlankWordOnFile) {
     KalpRun r("1\n\n   \nEND\n");
+    EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.console, welcome_console(1) + prompt_console() + blank_word_console() +
-                             prompt_console() + blank_word_console() + prompt_console());
+                             prompt_console() + blank_word_console() + prompt_console() +
+                             problems_console(2));
     EXPECT_EQ(r.report(), lines({" THERE ARE MORE CARDS THAN ALLOWED FOLLOWING A CONTROLCARD.",
                                  " THERE ARE MORE CARDS THAN ALLOWED FOLLOWING A CONTROLCARD."}));
 }
 
 TEST(Startup, BlankWordOnScreen) {
     KalpRun r("0\n   \nEND\n");
-    EXPECT_EQ(r.console,
-              welcome_console(0) + prompt_console() + blank_word_console() + prompt_console());
+    EXPECT_EQ(r.console, welcome_console(0) + prompt_console() + blank_word_console() +
+                             prompt_console() + problems_console(1));
     EXPECT_FALSE(r.has_report());
 }
 
@@ -175,9 +178,9 @@ TEST(Startup, InvalidWords) {
     };
     for (const Case& c : cases) {
         KalpRun r(std::string("1\n") + c.record + "\nEND\n");
-        EXPECT_EQ(r.status, 0) << c.record;
+        EXPECT_EQ(r.status, 2) << c.record;
         EXPECT_EQ(r.console, welcome_console(1) + prompt_console() + invalid_console(c.shown) +
-                                 prompt_console())
+                                 prompt_console() + problems_console(1))
             << c.record;
         EXPECT_EQ(r.report(), std::string("1  INVALID CONTROL CARD ") + c.shown + "\n") << c.record;
         EXPECT_EQ(cs.run.NO_THROAT, 0);
@@ -240,8 +243,8 @@ TEST(Startup, EmptyElementSection) {
     EXPECT_EQ(cs.input.FIRST_ADDED_ELEMENT, 1);
 }
 
-// The program binary, run in its directory as a user would: the help listing,
-// an invalid word and the end of the run.
+// The program binary, run in its directory as a user would: an invalid word
+// and the end of the run (exit status 2: the report names a problem).
 TEST(Startup, BinaryRunsInItsDirectory) {
     Scratch s;
     s.write("PYRCAL.DAT", element_section());
@@ -249,9 +252,10 @@ TEST(Startup, BinaryRunsInItsDirectory) {
     std::string cmd = "cd '" + s.dir().string() + "' && '" KALP_BINARY "' >console.txt 2>diag.txt";
     int rc = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(rc));
-    EXPECT_EQ(WEXITSTATUS(rc), 0);
-    EXPECT_EQ(s.read("console.txt"),
-              welcome_console(1) + prompt_console() + invalid_console("XYZ") + prompt_console());
+    EXPECT_EQ(WEXITSTATUS(rc), 2);
+    EXPECT_EQ(s.read("console.txt"), welcome_console(1) + prompt_console() +
+                                         invalid_console("XYZ") + prompt_console() +
+                                         problems_console(1));
     EXPECT_EQ(s.read("FORT.3"), "1  INVALID CONTROL CARD XYZ\n");
 
     s.write("INPUT.DAT", "1\n");
@@ -277,8 +281,8 @@ TEST(Startup, ChpWithTextAfterTheWord) {
 // invalid one gets the invalid-word report, and the prompt follows.
 TEST(Startup, InvalidWordOnATerminatingCard) {
     KalpRun r("1\nTAB\nEND\n", "xeq\n");
-    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    ASSERT_EQ(r.status, 2) << r.diagnostics;
     EXPECT_EQ(r.report(), "1  INVALID CONTROL CARD xeq\n");
     EXPECT_EQ(r.console, welcome_console(1) + prompt_console() + card_warning_console() +
-                             invalid_console("xeq") + prompt_console());
+                             invalid_console("xeq") + prompt_console() + problems_console(1));
 }

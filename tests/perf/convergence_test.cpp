@@ -74,7 +74,9 @@ TEST_F(IsentropicPoints, EveryPointOfTheLoxRp1SweepConverges) {
         std::snprintf(line, sizeof line, "%.6f,%.6f\n", 100 * of / (1 + of), 100 / (1 + of));
         in += line;
     }
-    in += "0\nCHP\n300.\n1000.\n2000.\n0\nEXP\n100.\n14.696\n1.\n0\nXEQ\nEND\n";
+    // Forty lines fill the list: no terminating zero, which would be read as
+    // a control word (and refused).
+    in += "CHP\n300.\n1000.\n2000.\n0\nEXP\n100.\n14.696\n1.\n0\nXEQ\nEND\n";
     const RunResult r = run(in);
     ASSERT_EQ(r.status, 0) << r.diagnostics;
     EXPECT_EQ(r.count("DID NOT CONVERGE"), 0);

@@ -149,7 +149,7 @@ TEST_F(Driver, VelocityIncrementEntryOutsideTheTableIsReported) {
     const std::string cards = "      1000.     20.\n"
                               "         21       3\n";
     const RunResult r = run(LOX_LH2 + "DVE\nXEQ\nEND\n", cards);
-    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    ASSERT_EQ(r.status, 2) << r.diagnostics;
     EXPECT_EQ(r.count(" DVE ENTRY (ROW    21, COLUMN     3) IS OUTSIDE THE RESULTS TABLE"), 1);
     EXPECT_NE(r.console.find(BANNER_OUT), std::string::npos);
 }
@@ -161,7 +161,7 @@ TEST_F(Driver, ChamberBeyondItmaxEndsOnlyItsFormulation) {
         "1\nLIB\n\nO2(L)\n-3.102,1.14\nO ,2.,\nH2(L)\n-2.154,.07085\nH ,2.,\n*\n"
         "WTS\n85.714286,14.285714\n80.,20.\n0\n";
     const RunResult r = run(two + "ITR\n0\nXEQ\nEND\n");
-    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    ASSERT_EQ(r.status, 2) << r.diagnostics;
     const auto cols = r.columns();
     ASSERT_EQ(cols.size(), 2u); // one chamber column per formulation
     EXPECT_EQ(cols[0].label, "CHAMBER");
@@ -190,7 +190,7 @@ TEST_F(Driver, ZeroMassEndsTheCase) {
     const std::string lib =
         "1\nLIB\n\nO2(L)\n-3.102,1.14\nO ,2.,\nH2(L)\n-2.154,.07085\nH ,2.,\n*\n";
     const RunResult r = run(lib + "MOL\n1.,0.\n0\nXEQ\nEND\n");
-    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    ASSERT_EQ(r.status, 2) << r.diagnostics;
     const int msg = r.find("1ZERO MASS - CHECK INPUT");
     ASSERT_GE(msg, 2);
     EXPECT_EQ(r.report[static_cast<std::size_t>(msg - 1)].rfind(" O2(L)", 0), 0u);
@@ -202,7 +202,7 @@ TEST_F(Driver, ZeroMassEndsTheCase) {
 // report, and the case does not run.
 TEST_F(Driver, SelectionBeyondTheLibraryIsReported) {
     const RunResult r = run(LOX_LH2 + "SEL\n1,5\nXEQ\nEND\n");
-    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    ASSERT_EQ(r.status, 2) << r.diagnostics;
     const std::string line =
         " SELECTED INGREDIENT 2 IS LIBRARY INDEX          5: THE LIBRARY HOLDS  2 REACTANTS";
     EXPECT_EQ(r.count(line), 1);
@@ -313,14 +313,14 @@ TEST_F(Driver, AirAugmentationEntryOutsideTheTableIsReported) {
     const std::string cards = "       400.      2.\n"
                               "          2       7\n";
     const RunResult r = run(LOX_LH2 + "AAG\nXEQ\nEND\n", cards);
-    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    ASSERT_EQ(r.status, 2) << r.diagnostics;
     EXPECT_EQ(r.count(" AAG ENTRY (ROW     2, COLUMN     7) IS OUTSIDE THE RESULTS TABLE"), 1);
 }
 
 // XEQ before any LIB: the selection of nine names no reactant.
 TEST_F(Driver, ExecutionWithoutALibraryIsReported) {
     const RunResult r = run("1\nXEQ\nEND\n");
-    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    ASSERT_EQ(r.status, 2) << r.diagnostics;
     EXPECT_EQ(r.count(" SELECTED INGREDIENT 1 IS LIBRARY INDEX          0: THE LIBRARY HOLDS  0 "
                       "REACTANTS"),
               1);
@@ -340,7 +340,7 @@ TEST_F(Driver, AbandonedCaseLeavesNoChamberStateBehind) {
     const RunResult fresh = run(LOX_LH2 + "XEQ\nEND\n");
     const RunResult r =
         run(lib + "WTS\n85.714286,0.\n0\nXEQ\nWTS\n85.714286,14.285714\n0\nXEQ\nEND\n");
-    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    ASSERT_EQ(r.status, 2) << r.diagnostics;
     EXPECT_EQ(r.count("1ZERO MASS - CHECK INPUT"), 1);
     const auto cols = r.columns();
     ASSERT_EQ(cols.size(), 2u);

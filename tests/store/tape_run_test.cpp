@@ -175,7 +175,7 @@ TEST(TapeRun, EndAfterTabAndACaseListsFileOneWithTheIterationLimitMark) {
     // An iteration limit of 2: the chamber point cannot converge, status 2.
     r.write("INPUT.DAT", LIBRARY + "MOL\n2.,1.\n0\nITR\n2\nTAB\nEND\n");
     r.write("FOR002.DAT", TAB_CARDS + "XEQ\n");
-    ASSERT_EQ(r.run(), 0) << r.diagnostics;
+    ASSERT_EQ(r.run(), 2) << r.diagnostics;
     const auto t = records(r.tape_bytes());
     ASSERT_EQ(t.size(), 7u);
     EXPECT_EQ(t[5].integer(0), 2);
