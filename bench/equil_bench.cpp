@@ -105,7 +105,7 @@ std::unique_ptr<Prepared> prepare(const Case& c) {
 // A chamber point as the case driver asks for it.
 void chamber(bool fresh, double psia) {
     auto& e = cs.eq;
-    e.MODE = 0;
+    e.MODE = Mode::ASSIGNED_ENTHALPY;
     e.P = Real(psia / 14.696);
     e.SPECIES_SELECTED_FLAG = fresh ? 1 : 0;
     e.X(1) = 10;

@@ -34,21 +34,21 @@ bool iterate() {
     e.TOL = e.TOLMAX;
     e.TOLT = 1.1f * e.TOL;
     e.ITER = 0;
-    if (e.MODE <= 2) {
-        e.IMOLES = 2;
-        e.ITEMP = 1;
-    } else if (e.MODE == 3) {
+    if (e.MODE == Mode::AREA_RATIO) {
         e.IMOLES = 3;
         e.ITEMP = 2;
-    } else {
+    } else if (e.MODE == Mode::GIVEN_TEMPERATURE || e.MODE == Mode::FROZEN) {
         e.IMOLES = 1;
         e.ITEMP = eqc::TEMPERATURE_SPARE;
+    } else {
+        e.IMOLES = 2;
+        e.ITEMP = 1;
     }
     e.ICONV = -1;
 
     // At most ITMAX + 1 iterations: the loop leaves once ITER exceeds ITMAX.
     for (;;) {
-        if (e.SPECIES_SELECTED_FLAG == 1 && e.MODE == 0 && e.ITER <= 1) {
+        if (e.SPECIES_SELECTED_FLAG == 1 && e.MODE == Mode::ASSIGNED_ENTHALPY && e.ITER <= 1) {
             // After a new selection the first chamber iteration holds the
             // starting temperature; from the second on TO is solved for.
             if (e.ITER == 0) {
@@ -137,9 +137,9 @@ void file_column() {
     r(9, c) = filed(e.GASMASS / e.YBAR, bad);
     r(10, c) = filed(r(1, c) / (e.TO * eqc::DENSITY_LB_FACTOR * e.YBAR), bad);
     r(14, c) = filed(e.P / (e.YBAR * e.TO * eqc::DENSITY_G_FACTOR), bad);
-    if (e.MODE == 2) r(20, 3) = filed(e.CSTAR, bad);
+    if (e.MODE == Mode::THROAT) r(20, 3) = filed(e.CSTAR, bad);
 
-    if (e.MODE == 5)
+    if (e.MODE == Mode::FROZEN)
         for (int k = 1; k <= th.SPECIES_COUNT; ++k) e.Y(k) = e.Y_CHAMBER(k);
     if (cs.run.NUMBER_DENSITY_OPTION == 0) {
         for (int k = 1; k <= th.SPECIES_COUNT; ++k) rp.RESULT_SPECIES(k, c) = filed(e.Y(k), bad);
@@ -160,7 +160,7 @@ void EQUIL() {
     const auto& th = cs.thermo;
     e.HELD_OUT.fill(0);
 
-    if (e.MODE == 5) {
+    if (e.MODE == Mode::FROZEN) {
         e.ITER = 0;
         SETUP1();
         ++rp.POINT;
@@ -182,7 +182,7 @@ void EQUIL() {
     }
 
     const int c = rp.POINT;
-    if (e.MODE == 0 || e.MODE == 4) {
+    if (chamber_point(e.MODE)) {
         e.T_CHAMBER = e.TO;
         e.P_CHAMBER = e.P;
         e.H_CHAMBER = e.HBAR;
@@ -191,8 +191,8 @@ void EQUIL() {
         e.GASMASS_CHAMBER = e.GASMASS;
         e.S_CHAMBER = e.SBAR;
         e.ISP = 0;
-        rp.RESULT_LABEL1(c) = e.MODE == 0 ? Word(" CHA") : Word("    ");
-        rp.RESULT_LABEL2(c) = e.MODE == 0 ? Word("MBER") : Word("    ");
+        rp.RESULT_LABEL1(c) = e.MODE == Mode::ASSIGNED_ENTHALPY ? Word(" CHA") : Word("    ");
+        rp.RESULT_LABEL2(c) = e.MODE == Mode::ASSIGNED_ENTHALPY ? Word("MBER") : Word("    ");
         if (e.KEEP_CHAMBER != 1) {
             for (int k = 1; k <= th.SPECIES_COUNT; ++k) e.Y_CHAMBER(k) = e.Y(k);
             e.NKIN_CHAMBER = e.NKIN;
@@ -203,8 +203,8 @@ void EQUIL() {
         if (!(dh > 0)) dh = eqc::DH_FLOOR;
         e.ISP = eqc::ISP_FACTOR * std::sqrt(dh);
         rp.RESULT_LABEL1(c) = Word("EXH(");
-        rp.RESULT_LABEL2(c) = e.MODE == 5 ? Word("FRZ)") : Word("SHF)");
-        if (e.MODE == 2) {
+        rp.RESULT_LABEL2(c) = e.MODE == Mode::FROZEN ? Word("FRZ)") : Word("SHF)");
+        if (e.MODE == Mode::THROAT) {
             e.CSTAR = e.P_CHAMBER * eqc::CSTAR_FACTOR * e.YBAR * e.TO / (e.ISP * e.P);
             e.ATHROAT = e.YBAR * eqc::AREA_FACTOR * e.TO / (std::sqrt(dh) * e.P);
             rp.RESULT_LABEL1(c) = Word("THR(");

@@ -4,25 +4,27 @@
 // Caller contract (all items in the case store `cs`):
 //
 // Set before EQUIL():
-//   cs.eq.MODE        0 assigned enthalpy at P (chamber, detonation)
-//                     1 exhaust at P, entropy S_CHAMBER
-//                     2 throat at P, entropy S_CHAMBER (also CSTAR, ATHROAT)
-//                     3 exhaust at area per unit mass flow AEXIT, entropy
-//                       S_CHAMBER and H_ASSIGNED; P is found
-//                     4 given temperature TO at P
-//                     5 frozen composition Y_CHAMBER at P, entropy S_CHAMBER
-//   cs.eq.P           atm (MODE 3: first estimate)
-//   cs.eq.TO          K: first estimate, or the given temperature (MODE 4)
-//   cs.eq.H_ASSIGNED  cal per 100 g (MODE 0 and 3)
-//   cs.eq.AEXIT       MODE 3 only: target area per unit mass flow (a multiple
-//                     of the throat's ATHROAT)
+//   cs.eq.MODE        the kind of point (Mode, state/equil_state.hpp):
+//                     ASSIGNED_ENTHALPY at P (chamber, detonation)
+//                     EXHAUST at P, entropy S_CHAMBER
+//                     THROAT at P, entropy S_CHAMBER (also CSTAR, ATHROAT)
+//                     AREA_RATIO: exhaust at area per unit mass flow AEXIT,
+//                       entropy S_CHAMBER and H_ASSIGNED; P is found
+//                     GIVEN_TEMPERATURE TO at P
+//                     FROZEN composition Y_CHAMBER at P, entropy S_CHAMBER
+//   cs.eq.P           atm (AREA_RATIO: first estimate)
+//   cs.eq.TO          K: first estimate, or the given temperature
+//   cs.eq.H_ASSIGNED  cal per 100 g (ASSIGNED_ENTHALPY and AREA_RATIO)
+//   cs.eq.AEXIT       AREA_RATIO only: target area per unit mass flow (a
+//                     multiple of the throat's ATHROAT)
 //   cs.eq.B(1..NE)    gram-atoms of each case element per 100 g (with ions the
 //                     electron's B(NE) = 0); cs.eq.BMIN the smallest over the
 //                     real elements
 //   cs.eq.X(ITEMP)    the temperature-slot preset: 10.0 (or 50.0) marks the
-//                     temperature as not settled; MODE 0: X(1) = 10.0 and
-//                     X(23) = 10.0; MODE 4: X(23) = 0.0; MODE 1, 2: X(1) = 10.0;
-//                     MODE 3: X(2) = 10.0; MODE 5: none
+//                     temperature as not settled; ASSIGNED_ENTHALPY: X(1) =
+//                     10.0 and X(23) = 10.0; GIVEN_TEMPERATURE: X(23) = 0.0;
+//                     EXHAUST, THROAT: X(1) = 10.0; AREA_RATIO: X(2) = 10.0;
+//                     FROZEN: none
 //   cs.eq.Y, NKIN, CLIST  the starting composition: the previous solution, the
 //                     selection's initial estimates (NKIN = 0 after XDATA), or the
 //                     chamber save (Y_CHAMBER, NKIN_CHAMBER, CLIST_CHAMBER)
@@ -39,17 +41,17 @@
 //   cs.report.POINT   one more; column POINT holds this point:
 //                     RESULT(1..10,14), RESULT_SPECIES, RESULT_MOLE_FRACTION
 //                     (unless NUMBER_DENSITY_OPTION), RESULT_LABEL1/2 and
-//                     RESULT_ITERATIONS; RESULT(20,3) = CSTAR after MODE 2
+//                     RESULT_ITERATIONS; RESULT(20,3) = CSTAR after THROAT
 //   RESULT_ITERATIONS(POINT) > ITMAX   the point did not converge (this also
 //                     covers a point whose numbers became non-finite; no
 //                     non-finite value is ever filed)
 //   cs.eq.TO, P       final temperature and pressure (atm)
-//   cs.eq.Y, NKIN, CLIST, NGIN, LIST   the composition and active sets (MODE 5:
+//   cs.eq.Y, NKIN, CLIST, NGIN, LIST   the composition and active sets (FROZEN:
 //                     Y = Y_CHAMBER)
 //   cs.eq.YBAR, YTOT, GASMASS, HBAR, CBAR, SBAR, ITER
-//   cs.eq.PHASE_FLAG, PHASE_FLAG_PREV  condensed phase-rule flag (not MODE 5)
+//   cs.eq.PHASE_FLAG, PHASE_FLAG_PREV  condensed phase-rule flag (not FROZEN)
 //   cs.eq.ISP, CSTAR, ATHROAT           expansion quantities
-//   after MODE 0 and 4: T_CHAMBER, P_CHAMBER, H_CHAMBER, YBAR_CHAMBER,
+//   after a chamber point: T_CHAMBER, P_CHAMBER, H_CHAMBER, YBAR_CHAMBER,
 //                     S_CHAMBER, SUMNLN_CHAMBER, and unless KEEP_CHAMBER = 1
 //                     Y_CHAMBER, NKIN_CHAMBER, CLIST_CHAMBER
 //

@@ -3,11 +3,12 @@
 //
 // Unknowns (positions in X): ITEMP the temperature correction (K), IMOLES
 // 1 + the change of ln(gas moles), IMOLES+e the potential of element e,
-// IMOLES+NE+c the new moles of condensed species CLIST(c); with MODE 3
+// IMOLES+NE+c the new moles of condensed species CLIST(c); with MODE AREA_RATIO
 // position 1 the pressure correction (atm). A gas follows from them as
 //   dln Y(k) = X(IMOLES) - 1 - MU(k) + sum_e pi_e a(k,e) + H(k)/RT * dT/T.
 // Rows: element balances, total gas moles, one per condensed species, and the
-// energy (MODE 0), entropy (MODE 1 to 4) or flow-area (MODE 3) equation.
+// energy (ASSIGNED_ENTHALPY), entropy (the other modes) or flow-area (AREA_RATIO)
+// equation.
 //
 // The element columns solve for offsets dpi = pi - PIREF from reference
 // potentials PIREF (those of the last correction step): every right-hand side
@@ -92,7 +93,7 @@ void finish_build(const Active& a, const double* piref, Real lnpn, Real gsum, Re
     for (int c = 1; c <= e.NKIN; ++c) {
         const int k = e.CLIST(c);
         const int r = im + ne + c;
-        if (e.MODE != 0) e.GMAT(it, r) = e.S(k);
+        if (e.MODE != Mode::ASSIGNED_ENTHALPY) e.GMAT(it, r) = e.S(k);
         e.GMAT(r, it) = e.H(k) / e.RT2;
         double grt = e.GRT(k);
         for (int el = 1; el <= ne; ++el) grt -= double(th.SPECIES_ATOMS(k, el)) * piref[el - 1];
@@ -106,7 +107,7 @@ void finish_build(const Active& a, const double* piref, Real lnpn, Real gsum, Re
     for (int i = im; i <= e.LV - 1; ++i)
         for (int j = i; j <= e.LV - 1; ++j) e.GMAT(i, j + 1) = e.GMAT(j + 1, i);
 
-    if (e.MODE != 0) {
+    if (e.MODE != Mode::ASSIGNED_ENTHALPY) {
         // Entropy row, with s(k) = (S - R ln Y) Y for each active gas.
         Real rhs = 0, smoles = 0, stemp = 0;
         Real sel[cap::CASE_ELEMENTS] = {};
@@ -124,7 +125,7 @@ void finish_build(const Active& a, const double* piref, Real lnpn, Real gsum, Re
         e.GMAT(it, im) = smoles - rgas * e.YBAR * lnpn;
         e.GMAT(it, it) = stemp + e.CBAR / e.TO;
         for (int el = 1; el <= ne; ++el) e.GMAT(it, im + el) = sel[el - 1];
-        if (e.MODE != 3) return;
+        if (e.MODE != Mode::AREA_RATIO) return;
     }
 
     Real hh = 0, hmu = 0;
@@ -134,7 +135,7 @@ void finish_build(const Active& a, const double* piref, Real lnpn, Real gsum, Re
         hmu += a.HY(k) * a.MUOFF(k);
     }
 
-    if (e.MODE == 0) {
+    if (e.MODE == Mode::ASSIGNED_ENTHALPY) {
         // Energy row: the temperature column times RT2, with the enthalpy
         // balance H_ASSIGNED on the right.
         for (int i = im; i <= e.LV; ++i) e.GMAT(it, i) = e.RT2 * e.GMAT(i, it);
@@ -144,7 +145,7 @@ void finish_build(const Active& a, const double* piref, Real lnpn, Real gsum, Re
         return;
     }
 
-    // MODE 3: flow-area row (position 1) and pressure column, with
+    // AREA_RATIO: flow-area row (position 1) and pressure column, with
     // dH = H_ASSIGNED - HBAR and s = sqrt|dH| carrying the sign of dH.
     const Real dh = e.H_ASSIGNED - e.HBAR;
     const Real s = std::copysign(std::sqrt(std::fabs(dh)), dh);
@@ -352,9 +353,9 @@ void entropy_check() {
         e.SBAR += e.Y(k) * e.S(k) - t;
     }
     // Both chamber modes keep their own terms for a frozen expansion.
-    if (e.MODE == 0 || e.MODE == 4) e.SUMNLN_CHAMBER = sumnln;
+    if (chamber_point(e.MODE)) e.SUMNLN_CHAMBER = sumnln;
     for (int c = 1; c <= e.NKIN; ++c) e.SBAR += e.Y(e.CLIST(c)) * e.S(e.CLIST(c));
-    if (e.MODE != 0 && e.MODE != 4 && std::fabs(e.SBAR - e.S_CHAMBER) > eqc::ENTROPY_TOLERANCE)
+    if (!chamber_point(e.MODE) && std::fabs(e.SBAR - e.S_CHAMBER) > eqc::ENTROPY_TOLERANCE)
         e.ICONV = -1;
 
     // A point is only converged when its species hold the assigned gram-atoms.

@@ -2,7 +2,7 @@
 // properties to TO at the update level the pass needs, keeps the active sets
 // (re-estimating trace gases and introducing condensed species at a full
 // pass), and ends in the matrix build, the entropy check of a confirmation
-// pass, or (MODE 5) the frozen-composition temperature search.
+// pass, or (MODE FROZEN) the frozen-composition temperature search.
 #include <cmath>
 
 #include "equil/constants.hpp"
@@ -188,7 +188,7 @@ static void composition_upkeep() {
 void gas_check() {
     auto& e = cs.eq;
     const auto& th = cs.thermo;
-    if (e.MODE == 5 || e.TO > eqc::T_DATA_LIMIT) return;
+    if (e.MODE == Mode::FROZEN || e.TO > eqc::T_DATA_LIMIT) return;
     const int ne = th.CASE_ELEMENT_COUNT;
     Array1<char, cap::SPECIES> active;
     active.fill(0);
@@ -226,7 +226,7 @@ void gas_check() {
 void condensed_check() {
     auto& e = cs.eq;
     const auto& th = cs.thermo;
-    if (e.MODE == 5 || !has_condensed() || e.TO > eqc::T_DATA_LIMIT) return;
+    if (e.MODE == Mode::FROZEN || !has_condensed() || e.TO > eqc::T_DATA_LIMIT) return;
     const int ne = th.CASE_ELEMENT_COUNT;
     // The absent candidates' properties may be those of an earlier temperature.
     const Basis b = basis_at(e.TO);
@@ -272,7 +272,7 @@ static void choose_level() {
             e.TOL = 0.1f * e.TOLMAX;
         }
     }
-    if (e.ITER <= 1 && (e.MODE == 0 || e.MODE == 4)) e.IMPLE = 3;
+    if (e.ITER <= 1 && (chamber_point(e.MODE))) e.IMPLE = 3;
     if (e.NPASS == eqc::LEVEL3_EVERY) e.IMPLE = 3;
     if (e.ICONV != -1 && e.NRAISE > 1) {
         // A confirmation pass with condensed candidates pending becomes a full
@@ -283,7 +283,7 @@ static void choose_level() {
     if (e.IMPLE == 3) e.NPASS = 0;
 }
 
-// Frozen composition (MODE 5): the temperature at which the chamber
+// Frozen composition (MODE FROZEN): the temperature at which the chamber
 // composition has the chamber entropy,
 //   TO' = exp((ln TO * CBAR + S_CHAMBER - SBAR)/CBAR),
 // repeated until two temperatures are within 5 K.
@@ -361,7 +361,7 @@ void SETUP1() {
     const auto& th = cs.thermo;
     e.IHOT = 0;
 
-    if (e.MODE == 5) {
+    if (e.MODE == Mode::FROZEN) {
         frozen_search();
     } else if (e.ICONV == 0 && e.NRAISE <= 1) {
         entropy_check(); // confirmation after a small correction step

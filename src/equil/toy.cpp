@@ -8,7 +8,7 @@
 // whereupon X holds the potentials pi again and they become the next reference;
 // with the step fraction LAMBDA chosen so that no gas shrinks below 1 % of its
 // amount and no condensed species below zero; the temperature step is held
-// to 9 % of TO and the pressure step (MODE 3) to half of P. Gases below the
+// to 9 % of TO and the pressure step (MODE AREA_RATIO) to half of P. Gases below the
 // trace threshold leave the list, a condensed species that runs out leaves
 // the solution, and ICONV says whether another iteration is needed.
 #include <algorithm>
@@ -55,7 +55,7 @@ void TOY() {
     const Real ft = e.X(it) / e.RT2; // before the slot is touched
     Real dp = 0, dlnp = 0;
     if (im == 1) e.X(it) = 0; // fixed temperature
-    if (e.MODE == 3) {
+    if (e.MODE == Mode::AREA_RATIO) {
         dlnp = e.X(1) / e.P;
         dp = e.X(1);
         const Real half = e.P / 2.0f;

@@ -60,7 +60,7 @@ void DETON() {
     pf.DET_GAMMA = START_GAMMA;
     eq.P = 0;
     const Real h0 = eq.H_ASSIGNED; // cal per 100 g of the unburned formulation
-    eq.MODE = 0;
+    eq.MODE = Mode::ASSIGNED_ENTHALPY;
     Real rho = 0;     // burned gas density, g/cc
     Real ud_m_ms = 0; // detonation velocity, m/ms
 
@@ -99,7 +99,7 @@ void DETON() {
             eq.H_ASSIGNED = (pf.DET_VELOCITY * pf.DET_VELOCITY - c * c) / HALF_SQUARED_FT_S + h0;
 
             // Burned gas at the enthalpy of the wave: results column 1.
-            eq.MODE = 0;
+            eq.MODE = Mode::ASSIGNED_ENTHALPY;
             EQUIL();
             const Real t1 = eq.TO;
             pf.BURNED_MOLWT = 100 / eq.YBAR;
@@ -107,7 +107,7 @@ void DETON() {
 
             // The same entropy 10 % lower in pressure: results column 2.
             eq.P -= dp;
-            eq.MODE = 1;
+            eq.MODE = Mode::EXHAUST;
             EQUIL();
             rp.POINT = 0;
 

@@ -37,7 +37,7 @@ bool result_entry_ok(int row, int column) {
 } // namespace
 
 void solve_point() {
-    const bool chamber = cs.eq.MODE == 0 || cs.eq.MODE == 4;
+    const bool chamber = chamber_point(cs.eq.MODE);
     EQUIL();
     if (chamber) cs.perf.CHAMBER_SAVED = 1;
     auto& rp = cs.report;
@@ -46,7 +46,7 @@ void solve_point() {
 
 namespace {
 
-// One throat trial at the pressure and start temperature in P and TO (MODE 2 at
+// One throat trial at the pressure and start temperature in P and TO (MODE THROAT at
 // the chamber entropy), filed in column `column`. Returns the throat area per
 // unit mass flow, or a huge value when the trial did not converge.
 //
@@ -59,7 +59,7 @@ namespace {
 Real throat_trial(int column, bool settle = false) {
     auto& eq = cs.eq;
     auto& rp = cs.report;
-    eq.MODE = 2;
+    eq.MODE = Mode::THROAT;
     rp.POINT = column - 1; // every trial overwrites the throat column
     eq.X(1) = 10.0f;       // the temperature is not settled at the start of a trial
     solve_point();
@@ -273,7 +273,7 @@ void write_cstar_line() {
 
 void solve_exhaust_point(int i) {
     auto& eq = cs.eq;
-    eq.MODE = 1;
+    eq.MODE = Mode::EXHAUST;
     cs.perf.STAGE = Stage::EXHAUST;
     const Real tprev = eq.TO, pprev = eq.P;
     eq.P = cs.input.EXHAUST_PRESSURE(i) / PSIA_PER_ATM;
@@ -308,7 +308,7 @@ void solve_area_ratio_point(int i) {
         pf.HREF = eq.HBAR;
         eq.P = eq.P * std::pow(eq.TO / pf.TREF, gx2);
     }
-    eq.MODE = 3;
+    eq.MODE = Mode::AREA_RATIO;
     eq.AEXIT = eq.ATHROAT * cs.input.AREA_RATIO(i);
     eq.X(2) = 10.0f;
     solve_point();
@@ -319,7 +319,7 @@ void solve_area_ratio_point(int i) {
 
 void solve_frozen_point(int i) {
     auto& eq = cs.eq;
-    eq.MODE = 5;
+    eq.MODE = Mode::FROZEN;
     cs.perf.STAGE = Stage::FROZEN;
     eq.P = cs.input.EXHAUST_PRESSURE(i) / PSIA_PER_ATM;
     eq.TO = cs.perf.EXPANSION_TEMPERATURE(i);

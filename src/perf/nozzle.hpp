@@ -9,7 +9,7 @@ namespace kalp {
 // caller; files CBAR (cal/K per 100 g) in row 11 of the new column.
 void solve_point();
 
-// Throat search from the chamber solution just made (MODE 2 trials at the
+// Throat search from the chamber solution just made (MODE THROAT trials at the
 // chamber entropy). Leaves the throat in the latest column; SET_STATUS = 1
 // when it did not converge.
 void solve_throat();

@@ -115,17 +115,17 @@ void restore_chamber_state() {
 
 void solve_given_temperature(int i) {
     auto& eq = cs.eq;
-    eq.MODE = 4;
+    eq.MODE = Mode::GIVEN_TEMPERATURE;
     eq.TO = cs.input.TEMPERATURE(i);
     eq.X(23) = 0.0f;
     solve_point();
 }
 
-// After a chamber solution (MODE 0 or 4): the expansion starts from the
-// products' enthalpy, and the throat follows.
+// After a chamber solution (MODE ASSIGNED_ENTHALPY or GIVEN_TEMPERATURE): the expansion starts from
+// the products' enthalpy, and the throat follows.
 void after_chamber() {
     auto& eq = cs.eq;
-    if (eq.MODE == 4) eq.H_ASSIGNED = eq.HBAR;
+    if (eq.MODE == Mode::GIVEN_TEMPERATURE) eq.H_ASSIGNED = eq.HBAR;
     eq.SPECIES_SELECTED_FLAG = 0;
     cs.perf.STAGE = Stage::THROAT;
 }
@@ -245,7 +245,7 @@ bool run_formulation() {
         DETON();
         solved = false;
     } else {
-        eq.MODE = 0;
+        eq.MODE = Mode::ASSIGNED_ENTHALPY;
         eq.X(1) = 10.0f;
         eq.X(23) = 10.0f;
         solve_point();
@@ -294,7 +294,7 @@ void XEQ() {
                 trial = in.OPT_VARIABLE_COUNT != 0 && OPT_JUDGE();
             }
             // A given-temperature pass has already covered every temperature.
-            if (cs.eq.MODE == 4) break;
+            if (cs.eq.MODE == Mode::GIVEN_TEMPERATURE) break;
         }
     }
     rec::write(unit::CONSOLE, "(' KALP IS THROUGH EXECUTING AND IS READY FOR ANOTHER CASE')");

@@ -10,13 +10,28 @@
 
 namespace kalp {
 
+// MODE: the kind of state point EQUIL solves.
+enum class Mode : int {
+    ASSIGNED_ENTHALPY = 0, // H_ASSIGNED at P: the chamber, the detonation
+    EXHAUST = 1,           // at P and the chamber entropy S_CHAMBER
+    THROAT = 2,            // at P and S_CHAMBER, with CSTAR and ATHROAT
+    AREA_RATIO = 3,        // area per unit mass flow AEXIT at S_CHAMBER; P is found
+    GIVEN_TEMPERATURE = 4, // TO at P
+    FROZEN = 5,            // the chamber composition Y_CHAMBER at P and S_CHAMBER
+};
+
+// A chamber point: its state is the chamber save of the expansions after it.
+inline bool chamber_point(Mode m) {
+    return m == Mode::ASSIGNED_ENTHALPY || m == Mode::GIVEN_TEMPERATURE;
+}
+
 struct EquilState {
     // ---- Inputs of a point (set by the caller) ----
-    int MODE = 0;        // 0 assigned H, 1 exhaust, 2 throat, 3 area ratio, 4 given T, 5 frozen
-    Real P = 0;          // atm
-    Real TO = 0;         // K
-    Real H_ASSIGNED = 0; // cal per 100 g
-    Real AEXIT = 0;      // target area per unit mass flow (MODE 3)
+    Mode MODE = Mode::ASSIGNED_ENTHALPY;
+    Real P = 0;                         // atm
+    Real TO = 0;                        // K
+    Real H_ASSIGNED = 0;                // cal per 100 g
+    Real AEXIT = 0;                     // target area per unit mass flow (MODE AREA_RATIO)
     Array1<Real, cap::CASE_ELEMENTS> B; // gram-atoms of case element e per 100 g
     Real BMIN = 0;                      // smallest B over the real elements
     int SPECIES_SELECTED_FLAG = 0;      // 1: the species set was just selected

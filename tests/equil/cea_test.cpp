@@ -114,7 +114,7 @@ class EquilCea : public EquilFixture {
 
     void chamber(double psia) {
         auto& e = cs.eq;
-        e.MODE = 0;
+        e.MODE = Mode::ASSIGNED_ENTHALPY;
         e.P = Real(psia / 14.696);
         e.TO = 3500;
         e.X(1) = 10;
@@ -148,7 +148,7 @@ TEST_F(EquilCea, HydrogenOxygenGivenTemperature) {
     if (HasFatalFailure()) return;
     formulation({{{{"H", 2}}, 100.0 / 7, 0.0}, {{{"O", 2}}, 600.0 / 7, 0.0}});
     auto& e = cs.eq;
-    e.MODE = 4;
+    e.MODE = Mode::GIVEN_TEMPERATURE;
     e.TO = 3000;
     e.P = 68;
     e.X(23) = 0;
@@ -199,7 +199,7 @@ TEST_F(EquilCea, NtoMmhChamberThroatExhaustAndFrozen) {
     const Real s_ch = e.S_CHAMBER;
 
     // Throat: the isentrope at CEA's throat pressure, 39.589 bar.
-    e.MODE = 2;
+    e.MODE = Mode::THROAT;
     e.P = Real(39.589 / 1.01325);
     e.TO = 3150;
     e.X(1) = 10;
@@ -213,7 +213,7 @@ TEST_F(EquilCea, NtoMmhChamberThroatExhaustAndFrozen) {
     EXPECT_NEAR(e.ISP * 9.80665, 1159.3, 0.002 * 1159.3);
 
     // Exhaust at 1 atm.
-    e.MODE = 1;
+    e.MODE = Mode::EXHAUST;
     e.P = Real(1.0132 / 1.01325);
     e.TO = 1800;
     e.X(1) = 10;
@@ -231,7 +231,7 @@ TEST_F(EquilCea, NtoMmhChamberThroatExhaustAndFrozen) {
                      1e-3, 5e-3);
 
     // Frozen at the chamber composition to 1 atm: 1503.46 K, 2710.1 m/s.
-    e.MODE = 5;
+    e.MODE = Mode::FROZEN;
     e.P = Real(1.0132 / 1.01325);
     e.TO = 2000;
     EQUIL();
@@ -309,7 +309,7 @@ TEST_F(EquilCea, FullPassesAfterDroppedGasesGiveTheSamePoint) {
     e.Y = estimates;
     e.NKIN = 0;
     cs.report.POINT = 0;
-    e.MODE = 0;
+    e.MODE = Mode::ASSIGNED_ENTHALPY;
     e.P = Real(1000 / 14.696);
     e.TO = 3500;
     e.X(1) = 10;

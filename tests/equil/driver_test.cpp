@@ -25,7 +25,7 @@ class EquilDriver : public EquilFixture {
     }
     void given_t(double t, double p) {
         auto& e = cs.eq;
-        e.MODE = 4;
+        e.MODE = Mode::GIVEN_TEMPERATURE;
         e.TO = Real(t);
         e.P = Real(p);
         e.X(23) = 0;
@@ -99,7 +99,7 @@ TEST_F(EquilDriver, AfterASelectionTheFirstChamberIterationHoldsTheTemperature) 
         water();
         auto& e = cs.eq;
         cs.input.ITMAX = 0;
-        e.MODE = 0;
+        e.MODE = Mode::ASSIGNED_ENTHALPY;
         e.P = 68;
         e.TO = 3500;
         e.H_ASSIGNED = 0;
@@ -184,7 +184,7 @@ TEST_F(EquilDriver, AFrozenExpansionFromAGivenTemperatureChamberHoldsItsEntropy)
     auto& e = cs.eq;
     given_t(3000, 68);
     const Real s_ch = e.S_CHAMBER;
-    e.MODE = 5;
+    e.MODE = Mode::FROZEN;
     e.P = 1;
     e.TO = 2000;
     EQUIL();
@@ -197,7 +197,7 @@ TEST_F(EquilDriver, AnExpansionAboveTheChamberEnthalpyGetsTheSmallestImpulse) {
     auto& e = cs.eq;
     given_t(3000, 68);
     e.H_CHAMBER = e.HBAR - 1e6f;
-    e.MODE = 1;
+    e.MODE = Mode::EXHAUST;
     e.P = 34;
     e.X(1) = 10;
     EQUIL();
@@ -313,7 +313,7 @@ TEST_F(EquilDriver, AFavourableCandidateFindingNoPlaceIsHeldOutOnceThenLeftOut) 
     assign_b({5.0, 3.0});
     cs.run.REPORT_UNIT = 3;
     auto& e = cs.eq;
-    e.MODE = 4;
+    e.MODE = Mode::GIVEN_TEMPERATURE;
     e.IMOLES = 1;
     e.ITEMP = 23;
     e.TO = e.TLAST = e.TBUILD = 2000;

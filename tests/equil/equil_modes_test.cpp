@@ -43,7 +43,7 @@ TEST_F(EquilModes, GivenTemperatureWaterDissociationMatchesHandCalculation) {
     auto& e = cs.eq;
     for (double t : {2500.0, 3000.0, 3500.0}) {
         for (double p : {1.0, 68.0}) {
-            e.MODE = 4;
+            e.MODE = Mode::GIVEN_TEMPERATURE;
             e.TO = Real(t);
             e.P = Real(p);
             e.X(23) = 0;
@@ -63,7 +63,7 @@ TEST_F(EquilModes, GivenTemperatureWaterDissociationMatchesHandCalculation) {
 TEST_F(EquilModes, GivenTemperatureSixSpeciesHoldsInvariants) {
     water_case(hydrogen_oxygen());
     auto& e = cs.eq;
-    e.MODE = 4;
+    e.MODE = Mode::GIVEN_TEMPERATURE;
     e.TO = 3000;
     e.P = 68;
     e.X(23) = 0;
@@ -89,14 +89,14 @@ class EquilRocket : public EquilFixture {
     }
     void chamber(double p_atm) {
         auto& e = cs.eq;
-        e.MODE = 0;
+        e.MODE = Mode::ASSIGNED_ENTHALPY;
         e.P = Real(p_atm);
         e.X(1) = 10;
         e.X(23) = 10;
         EQUIL();
         e.SPECIES_SELECTED_FLAG = 0;
     }
-    void expansion(int mode, double p_atm) {
+    void expansion(Mode mode, double p_atm) {
         auto& e = cs.eq;
         const Real tprev = e.TO, pprev = e.P;
         e.MODE = mode;
@@ -127,7 +127,7 @@ TEST_F(EquilRocket, ExpansionPointsHoldTheChamberEntropy) {
     chamber(68.046);
     const Real s_ch = cs.eq.S_CHAMBER;
     for (double p : {40.0, 10.0, 1.0, 0.1}) {
-        expansion(1, p);
+        expansion(Mode::EXHAUST, p);
         expect_converged_point();
         EXPECT_NEAR(mix_s(), s_ch, 5e-3) << p;
     }
@@ -139,7 +139,7 @@ TEST_F(EquilRocket, ThroatAreaRatioAndFrozenPoints) {
     auto& rp = cs.report;
     const Real s_ch = e.S_CHAMBER, h_ch = e.H_CHAMBER;
 
-    expansion(2, 0.57 * 68.046);
+    expansion(Mode::THROAT, 0.57 * 68.046);
     expect_converged_point();
     ASSERT_EQ(rp.POINT, 2);
     EXPECT_NEAR(mix_s(), s_ch, 5e-3);
@@ -153,7 +153,7 @@ TEST_F(EquilRocket, ThroatAreaRatioAndFrozenPoints) {
     const Real athroat = e.ATHROAT;
 
     // Area ratio 10: the point's area per unit mass flow is 10 ATHROAT.
-    e.MODE = 3;
+    e.MODE = Mode::AREA_RATIO;
     e.AEXIT = 10 * athroat;
     e.TO = 0.7f * e.TO;
     e.P = 0.05f * e.P;
@@ -170,7 +170,7 @@ TEST_F(EquilRocket, ThroatAreaRatioAndFrozenPoints) {
     EXPECT_NEAR(rp.RESULT(1, 3), e.P * 14.696f, 1e-3);
 
     // Frozen at 1 atm: the chamber composition at the chamber entropy.
-    e.MODE = 5;
+    e.MODE = Mode::FROZEN;
     e.P = 1;
     e.TO = 2000;
     EQUIL();
@@ -218,7 +218,7 @@ TEST_F(EquilGraphite, GivenTemperatureMatchesHandCalculation) {
         make(c_start);
         auto& e = cs.eq;
         for (double t : {900.0, 1000.0, 1100.0}) {
-            e.MODE = 4;
+            e.MODE = Mode::GIVEN_TEMPERATURE;
             e.TO = Real(t);
             e.P = 1;
             e.X(23) = 0;

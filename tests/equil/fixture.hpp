@@ -226,7 +226,7 @@ class EquilFixture : public kalp::testing::ScratchIo {
             if (is_gas(k)) mu += std::log(e.Y(k) / n) + std::log(e.P);
             EXPECT_NEAR(mu, pi, potential_tol)
                 << th.SPECIES_NAME1(k).str() << th.SPECIES_NAME2(k).str() << " Y=" << e.Y(k)
-                << " column " << c << " MODE " << e.MODE;
+                << " column " << c << " MODE " << static_cast<int>(e.MODE);
         }
     }
 

@@ -16,7 +16,7 @@ namespace {
 class EquilBuild : public EquilFixture {
   protected:
     // Elements A and B; gases A, B, AB; condensed A(S).
-    void make(int mode, bool condensed = false) {
+    void make(Mode mode, bool condensed = false) {
         elements({{"A", 10.0}, {"B", 20.0}});
         species({{"A", {1, 0}, 10.0, 40.0, 5.0, 0.5},
                  {"B", {0, 1}, 12.0, 42.0, 5.0, 0.5},
@@ -27,17 +27,17 @@ class EquilBuild : public EquilFixture {
         cs.eq.H_ASSIGNED = -20000;
         cs.eq.S_CHAMBER = 150;
         at_point(mode, 2, 3000,
-                 mode == 3   ? 3
-                 : mode == 4 ? 1
-                             : 2,
-                 mode == 3   ? 2
-                 : mode == 4 ? 23
-                             : 1);
+                 mode == Mode::AREA_RATIO          ? 3
+                 : mode == Mode::GIVEN_TEMPERATURE ? 1
+                                                   : 2,
+                 mode == Mode::AREA_RATIO          ? 2
+                 : mode == Mode::GIVEN_TEMPERATURE ? 23
+                                                   : 1);
     }
     // The point of the species made: MODE, P and TO (with RT, RT2 and TK),
     // the IMOLES and ITEMP places; every species evaluated at TO and the
     // active lists made.
-    void at_point(int mode, Real p, Real t, int imoles, int itemp) {
+    void at_point(Mode mode, Real p, Real t, int imoles, int itemp) {
         auto& e = cs.eq;
         e.MODE = mode;
         e.P = p;
@@ -59,7 +59,7 @@ class EquilBuild : public EquilFixture {
 
 TEST_F(EquilBuild, AnExcessOfTwentyFivePercentIsRescaledNineteenIsNot) {
     for (double excess : {1.25, 1.19}) {
-        make(0);
+        make(Mode::ASSIGNED_ENTHALPY);
         auto& e = cs.eq;
         cs.run.DEBUG_PRINT = 1;
         // A: Y(A) + Y(AB) = 1.5 excess; B stays at 1.5.
@@ -89,7 +89,7 @@ TEST_F(EquilBuild, AnExcessOfTwentyFivePercentIsRescaledNineteenIsNot) {
 }
 
 TEST_F(EquilBuild, TheEnergySystemIsSymmetricAndItsRowIsRt2TimesTheTemperatureColumn) {
-    make(0, true);
+    make(Mode::ASSIGNED_ENTHALPY, true);
     auto& e = cs.eq;
     eqs::matrix_build();
     ASSERT_EQ(e.NKIN, 1);
@@ -135,7 +135,7 @@ TEST_F(EquilBuild, WithTheSpareTemperatureSlotTheRightHandSideOfColumn23Stands) 
     elements(els);
     species(gases, cond);
     assign_b(std::vector<double>(11, 0.3));
-    at_point(4, 1, 2000, 1, 23);
+    at_point(Mode::GIVEN_TEMPERATURE, 1, 2000, 1, 23);
     auto& e = cs.eq;
     ASSERT_EQ(e.LV, 22);
     ASSERT_EQ(e.LB, 23);
@@ -156,7 +156,7 @@ TEST_F(EquilBuild, TheElectronRowIsNeverRescaledAndTheElectronHasNoMass) {
              {"A+", {1, 1}, 200.0, 40.0, 5.0, 0.5},
              {"E-", {0, -1}, 0.0, 5.0, 4.968, 2.0}});
     assign_b({1.5, 0.0});
-    at_point(4, 1, 3000, 1, 23);
+    at_point(Mode::GIVEN_TEMPERATURE, 1, 3000, 1, 23);
     auto& e = cs.eq;
     eqs::matrix_build();
     // Charge +0.5 - 2.0 is far from 0, yet nothing is rescaled.
@@ -166,7 +166,7 @@ TEST_F(EquilBuild, TheElectronRowIsNeverRescaledAndTheElectronHasNoMass) {
 }
 
 TEST_F(EquilBuild, TheEntropyCheckDemandsAnotherIterationBeyond0002) {
-    make(1);
+    make(Mode::EXHAUST);
     auto& e = cs.eq;
     eqs::matrix_build();
     // The composition of the build holds B exactly (no correction step since).
@@ -185,7 +185,7 @@ TEST_F(EquilBuild, TheEntropyCheckDemandsAnotherIterationBeyond0002) {
     for (int k = 1; k <= 3; ++k) s += e.Y(k) * (e.S(k) - 1.98726 * std::log(e.Y(k)));
     EXPECT_NEAR(sbar, s, 1e-4 * s);
     // Chamber points do not test the entropy.
-    e.MODE = 0;
+    e.MODE = Mode::ASSIGNED_ENTHALPY;
     e.ICONV = 0;
     eqs::entropy_check();
     EXPECT_EQ(e.ICONV, 0);
@@ -201,7 +201,7 @@ TEST_F(EquilBuild, TheEntropyCheckDemandsAnotherIterationBeyond0002) {
 // The potentials are solved for as offsets from PIREF: a reference near the
 // potentials gives the same step (to rounding), X holds the potentials
 // afterwards and they become the next reference; one that does not fit the
-// composition (sums larger than with MU itself) is set aside for zero. MODE 1
+// composition (sums larger than with MU itself) is set aside for zero. MODE EXHAUST
 // with the condensed species in solution.
 TEST_F(EquilBuild, AReferencePotentialGivesTheSameStep) {
     struct Step {
@@ -210,7 +210,7 @@ TEST_F(EquilBuild, AReferencePotentialGivesTheSameStep) {
         Real to;
     };
     auto step = [&](Real ref_a, Real ref_b) {
-        make(1, true);
+        make(Mode::EXHAUST, true);
         auto& e = cs.eq;
         e.Y(4) = 0.3f; // A(S) in solution
         eqs::list_rebuild();
@@ -237,7 +237,7 @@ TEST_F(EquilBuild, AReferencePotentialGivesTheSameStep) {
     }
     // The right-hand sides carry MU - a.PIREF: the element row of B and the
     // condensed row.
-    make(1, true);
+    make(Mode::EXHAUST, true);
     auto& e = cs.eq;
     e.Y(4) = 0.3f;
     eqs::list_rebuild();
@@ -271,7 +271,7 @@ namespace {
 // (MU with PIREF = 0) set by hand.
 class EquilToy : public EquilBuild {
   protected:
-    void ready(int mode, bool condensed = false) {
+    void ready(Mode mode, bool condensed = false) {
         make(mode, condensed);
         auto& e = cs.eq;
         eqs::matrix_build();
@@ -286,7 +286,7 @@ class EquilToy : public EquilBuild {
 } // namespace
 
 TEST_F(EquilToy, AGasWithDOfMinusOneKeepsOnePercent) {
-    ready(1);
+    ready(Mode::EXHAUST);
     auto& e = cs.eq;
     e.MUOFF(1) = 2; // D = X(IMOLES) - MUOFF = -1
     const Real y1 = e.Y(1), y2 = e.Y(2);
@@ -298,7 +298,7 @@ TEST_F(EquilToy, AGasWithDOfMinusOneKeepsOnePercent) {
 }
 
 TEST_F(EquilToy, GasesAtOrBelow1EMinus30DoNotLimitTheStep) {
-    ready(1);
+    ready(Mode::EXHAUST);
     auto& e = cs.eq;
     e.Y(1) = 1e-30f;
     e.MUOFF(1) = 50;
@@ -310,7 +310,7 @@ TEST_F(EquilToy, GasesAtOrBelow1EMinus30DoNotLimitTheStep) {
 }
 
 TEST_F(EquilToy, ACondensedSpeciesThatRunsOutHalvesTheStepAndLeaves) {
-    ready(1, true);
+    ready(Mode::EXHAUST, true);
     auto& e = cs.eq;
     ASSERT_EQ(e.NKIN, 1);
     e.Y(4) = 0.2f;
@@ -324,7 +324,7 @@ TEST_F(EquilToy, ACondensedSpeciesThatRunsOutHalvesTheStepAndLeaves) {
 }
 
 TEST_F(EquilToy, TheTemperatureStepIsHeldToNinePercent) {
-    ready(1);
+    ready(Mode::EXHAUST);
     auto& e = cs.eq;
     e.X(e.ITEMP) = -400;
     TOY();
@@ -334,7 +334,7 @@ TEST_F(EquilToy, TheTemperatureStepIsHeldToNinePercent) {
 }
 
 TEST_F(EquilToy, TheAreaRatioPressureStepIsHeldToHalfThePressure) {
-    ready(3);
+    ready(Mode::AREA_RATIO);
     auto& e = cs.eq;
     e.P = 0.5f;
     e.X(1) = 0.4f;
@@ -377,7 +377,7 @@ TEST_F(EquilToy, AnIonicGasStaysActiveDownTo1EMinus30) {
 }
 
 TEST_F(EquilToy, AFixedTemperatureSlotStillMovesTheSpeciesButNotTO) {
-    ready(4);
+    ready(Mode::GIVEN_TEMPERATURE);
     auto& e = cs.eq;
     e.X(23) = 50;
     TOY();
@@ -392,7 +392,7 @@ TEST_F(EquilToy, AFixedTemperatureSlotStillMovesTheSpeciesButNotTO) {
 // amount): YBAR = 2, floor 2E-4.
 TEST_F(EquilToy, AGasOnItsWayUpIsNotSettled) {
     for (const auto& [dm1, settled] : {std::pair{0.5f, true}, std::pair{15.0f, false}}) {
-        ready(1);
+        ready(Mode::EXHAUST);
         auto& e = cs.eq;
         ASSERT_NEAR(e.YBAR, 2.0f, 1e-5f);
         e.TOL = 1e-6f;
@@ -406,7 +406,7 @@ TEST_F(EquilToy, AGasOnItsWayUpIsNotSettled) {
 }
 
 TEST_F(EquilToy, SmallCorrectionsOfASettledPointConverge) {
-    ready(1);
+    ready(Mode::EXHAUST);
     auto& e = cs.eq;
     e.XOLD.fill(0);
     TOY();

@@ -27,7 +27,7 @@ class EquilPass : public EquilFixture {
         species(gases, condensed ? cond : std::vector<ConstCp>{});
         assign_b({1.5, 1.5});
         auto& e = cs.eq;
-        e.MODE = 1; // no level-3 pass forced by the first iterations
+        e.MODE = Mode::EXHAUST; // no level-3 pass forced by the first iterations
         e.P = 1;
         e.TO = 3000;
         e.TLAST = 3000;
@@ -210,16 +210,17 @@ TEST_F(EquilPass, SteadyPassesStayAtLevelOneExceptEveryEighth) {
 TEST_F(EquilPass, FirstIterationsOfChamberAndGivenTemperatureAreFullPasses) {
     make(false);
     auto& e = cs.eq;
-    for (int mode : {0, 4}) {
+    for (Mode mode : {Mode::ASSIGNED_ENTHALPY, Mode::GIVEN_TEMPERATURE}) {
+        const bool given_t = mode == Mode::GIVEN_TEMPERATURE;
         for (int iter : {0, 1, 2}) {
             e.MODE = mode;
-            e.ITEMP = mode == 4 ? 23 : 1;
-            e.IMOLES = mode == 4 ? 1 : 2;
+            e.ITEMP = given_t ? 23 : 1;
+            e.IMOLES = given_t ? 1 : 2;
             e.ITER = iter;
             e.NPASS = 0;
             e.ICONV = -1;
             SETUP1();
-            EXPECT_EQ(e.IMPLE, iter <= 1 ? 3 : 1) << mode << " " << iter;
+            EXPECT_EQ(e.IMPLE, iter <= 1 ? 3 : 1) << given_t << " " << iter;
         }
     }
 }
@@ -332,7 +333,7 @@ TEST_F(EquilPass, NothingEntersInTheFirstIterationOrWithoutCandidates) {
     auto& e = cs.eq;
     e.Y(1) = 0;
     e.ITER = 0;
-    e.MODE = 0;
+    e.MODE = Mode::ASSIGNED_ENTHALPY;
     e.X(e.IMOLES + 1) = 100; // every estimate would be huge
     SETUP1();
     EXPECT_EQ(e.Y(1), 0);

@@ -89,7 +89,7 @@ TEST_F(Condensed, SolutionsNearTheirAnswerBringInTheSolid) {
     auto& e = cs.eq;
     int solids = 0;
     for (double psia = 640; psia >= 590; psia -= 1.5) {
-        e.MODE = 2;
+        e.MODE = Mode::THROAT;
         e.P = static_cast<Real>(psia / 14.696);
         e.X(1) = 10.0f;
         cs.report.POINT = 1;

@@ -112,7 +112,7 @@ TEST_F(Detonation, IdealGasMatchesTheExactChapmanJouguetSolution) {
     const double gamma = CP / (CP - R_CAL);
     EXPECT_NEAR(pf.DET_GAMMA, 0.1 / (1 - std::pow(0.9, 1 / gamma)), 1e-3);
     EXPECT_EQ(cs.report.POINT, 0);
-    EXPECT_EQ(cs.eq.MODE, 1); // every iteration ends with the expansion
+    EXPECT_EQ(cs.eq.MODE, Mode::EXHAUST); // every iteration ends with the expansion
 }
 
 TEST_F(Detonation, ReportTablesAndFinalConditions) {

@@ -44,7 +44,7 @@ class PlateauThroat : public kalp::testing::WholeRun,
         auto& e = cs.eq;
         auto& rp = cs.report;
         auto solve = [&](double p) {
-            e.MODE = 2;
+            e.MODE = Mode::THROAT;
             e.P = static_cast<Real>(p / 14.696);
             e.X(1) = 10.0f;
             rp.POINT = 1;

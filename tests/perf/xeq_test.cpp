@@ -251,7 +251,7 @@ TEST_F(Driver, ThroatIsTheLeastAreaPoint) {
         auto& rp = cs.report;
         const double p_throat = r.columns()[1].p / 14.696;
         auto area = [&](double p) {
-            eq.MODE = 2;
+            eq.MODE = Mode::THROAT;
             eq.P = static_cast<Real>(p);
             eq.X(1) = 10.0f;
             rp.POINT = 1;
