@@ -123,7 +123,7 @@ Next ITR() {
 
 // The reactant enthalpy, kcal/100 g, used unchanged by the case.
 Next ENT() {
-    cs.run.ENTHALPY_OPTION = 1;
+    cs.run.ENTHALPY_OPTION = true;
     rec::write(CONSOLE, "(' ',/,' REACTANT ENTHALPY (kcal/100g) = ',$)");
     rec::read(ANSWER_UNIT, "(10F*)", {&cs.input.REACTANT_ENTHALPY});
     return Next::PROMPT;

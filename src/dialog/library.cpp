@@ -162,7 +162,7 @@ Next proportions(int basis, const char* prompt_layout) {
 } // namespace
 
 Next LIB() {
-    cs.tape.TAPE_HEADER_DONE = 0;
+    cs.tape.TAPE_HEADER_DONE = false;
     if (report_on_file()) {
         capture_run_date();
         write_run_date(REPORT_FILE);

@@ -116,12 +116,12 @@ Next SOP() {
     if (word_on_card()) return blank_word_report();
     in.SOP_ROW = row;
     in.SOP_COLUMN = column;
-    in.SOP_OPTION = TRUE_FLAG;
+    in.SOP_OPTION = true;
     return Next::PROMPT;
 }
 
 Next NSO() {
-    cs.input.SOP_OPTION = FALSE_FLAG;
+    cs.input.SOP_OPTION = false;
     return Next::PROMPT;
 }
 
@@ -144,7 +144,7 @@ Next DVE() {
     in.DVE_RATIO = c.first / c.second;
     in.DVE_ROW = c.row;
     in.DVE_COLUMN = c.column;
-    in.DVE_OPTION = TRUE_FLAG;
+    in.DVE_OPTION = true;
     return Next::PROMPT;
 }
 
@@ -160,12 +160,12 @@ Next AAG() {
     in.AAG_VELOCITY = std::sqrt(c.first) * SOUND_SPEED_FACTOR * in.AAG_MACH / G0;
     in.AAG_ROW = c.row;
     in.AAG_COLUMN = c.column;
-    in.AAG_OPTION = TRUE_FLAG;
+    in.AAG_OPTION = true;
     return Next::PROMPT;
 }
 
 Next NAA() {
-    cs.input.AAG_OPTION = FALSE_FLAG;
+    cs.input.AAG_OPTION = false;
     return Next::PROMPT;
 }
 
@@ -191,8 +191,8 @@ Next TAB() {
             break;
         }
         if (i == 1) {
-            tape.TAPE_USED = TRUE_FLAG;
-            tape.TAPE_HEADER_DONE = 0;
+            tape.TAPE_USED = true;
+            tape.TAPE_HEADER_DONE = false;
             in.TAB_PENDING = 1;
         }
         in.TAB_NAME1(i) = name1;
@@ -215,7 +215,7 @@ Next TAB() {
 
 Next NTA() {
     cs.input.TAB_COUNT = 0;
-    cs.tape.TAPE_HEADER_DONE = TRUE_FLAG;
+    cs.tape.TAPE_HEADER_DONE = true;
     return Next::PROMPT;
 }
 

@@ -79,10 +79,10 @@ void start_up() {
     th.PREVIOUS_CASE_ELEMENT.fill(Word());
 
     // 2. Options and units.
-    in.AAG_OPTION = FALSE_FLAG;
-    in.DVE_OPTION = FALSE_FLAG;
-    in.SOP_OPTION = FALSE_FLAG;
-    tape.TAPE_USED = FALSE_FLAG;
+    in.AAG_OPTION = false;
+    in.DVE_OPTION = false;
+    in.SOP_OPTION = false;
+    tape.TAPE_USED = false;
     run.DATA_UNIT = 21;
     run.CARD_UNIT = 2;
     run.REPORT_UNIT = 3;
@@ -108,13 +108,13 @@ void start_up() {
 
     // 7. The first slot that ELM fills, then the remaining defaults.
     in.FIRST_ADDED_ELEMENT = th.ELEMENT_COUNT + 1;
-    run.DEBUG_PRINT = 0;
-    run.ION_OPTION = 0;
-    th.PREVIOUS_ION_OPTION = 0;
-    run.NO_THROAT = 0;
-    run.ENTHALPY_OPTION = 0;
+    run.DEBUG_PRINT = false;
+    run.ION_OPTION = false;
+    th.PREVIOUS_ION_OPTION = false;
+    run.NO_THROAT = false;
+    run.ENTHALPY_OPTION = false;
     run.MINOR_OPTION = MinorOption::INCLUDED;
-    run.NUMBER_DENSITY_OPTION = 0;
+    run.NUMBER_DENSITY_OPTION = false;
     in.PRINT_THRESHOLD = 0.00005f;
     run.PRESSURE_TOLERANCE = 0.01f;
     run.TEMPERATURE_TOLERANCE = 0.01f;
@@ -131,7 +131,7 @@ void start_up() {
     in.TEMPERATURE_OPTION = 0;
     in.MODIFIED_SPECIES_BASE = cap::SPECIES; // no species modified
     th.PREVIOUS_CASE_ELEMENT_COUNT = 0;
-    run.FROZEN_OPTION = 0;
+    run.FROZEN_OPTION = false;
     cs.report.POINT = 0;
     th.SPECIES_REBUILD = 1; // the first XEQ selects the species
     in.ITMAX = 50;
@@ -230,7 +230,7 @@ int element_slot(const Word& w) {
 // used tape is rewound; then the run stops. END writes nothing itself.
 Next END() {
     if (cs.input.TAB_PENDING > 0) close_tape_at_end();
-    if (is_true(cs.tape.TAPE_USED)) unload_tape();
+    if (cs.tape.TAPE_USED) unload_tape();
     return Next::STOP;
 }
 

@@ -19,22 +19,22 @@ template <class T> Next set(T& option, T value) {
 } // namespace
 
 Next THR() {
-    return set(cs.run.NO_THROAT, 0);
+    return set(cs.run.NO_THROAT, false);
 }
 Next NTH() {
-    return set(cs.run.NO_THROAT, 1);
+    return set(cs.run.NO_THROAT, true);
 }
 Next ION() {
-    return set(cs.run.ION_OPTION, 1);
+    return set(cs.run.ION_OPTION, true);
 }
 Next NIO() {
-    return set(cs.run.ION_OPTION, 0);
+    return set(cs.run.ION_OPTION, false);
 }
 Next PAN() {
-    return set(cs.run.DEBUG_PRINT, 1);
+    return set(cs.run.DEBUG_PRINT, true);
 }
 Next NPA() {
-    return set(cs.run.DEBUG_PRINT, 0);
+    return set(cs.run.DEBUG_PRINT, false);
 }
 Next OUT() {
     return set(cs.run.SPECIES_PRINT, SpeciesPrint::ALL);
@@ -49,19 +49,19 @@ Next NMI() {
     return set(cs.run.MINOR_OPTION, MinorOption::SUPPRESSED);
 }
 Next FRZ() {
-    return set(cs.run.FROZEN_OPTION, 1);
+    return set(cs.run.FROZEN_OPTION, true);
 }
 Next NFR() {
-    return set(cs.run.FROZEN_OPTION, 0);
+    return set(cs.run.FROZEN_OPTION, false);
 }
 Next PCC() {
-    return set(cs.run.NUMBER_DENSITY_OPTION, 1);
+    return set(cs.run.NUMBER_DENSITY_OPTION, true);
 }
 Next NPC() {
-    return set(cs.run.NUMBER_DENSITY_OPTION, 0);
+    return set(cs.run.NUMBER_DENSITY_OPTION, false);
 }
 Next NEN() {
-    return set(cs.run.ENTHALPY_OPTION, 0);
+    return set(cs.run.ENTHALPY_OPTION, false);
 }
 
 // The help listing: a fixed text, not built from the control-word table (it

@@ -23,14 +23,6 @@ using Handler = Next (*)();
 
 // ---- Shared helpers ----
 
-// True for a logical flag held as -1 (true) / 0 (false): tested on its lowest
-// bit.
-inline bool is_true(int flag) {
-    return (flag & 1) != 0;
-}
-inline constexpr int TRUE_FLAG = -1;
-inline constexpr int FALSE_FLAG = 0;
-
 // The four blanks that columns 1-3 of a data card hold (plus the word's
 // padding); anything else ends a card list.
 inline const Word BLANK_WORD("    ");

@@ -141,7 +141,7 @@ void file_column() {
 
     if (e.MODE == Mode::FROZEN)
         for (int k = 1; k <= th.SPECIES_COUNT; ++k) e.Y(k) = e.Y_CHAMBER(k);
-    if (cs.run.NUMBER_DENSITY_OPTION == 0) {
+    if (!cs.run.NUMBER_DENSITY_OPTION) {
         for (int k = 1; k <= th.SPECIES_COUNT; ++k) rp.RESULT_SPECIES(k, c) = filed(e.Y(k), bad);
         for (int k = 1; k <= th.GAS_SPECIES_COUNT; ++k)
             rp.RESULT_MOLE_FRACTION(k, c) = filed(e.Y(k) / e.YBAR, bad);
@@ -177,7 +177,7 @@ void EQUIL() {
         // converged point has them from its confirmation pass (the checks
         // after it touch only species outside the solution); under PAN the
         // pass is made all the same, for its trace.
-        if (!converged || cs.run.DEBUG_PRINT != 0) SETUP1();
+        if (!converged || cs.run.DEBUG_PRINT) SETUP1();
         eqs::phase_rule();
     }
 

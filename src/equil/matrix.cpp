@@ -172,8 +172,8 @@ template <int NE> void matrix_build_n() {
     auto& e = cs.eq;
     const auto& th = cs.thermo;
     constexpr int ne = NE;
-    constexpr int N = NE > 0 ? NE : 1;                // room for the element tables
-    const bool electron_row = cs.run.ION_OPTION == 1; // the last element: no mass, no balance
+    constexpr int N = NE > 0 ? NE : 1;           // room for the element tables
+    const bool electron_row = cs.run.ION_OPTION; // the last element: no mass, no balance
     const int im = e.IMOLES, it = e.ITEMP, lb = e.LB;
 
 #ifndef NDEBUG
@@ -288,7 +288,7 @@ template <int NE> void matrix_build_n() {
         e.CBAR = cbar;
         e.HBAR = hbar;
         e.IMBAL = 0;
-        if (cs.run.DEBUG_PRINT != 0) trace_build();
+        if (cs.run.DEBUG_PRINT) trace_build();
 
         // Element rows: the sums of every element, gas by gas.
         element_sums(0);
@@ -310,7 +310,7 @@ template <int NE> void matrix_build_n() {
                 e.BRAY = e.B(el) / (std::fabs(total) < eqc::TINY_TOTAL ? 1.0f : total);
                 if (may_rescale && total - e.B(el) >= eqc::EXCESS_RATIO * e.B(el)) {
                     e.IMBAL = 1;
-                    if (cs.run.DEBUG_PRINT != 0)
+                    if (cs.run.DEBUG_PRINT)
                         rec::write(cs.run.REPORT_UNIT,
                                    "(1X,' IMBAL=',I2,' MT=',I3,' B=',F8.4,' SUMAY=',F8.4,"
                                    "' BRAY=',F8.4)",
@@ -366,7 +366,7 @@ void entropy_check() {
     const auto& th = cs.thermo;
     const int ne = th.CASE_ELEMENT_COUNT;
     for (int el = 1; el <= ne; ++el) {
-        if (cs.run.ION_OPTION == 1 && el == ne) continue; // charge: no assigned amount
+        if (cs.run.ION_OPTION && el == ne) continue; // charge: no assigned amount
         Real total = 0;
         for (int i = 1; i <= e.NGIN; ++i) total += th.SPECIES_ATOMS(e.LIST(i), el) * e.Y(e.LIST(i));
         for (int c = 1; c <= e.NKIN; ++c)

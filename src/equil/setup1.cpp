@@ -41,7 +41,7 @@ template <int NE> class PredictedAmount {
 
 void gas_list_rebuild() {
     auto& e = cs.eq;
-    const bool ions = cs.run.ION_OPTION != 0;
+    const bool ions = cs.run.ION_OPTION;
     int n = 0;
     for (int k = 1; k <= cs.thermo.GAS_SPECIES_COUNT; ++k) {
         if ((ions && ionic(k)) || e.Y(k) >= e.TOL) e.LIST(++n) = k;
@@ -112,7 +112,7 @@ static void composition_upkeep() {
             const PredictedAmount<decltype(count)::value> predicted(lnp);
             Real* const y = e.Y.data();
             const Real tolt = e.TOLT, tol = e.TOL, ybar = e.YBAR;
-            const bool ions = cs.run.ION_OPTION != 0;
+            const bool ions = cs.run.ION_OPTION;
             for (int k = 1; k <= gases; ++k) {
                 if (y[k - 1] >= tolt) continue;
                 if (ions && ionic(k)) continue;
@@ -366,7 +366,7 @@ void SETUP1() {
     } else if (e.ICONV == 0 && e.NRAISE <= 1) {
         entropy_check(); // confirmation after a small correction step
     } else {
-        if (cs.run.DEBUG_PRINT != 0) trace_iteration();
+        if (cs.run.DEBUG_PRINT) trace_iteration();
         if (e.TO < eqc::T_FLOOR) e.TO = eqc::T_FLOOR;
         e.RT = eqc::RT_GAS * e.TO;
         e.RT2 = e.RT * e.TO;
@@ -421,7 +421,7 @@ void SETUP1() {
     }
 
     e.TLAST = e.TO;
-    if (cs.run.DEBUG_PRINT != 0) trace_matrix();
+    if (cs.run.DEBUG_PRINT) trace_matrix();
 }
 
 } // namespace kalp

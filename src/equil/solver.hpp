@@ -43,7 +43,7 @@ void evaluate_species_list(const int* species, int n, const Basis& b, Real rt);
 // True when species k carries charge (ion option on, last case element).
 inline bool ionic(int k) {
     const int ne = cs.thermo.CASE_ELEMENT_COUNT;
-    return cs.run.ION_OPTION != 0 && ne >= 1 && cs.thermo.SPECIES_ATOMS(k, ne) != 0.0f;
+    return cs.run.ION_OPTION && ne >= 1 && cs.thermo.SPECIES_ATOMS(k, ne) != 0.0f;
 }
 // True when the case has condensed candidates.
 inline bool has_condensed() {

@@ -130,8 +130,7 @@ void TOY() {
         const int k = a.LIST(i);
         const Real y = Real((change[i - 1] * double(lambda) + 1.0) * double(a.Y(k)));
         a.Y(k) = y;
-        const bool stays =
-            y >= tol || (run.ION_OPTION != 0 && eqs::ionic(k) && y >= eqc::ION_FLOOR);
+        const bool stays = y >= tol || (run.ION_OPTION && eqs::ionic(k) && y >= eqc::ION_FLOOR);
         if (stays) {
             e.LIST(++kept) = k;
         } else {
@@ -164,7 +163,7 @@ void TOY() {
         for (int c = 1; c <= e.NKIN; ++c) e.LIST(++e.NSIN) = e.CLIST(c);
     }
 
-    if (run.DEBUG_PRINT == 1) trace_toy();
+    if (run.DEBUG_PRINT) trace_toy();
 
     for (int i = im + 1; i <= im + ne + e.NKIN; ++i) {
         if (std::fabs(e.XOLD(i) - e.X(i)) >= run.CHANGE_TOLERANCE) e.ICONV = -1;

@@ -68,7 +68,7 @@ bool PROPEL() {
     }
 
     // Enthalpy, kcal per 100 g: sum of heat of formation per gram times weight percent.
-    const bool computed = cs.run.ENTHALPY_OPTION == 0;
+    const bool computed = !cs.run.ENTHALPY_OPTION;
     if (computed) in.REACTANT_ENTHALPY = 0;
     for (int j = 1; j <= in.SELECTED_COUNT; ++j) {
         const int k = in.SELECTED(j);
@@ -78,7 +78,7 @@ bool PROPEL() {
     eq.H_ASSIGNED = in.REACTANT_ENTHALPY * 1000; // cal per 100 g
 
     pf.PROPELLANT_DENSITY = pf.TOTAL_MASS / pf.TOTAL_VOLUME;
-    if (in.AAG_OPTION & 1) {
+    if (in.AAG_OPTION) {
         // The last ingredient is the air taken in: not part of the propellant load.
         const int last = in.SELECTED_COUNT;
         pf.PROPELLANT_DENSITY = (pf.TOTAL_MASS - in.PROPORTION(last, s)) /
@@ -103,7 +103,7 @@ bool PROPEL() {
             pf.TOTAL_GRAM_ATOMS += eq.B(i);
         }
     }
-    if (cs.run.ION_OPTION == 1) eq.B(ne + 1) = 0; // the electron
+    if (cs.run.ION_OPTION) eq.B(ne + 1) = 0; // the electron
     eq.BMIN = eq.B(1);
     for (int i = 2; i <= ne; ++i)
         if (eq.B(i) < eq.BMIN) eq.BMIN = eq.B(i);

@@ -68,7 +68,7 @@ Real throat_trial(int column, bool settle = false) {
         eq.X(1) = 10.0f;
         solve_point();
     }
-    if (cs.run.DEBUG_PRINT == 1) {
+    if (cs.run.DEBUG_PRINT) {
         // Trace page of the trial; the block keeps its columns.
         const int kept = rp.POINT;
         OUTPUT();
@@ -330,7 +330,7 @@ void closing_figures() {
     auto& in = cs.input;
     auto& rp = cs.report;
     const auto& pf = cs.perf;
-    if (in.DVE_OPTION & 1) {
+    if (in.DVE_OPTION) {
         if (result_entry_ok(in.DVE_ROW, in.DVE_COLUMN)) {
             // Rocket equation: dV = Isp g0 ln((rho_p + W/V) / (W/V)), ft/s.
             rp.RESULT(20, 1) =
@@ -343,7 +343,7 @@ void closing_figures() {
         }
     }
     RESTORE_PROPORTIONS();
-    if (in.AAG_OPTION & 1) {
+    if (in.AAG_OPTION) {
         // The last ingredient is the air: R = air / propellant.
         const Real m = in.PROPORTION(in.SELECTED_COUNT, pf.FORMULATION_INDEX);
         const Real r = m / (pf.TOTAL_MASS - m);

@@ -17,10 +17,6 @@ namespace {
 // stopped there.
 constexpr int OPT_TRIAL_LIMIT = 19999;
 
-bool is_true(int flag) {
-    return (flag & 1) != 0;
-}
-
 bool sop_entry_ok() {
     const auto& in = cs.input;
     return in.SOP_ROW >= 1 && in.SOP_ROW <= cap::RESULT_ROWS && in.SOP_COLUMN >= 1 &&
@@ -85,7 +81,7 @@ bool OPT_BEGIN() {
         pf.OPT_BEST(v) = 0;
     }
     pf.OPT_TRIALS = 0;
-    if (is_true(in.SOP_OPTION) && !sop_entry_ok())
+    if (in.SOP_OPTION && !sop_entry_ok())
         report_problem("(' SPECIAL OPTIMIZATION ENTRY ROW',I5,' COLUMN',I5,' IS NOT IN THE RESULTS "
                        "TABLE (ROWS 1 TO 20 AND COLUMNS 1 TO 6). ITS VALUE IS TAKEN AS 0.')",
                        {in.SOP_ROW, in.SOP_COLUMN});
@@ -97,8 +93,7 @@ bool OPT_JUDGE() {
     auto& pf = cs.perf;
     auto& eq = cs.eq;
     pf.OPT_CURRENT = in.OPT_VARIABLE_COUNT;
-    if (is_true(in.SOP_OPTION))
-        eq.ISP = sop_entry_ok() ? cs.report.RESULT(in.SOP_ROW, in.SOP_COLUMN) : 0;
+    if (in.SOP_OPTION) eq.ISP = sop_entry_ok() ? cs.report.RESULT(in.SOP_ROW, in.SOP_COLUMN) : 0;
 
     enum class Next { JUDGE, STEP, NO_IMPROVEMENT, DONE };
     Next next = Next::JUDGE;

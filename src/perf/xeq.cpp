@@ -51,7 +51,7 @@ bool selection_valid() {
 bool collect_case_elements() {
     const auto& in = cs.input;
     auto& th = cs.thermo;
-    const int limit = cs.run.ION_OPTION == 1 ? cap::CASE_ELEMENTS - 1 : cap::CASE_ELEMENTS;
+    const int limit = cs.run.ION_OPTION ? cap::CASE_ELEMENTS - 1 : cap::CASE_ELEMENTS;
     for (int e = 1; e <= th.ELEMENT_COUNT; ++e) {
         bool present = false;
         for (int j = 1; j <= in.SELECTED_COUNT && !present; ++j)
@@ -170,7 +170,7 @@ bool next_solution(Cursor& c) {
             solve_given_temperature(++c.temperature);
             return true;
         case Stage::THROAT:
-            if (run.NO_THROAT != 0) {
+            if (run.NO_THROAT) {
                 pf.STAGE = Stage::EXHAUST;
                 continue;
             }
@@ -185,7 +185,7 @@ bool next_solution(Cursor& c) {
                 solve_exhaust_point(++c.exhaust);
                 return true;
             }
-            if (in.AREA_RATIO_COUNT == 0 || run.NO_THROAT == 1) {
+            if (in.AREA_RATIO_COUNT == 0 || run.NO_THROAT) {
                 pf.STAGE = Stage::FROZEN;
                 continue;
             }
@@ -199,7 +199,7 @@ bool next_solution(Cursor& c) {
             pf.STAGE = Stage::FROZEN;
             continue;
         case Stage::FROZEN:
-            if (run.FROZEN_OPTION == 0 || c.frozen >= pf.EXPANSION_COUNT) return false;
+            if (!run.FROZEN_OPTION || c.frozen >= pf.EXPANSION_COUNT) return false;
             solve_frozen_point(++c.frozen);
             return true;
         case Stage::NONE:
@@ -225,9 +225,9 @@ bool run_formulation() {
 
     // The composition step sees the real elements only; the solver sees the
     // electron as one more element.
-    if (cs.run.ION_OPTION != 0) th.CASE_ELEMENT_COUNT = pf.CASE_ELEMENT_COUNT_PLUS1 - 1;
+    if (cs.run.ION_OPTION) th.CASE_ELEMENT_COUNT = pf.CASE_ELEMENT_COUNT_PLUS1 - 1;
     if (!PROPEL()) return false;
-    if (cs.run.ION_OPTION != 0) th.CASE_ELEMENT_COUNT = pf.CASE_ELEMENT_COUNT_PLUS1;
+    if (cs.run.ION_OPTION) th.CASE_ELEMENT_COUNT = pf.CASE_ELEMENT_COUNT_PLUS1;
 
     Cursor c;
     pf.STAGE = Stage::NONE;

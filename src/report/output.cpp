@@ -133,7 +133,7 @@ void add_page(rec::Page& page) {
     const int points = std::max(rp.POINT, 0);
     if (points > cap::RESULT_COLUMNS)
         table_index_fault("table column", points, cap::RESULT_COLUMNS);
-    const bool number_density = cs.run.NUMBER_DENSITY_OPTION == 1;
+    const bool number_density = cs.run.NUMBER_DENSITY_OPTION;
 
     int lines = cs.thermo.CASE_ELEMENT_COUNT + 6;
     if (cs.input.DETONATION_COUNT > 0) {

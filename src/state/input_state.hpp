@@ -52,10 +52,10 @@ struct InputState {
     int MOD_COEFFICIENT_CODE = 0;  // kind of the MOD card being read (0, 1, 2 or more)
 
     // Optimisation, tabulation and derived-quantity cards
-    int AAG_OPTION = 0; // -1 true, 0 false
-    int DVE_OPTION = 0;
-    int SOP_OPTION = 0;
-    Real DVE_RATIO = 0; // burnout weight per propellant volume, lb/ft3
+    bool AAG_OPTION = false; // AAG given (NAA cancels)
+    bool DVE_OPTION = false; // DVE given
+    bool SOP_OPTION = false; // SOP given (NSO cancels)
+    Real DVE_RATIO = 0;      // burnout weight per propellant volume, lb/ft3
     int DVE_ROW = 0, DVE_COLUMN = 0;
     Real AAG_VELOCITY = 0; // flight velocity / 32.174, s
     Real AAG_MACH = 0;     // flight Mach number; then the air-to-propellant ratio

@@ -42,14 +42,14 @@ struct RunState {
     int PROBLEM_COUNT = 0;
 
     // Switches
-    int NO_THROAT = 0;
-    int ION_OPTION = 0;
-    int DEBUG_PRINT = 0;
+    bool NO_THROAT = false;   // NTH (THR: the throat is solved)
+    bool ION_OPTION = false;  // ION: ionic species and the electron considered
+    bool DEBUG_PRINT = false; // PAN: the solver's trace lines
     SpeciesPrint SPECIES_PRINT = SpeciesPrint::ALL;
     MinorOption MINOR_OPTION = MinorOption::INCLUDED;
-    int FROZEN_OPTION = 0;
-    int NUMBER_DENSITY_OPTION = 0;
-    int ENTHALPY_OPTION = 0;
+    bool FROZEN_OPTION = false;         // FRZ: frozen-composition points
+    bool NUMBER_DENSITY_OPTION = false; // PCC: species as number densities
+    bool ENTHALPY_OPTION = false;       // ENT: the reactant enthalpy given, not computed
 
     // Gas constant, cal/(mol K), and the solver's convergence bounds
     Real RGAS = 0;

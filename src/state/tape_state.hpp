@@ -12,10 +12,10 @@ struct TapeState {
     int NEXT_FILE = 0;  // number of the next file to be written (1 at start-up)
     int FIRST_FILE = 0; // file range of a STO or RED card
     int LAST_FILE = 0;
-    int FILE_MARK = 0;        // value of the last file mark written
-    int LISTED_FILE = 0;      // file being listed
-    int TAPE_USED = 0;        // -1 true, 0 false
-    int TAPE_HEADER_DONE = 0; // 0: the next case starts a new file; -1: it continues it
+    int FILE_MARK = 0;             // value of the last file mark written
+    int LISTED_FILE = 0;           // file being listed
+    bool TAPE_USED = false;        // TAB, STO or RED given: END rewinds the tape
+    bool TAPE_HEADER_DONE = false; // false: the next case starts a new file; true: it continues it
     Array1<Real, cap::TAB_ENTRIES> TAB_VALUE; // tabulated values of the current formulation
     Array1<Word, cap::SELECTED> LISTED_NAME1, LISTED_NAME2;
 

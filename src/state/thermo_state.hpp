@@ -23,7 +23,7 @@ struct ThermoState {
     int CASE_ELEMENT_COUNT = 0;
     Array1<Word, cap::CASE_ELEMENTS> PREVIOUS_CASE_ELEMENT;
     int PREVIOUS_CASE_ELEMENT_COUNT = 0;
-    int PREVIOUS_ION_OPTION = 0;
+    bool PREVIOUS_ION_OPTION = false;
     int SPECIES_REBUILD = 0;
 
     // Species table (gases first, then condensed; MOD entries above

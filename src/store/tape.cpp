@@ -28,10 +28,6 @@ constexpr int LISTING_VALUES = 14;         // values per listing line, "(1X,A2,1
 constexpr std::string_view NAMES_LINE = "(4X,14(A6,A3))";
 constexpr std::string_view ROW_LINE = "(1X,A2,14F9.3)";
 
-bool is_true(int flag) {
-    return (flag & 1) != 0;
-}
-
 int report_unit() {
     return cs.run.REPORT_UNIT;
 }
@@ -282,7 +278,7 @@ void store_or_read(bool listing) {
     card_file_warning();
     Word ignored;
     rec::read(cs.run.CARD_UNIT, "(A3,2I8)", {&ignored, &t.FIRST_FILE, &t.LAST_FILE});
-    t.TAPE_USED = -1;
+    t.TAPE_USED = true;
     if (cs.input.TAB_COUNT == -1 && cs.input.TAB_PENDING == 0) closing_step();
     position();
     if (listing) list_files();
@@ -293,7 +289,7 @@ void store_or_read(bool listing) {
 void write_block_header() {
     auto& in = cs.input;
     auto& t = cs.tape;
-    if (!is_true(t.TAPE_HEADER_DONE)) {
+    if (!t.TAPE_HEADER_DONE) {
         // A new file. When FIRST_FILE = NEXT_FILE the tape stands right after
         // the existing mark of that file number (left there by STO), which
         // serves.
@@ -314,7 +310,7 @@ void write_block_header() {
     head.emplace_back(in.CHAMBER_PRESSURE(cs.perf.PRESSURE_INDEX));
     head.emplace_back(in.TEMPERATURE(cs.perf.TEMPERATURE_INDEX));
     tape::write(head);
-    t.TAPE_HEADER_DONE = -1;
+    t.TAPE_HEADER_DONE = true;
 }
 
 void write_formulation_record() {
@@ -371,7 +367,7 @@ void close_tape_at_end() {
 }
 
 void unload_tape() {
-    if (is_true(cs.tape.TAPE_USED)) tape::rewind();
+    if (cs.tape.TAPE_USED) tape::rewind();
 }
 
 void position_tape() {

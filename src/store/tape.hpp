@@ -15,7 +15,7 @@
 namespace kalp {
 
 // Case driver, at each chamber pressure and product temperature (TAB_COUNT != 0):
-// a new file's mark, library and tabulation records when TAPE_HEADER_DONE is 0,
+// a new file's mark, library and tabulation records when TAPE_HEADER_DONE is false,
 // then the two block heads.
 void write_block_header();
 // Case driver, at the end of each formulation (TAB_COUNT != 0): gathers

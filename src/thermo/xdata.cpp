@@ -120,7 +120,7 @@ class Selection {
 // A data-file entry is wanted when its charge is allowed and all its elements
 // are case elements (the electron always is).
 bool Selection::wanted(const SpeciesRecord& entry) const {
-    if (entry.CHARGE != 0 && r_.ION_OPTION == 0) return false;
+    if (entry.CHARGE != 0 && !r_.ION_OPTION) return false;
     if (entry.SYMBOL(1) == ELECTRON) return true;
     for (int j = 1; j <= entry.ELEMENTS; ++j)
         if (!in_case(entry.SYMBOL(j))) return false;
@@ -144,7 +144,7 @@ void Selection::check_capacities() const {
     if (in_.MODIFIED_SPECIES_BASE < 0 || in_.MODIFIED_SPECIES_BASE > cap::SPECIES)
         fatal("XDATA: MODIFIED SPECIES BASE " + std::to_string(in_.MODIFIED_SPECIES_BASE) +
               " IS OUTSIDE THE SPECIES TABLE OF " + std::to_string(cap::SPECIES) + " SLOTS");
-    int rows = t_.CASE_ELEMENT_COUNT + (r_.ION_OPTION != 0 ? 1 : 0);
+    int rows = t_.CASE_ELEMENT_COUNT + (r_.ION_OPTION ? 1 : 0);
     if (t_.CASE_ELEMENT_COUNT < 0 || rows > cap::CASE_ELEMENTS)
         fatal("XDATA: " + std::to_string(t_.CASE_ELEMENT_COUNT) +
               " CASE ELEMENTS DO NOT FIT THE COMPOSITION ROWS OF THE SPECIES TABLE");
@@ -288,7 +288,7 @@ Accepted Selection::accept(SpeciesRecord& entry, int appended) {
             }
     // With ions the row behind the case elements is the electron balance: the
     // species' charge.
-    if (r_.ION_OPTION != 0)
+    if (r_.ION_OPTION)
         t_.SPECIES_ATOMS(k, t_.CASE_ELEMENT_COUNT + 1) = static_cast<Real>(entry.CHARGE);
     return Accepted::kept;
 }
@@ -338,7 +338,7 @@ bool Selection::append(bool gases_only) {
         for (int m = in_.MODIFIED_SPECIES_BASE + 1; m <= cap::SPECIES && found == 0; ++m) {
             if (used_(m) || !given(t_.SPECIES_S1200(m))) continue;
             if (gases_only && t_.MODIFIED_PHASE(m) > LAST_GAS_PHASE) continue;
-            if (t_.MODIFIED_CHARGE(m) != 0 && r_.ION_OPTION == 0) {
+            if (t_.MODIFIED_CHARGE(m) != 0 && !r_.ION_OPTION) {
                 used_(m) = true;
                 continue;
             }

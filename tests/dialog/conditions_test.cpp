@@ -70,7 +70,7 @@ TEST(Conditions, ListsUpToTheirMaximum) {
                                  : in.DETONATION_TEMPERATURE(c.maximum);
         EXPECT_EQ(count, c.maximum) << c.word;
         EXPECT_FLOAT_EQ(last, 100.0f * c.maximum) << c.word;
-        EXPECT_EQ(cs.run.NO_THROAT, 1) << c.word;
+        EXPECT_TRUE(cs.run.NO_THROAT) << c.word;
         std::string prompts;
         for (int i = 1; i <= c.maximum; ++i) prompts += lines({"", c.prompt});
         EXPECT_EQ(r.console, welcome_console(0) + prompt_console() + prompts + prompt_console() +
@@ -209,7 +209,7 @@ TEST(Conditions, IterationLimitAboveTheLargestIsLowered) {
 TEST(Conditions, EnthalpyAndPrintThreshold) {
     KalpRun r("0\nENT\n-250.5\nPRN\n0.001\nEND\n");
     ASSERT_EQ(r.status, 0) << r.diagnostics;
-    EXPECT_EQ(cs.run.ENTHALPY_OPTION, 1);
+    EXPECT_TRUE(cs.run.ENTHALPY_OPTION);
     EXPECT_FLOAT_EQ(cs.input.REACTANT_ENTHALPY, -250.5f);
     EXPECT_FLOAT_EQ(cs.input.PRINT_THRESHOLD, 0.001f);
     EXPECT_EQ(r.console, welcome_console(0) + prompt_console() +
@@ -217,7 +217,7 @@ TEST(Conditions, EnthalpyAndPrintThreshold) {
                              lines({"", "LOWER LIMIT FOR PRINTING SPECIE PRODUCT = "}) +
                              prompt_console());
     KalpRun s("0\nENT\n5.\nNEN\nPRN\n-1.\nEND\n");
-    EXPECT_EQ(cs.run.ENTHALPY_OPTION, 0);
+    EXPECT_FALSE(cs.run.ENTHALPY_OPTION);
     EXPECT_FLOAT_EQ(cs.input.REACTANT_ENTHALPY, 5.0f);
     EXPECT_FLOAT_EQ(cs.input.PRINT_THRESHOLD, -1.0f);
 }
@@ -268,6 +268,6 @@ TEST(Say, OnTheConsole) {
     EXPECT_EQ(r.console, welcome_console(0) + prompt_console() + lines({ZERO_DATE_LINE.substr(1)}) +
                              say_console() + prompt_console() + prompt_console());
     EXPECT_EQ(cs.input.COMMENT_LINE_COUNT, 0);
-    EXPECT_EQ(cs.run.NO_THROAT, 1);
+    EXPECT_TRUE(cs.run.NO_THROAT);
     EXPECT_FALSE(r.has_report());
 }

@@ -124,7 +124,7 @@ TEST(Lib, CompositionAndDerivedValues) {
     EXPECT_EQ(in.SELECTED_COUNT, 2);
     EXPECT_EQ(in.SELECTED(1), 1);
     EXPECT_EQ(in.SELECTED(2), 2);
-    EXPECT_EQ(cs.tape.TAPE_HEADER_DONE, 0);
+    EXPECT_FALSE(cs.tape.TAPE_HEADER_DONE);
 
     // FORT.3: the date line, then the echo of each reactant (the blanks that
     // precede the next symbol field are written after the last symbol).
@@ -248,7 +248,7 @@ TEST(Lib, NoElementInPropellant) {
 TEST(Lib, AnsweredOne) {
     KalpRun r("1\n" + lib(reactant("H2", "0.,0.07", "H ,2.")) + "SEL\n1\nNTA\nLIB\n1\nEND\n");
     ASSERT_EQ(r.status, 0) << r.diagnostics;
-    EXPECT_EQ(cs.tape.TAPE_HEADER_DONE, 0);
+    EXPECT_FALSE(cs.tape.TAPE_HEADER_DONE);
     EXPECT_EQ(cs.input.LIBRARY_COUNT, 1);
     EXPECT_EQ(cs.input.SELECTED_COUNT, 1);
     std::string rep = r.report();
@@ -405,7 +405,7 @@ TEST(Proportions, FortyLines) {
     ASSERT_EQ(r.status, 0) << r.diagnostics;
     EXPECT_EQ(cs.input.FORMULATION_COUNT, 40);
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(1, 40), 40.0f);
-    EXPECT_EQ(cs.run.NO_THROAT, 1);
+    EXPECT_TRUE(cs.run.NO_THROAT);
 }
 
 // A first line of zero changes nothing: formulations, basis and the

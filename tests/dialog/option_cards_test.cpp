@@ -72,7 +72,7 @@ TEST(Opt, TwoPairsThenAWord) {
     EXPECT_FLOAT_EQ(in.OPT_LOWER(1), 20.0f);
     EXPECT_FLOAT_EQ(in.OPT_UPPER(1), 80.0f);
     EXPECT_FLOAT_EQ(in.OPT_LOWER(2), -1.0f);
-    EXPECT_EQ(cs.run.NO_THROAT, 1);
+    EXPECT_TRUE(cs.run.NO_THROAT);
     EXPECT_EQ(r.report(), lines({
                               ZERO_DATE_LINE,
                               "           OPTIMIZATION INPUT",
@@ -118,7 +118,7 @@ TEST(Opt, WordOnTheFirstCardChangesNothing) {
     EXPECT_EQ(cs.input.PROPORTION_BASIS, 1);
     EXPECT_EQ(cs.input.FORMULATION_COUNT, 2);
     EXPECT_EQ(cs.input.OPT_VARIABLE_COUNT, 0);
-    EXPECT_EQ(cs.run.NO_THROAT, 1);
+    EXPECT_TRUE(cs.run.NO_THROAT);
     EXPECT_FALSE(r.has_report());
 }
 
@@ -134,17 +134,17 @@ TEST(Opt, NinePairs) {
     EXPECT_EQ(cs.input.OPT_VARIABLE_COUNT, 9);
     EXPECT_FLOAT_EQ(cs.input.OPT_COEFFICIENT(9, 1), 9.0f);
     EXPECT_EQ(cs.input.SOP_ROW, 7);
-    EXPECT_EQ(cs.run.NO_THROAT, 0);
+    EXPECT_FALSE(cs.run.NO_THROAT);
 }
 
 TEST(Sop, ResultsEntryToMaximise) {
     KalpRun r("0\nSOP\nEND\n", card("", {"2", "1"}));
     ASSERT_EQ(r.status, 0) << r.diagnostics;
-    EXPECT_EQ(cs.input.SOP_OPTION, -1);
+    EXPECT_TRUE(cs.input.SOP_OPTION);
     EXPECT_EQ(cs.input.SOP_ROW, 2);
     EXPECT_EQ(cs.input.SOP_COLUMN, 1);
     KalpRun s("0\nSOP\nNSO\nEND\n", card("", {"2", "1"}));
-    EXPECT_EQ(cs.input.SOP_OPTION, 0);
+    EXPECT_FALSE(cs.input.SOP_OPTION);
 }
 
 // A card that carries a word: the blank-word report, and the entry and the
@@ -152,7 +152,7 @@ TEST(Sop, ResultsEntryToMaximise) {
 TEST(Sop, CardWithAWord) {
     KalpRun r("1\nSOP\nSOP\nEND\n", card("", {"2", "1"}) + card("XEQ", {"5", "6"}));
     ASSERT_EQ(r.status, 2) << r.diagnostics;
-    EXPECT_EQ(cs.input.SOP_OPTION, -1);
+    EXPECT_TRUE(cs.input.SOP_OPTION);
     EXPECT_EQ(cs.input.SOP_ROW, 2);
     EXPECT_EQ(cs.input.SOP_COLUMN, 1);
     EXPECT_EQ(r.report(), " THERE ARE MORE CARDS THAN ALLOWED FOLLOWING A CONTROLCARD.\n");
@@ -167,7 +167,7 @@ TEST(Dve, WeightOverVolume) {
     EXPECT_FLOAT_EQ(cs.input.DVE_RATIO, 50.0f);
     EXPECT_EQ(cs.input.DVE_ROW, 2);
     EXPECT_EQ(cs.input.DVE_COLUMN, 3);
-    EXPECT_EQ(cs.input.DVE_OPTION, -1);
+    EXPECT_TRUE(cs.input.DVE_OPTION);
 }
 
 TEST(Dve, RefusedCards) {
@@ -187,12 +187,12 @@ TEST(Dve, RefusedCards) {
     for (const Case& c : cases) {
         KalpRun r("0\nDVE\nEND\n", c.cards);
         ASSERT_EQ(r.status, 2) << c.name << r.diagnostics;
-        EXPECT_EQ(cs.input.DVE_OPTION, 0) << c.name;
+        EXPECT_FALSE(cs.input.DVE_OPTION) << c.name;
         EXPECT_FLOAT_EQ(cs.input.DVE_RATIO, 0.0f) << c.name;
         EXPECT_EQ(cs.input.DVE_ROW, 0) << c.name;
         EXPECT_NE(r.console.find(c.console), std::string::npos) << c.name;
         // The word of the card is not executed.
-        EXPECT_EQ(cs.run.NO_THROAT, 0) << c.name;
+        EXPECT_FALSE(cs.run.NO_THROAT) << c.name;
     }
 }
 
@@ -204,11 +204,11 @@ TEST(Aag, FlightVelocityOverGravity) {
     EXPECT_FLOAT_EQ(cs.input.AAG_MACH, 2.0f);
     EXPECT_EQ(cs.input.AAG_ROW, 2);
     EXPECT_EQ(cs.input.AAG_COLUMN, 1);
-    EXPECT_EQ(cs.input.AAG_OPTION, -1);
+    EXPECT_TRUE(cs.input.AAG_OPTION);
     KalpRun s("0\nAAG\nNAA\nEND\n", card("", {"400.", "2."}) + card("", {"2", "1"}));
-    EXPECT_EQ(cs.input.AAG_OPTION, 0);
+    EXPECT_FALSE(cs.input.AAG_OPTION);
     KalpRun t("0\nAAG\nEND\n", card("", {"400.", "2."}) + card("RED", {"2", "1"}));
-    EXPECT_EQ(cs.input.AAG_OPTION, 0);
+    EXPECT_FALSE(cs.input.AAG_OPTION);
     EXPECT_NE(t.console.find(blank_word_console()), std::string::npos);
 }
 
@@ -232,10 +232,10 @@ TEST(Tab, ThreeEntriesThenAWord) {
     EXPECT_EQ(in.TAB_NAME2(3), Word("3(L)"));
     EXPECT_EQ(in.TAB_ROW(3), 25);
     EXPECT_EQ(in.TAB_PENDING, 1);
-    EXPECT_EQ(cs.tape.TAPE_USED, -1);
-    EXPECT_EQ(cs.tape.TAPE_HEADER_DONE, 0);
+    EXPECT_TRUE(cs.tape.TAPE_USED);
+    EXPECT_FALSE(cs.tape.TAPE_HEADER_DONE);
     EXPECT_EQ(cs.tape.FIRST_FILE, 0);
-    EXPECT_EQ(cs.run.NO_THROAT, 1);
+    EXPECT_TRUE(cs.run.NO_THROAT);
 }
 
 // Ten entries: the prompt follows and the eleventh card stays unread; the
@@ -248,7 +248,7 @@ TEST(Tab, TenEntries) {
     EXPECT_EQ(cs.input.TAB_COUNT, 1);
     EXPECT_EQ(cs.input.TAB_NAME1(1), Word("ELEV"));
     EXPECT_EQ(cs.input.TAB_NAME1(10), Word("S10"));
-    EXPECT_EQ(cs.run.NO_THROAT, 1);
+    EXPECT_TRUE(cs.run.NO_THROAT);
 }
 
 // A word on the first card changes nothing, even a count of 10 kept from an
@@ -258,14 +258,14 @@ TEST(Tab, WordOnTheFirstCard) {
     for (int i = 1; i <= 10; ++i) cards += tab_card(numbered("S", i), i, 1);
     KalpRun r("0\nTAB\nNTA\nTAB\n", cards + "NTH\n");
     EXPECT_EQ(cs.input.TAB_COUNT, 0);
-    EXPECT_EQ(cs.tape.TAPE_HEADER_DONE, -1);
-    EXPECT_EQ(cs.run.NO_THROAT, 1);
+    EXPECT_TRUE(cs.tape.TAPE_HEADER_DONE);
+    EXPECT_TRUE(cs.run.NO_THROAT);
 
     KalpRun s("0\nTAB\n", "NTH\n");
     EXPECT_EQ(cs.input.TAB_COUNT, 0);
     EXPECT_EQ(cs.input.TAB_PENDING, 0);
-    EXPECT_EQ(cs.tape.TAPE_USED, 0);
-    EXPECT_EQ(cs.run.NO_THROAT, 1);
+    EXPECT_FALSE(cs.tape.TAPE_USED);
+    EXPECT_TRUE(cs.run.NO_THROAT);
 }
 
 // END with a tabulation pending closes the tape first: the closing lines are

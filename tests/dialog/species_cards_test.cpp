@@ -86,7 +86,7 @@ TEST(Mod, ThreeCardsThenAWord) {
     const auto& th = cs.thermo;
     EXPECT_EQ(cs.input.MODIFIED_SPECIES_BASE, 257);
     EXPECT_EQ(th.SPECIES_REBUILD, 1);
-    EXPECT_EQ(cs.run.NO_THROAT, 1);
+    EXPECT_TRUE(cs.run.NO_THROAT);
     EXPECT_FALSE(r.has_report());
     EXPECT_EQ(r.console,
               welcome_console(1) + prompt_console() + card_warning_console() + prompt_console());
@@ -146,7 +146,7 @@ TEST(Mod, InvalidSymbolDropsTheCard) {
     EXPECT_EQ(cs.input.MODIFIED_SPECIES_BASE, 259);
     EXPECT_EQ(cs.thermo.SPECIES_NAME1(260), Word("H"));
     EXPECT_FLOAT_EQ(cs.thermo.SPECIES_H1200(260), 52.1f);
-    EXPECT_EQ(cs.run.NO_THROAT, 1);
+    EXPECT_TRUE(cs.run.NO_THROAT);
 }
 
 // At most 160 entries: the selection keeps 100 slots. Cards beyond are
@@ -169,7 +169,7 @@ TEST(Mod, AtMost160Entries) {
                               "MODIFIED SPECIES.",
                           }));
     EXPECT_NE(r.console.find("THE MODIFIED SPECIES S161"), std::string::npos);
-    EXPECT_EQ(cs.run.NO_THROAT, 1);
+    EXPECT_TRUE(cs.run.NO_THROAT);
 }
 
 // Each MOD discards the earlier entries; NMO cancels them and forces a new
@@ -187,7 +187,7 @@ TEST(Mod, ReplacedAndCancelled) {
     // MOD whose first card carries a word: no entries.
     KalpRun t("0\nMOD\nEND\n", "NTH\n");
     EXPECT_EQ(cs.input.MODIFIED_SPECIES_BASE, 260);
-    EXPECT_EQ(cs.run.NO_THROAT, 1);
+    EXPECT_TRUE(cs.run.NO_THROAT);
 }
 
 // Two element cards and a card holding NEL: the table first grows by 2, then
@@ -204,7 +204,7 @@ TEST(Elm, TwoElementsThenNel) {
     EXPECT_FLOAT_EQ(th.ATOMIC_WEIGHT(7), 131.3f);
     EXPECT_EQ(th.ELEMENT_SYMBOL(8), Word("B"));
     EXPECT_FLOAT_EQ(th.ATOMIC_WEIGHT(8), 10.81f);
-    EXPECT_EQ(cs.run.NO_THROAT, 1);
+    EXPECT_TRUE(cs.run.NO_THROAT);
     EXPECT_EQ(s.console,
               welcome_console(0) + prompt_console() + card_warning_console() + prompt_console());
 }
@@ -238,7 +238,7 @@ TEST(Elm, GivenTwice) {
     EXPECT_EQ(cs.thermo.ELEMENT_COUNT, 7);
     EXPECT_EQ(cs.thermo.ELEMENT_SYMBOL(7), Word("XE"));
     EXPECT_FLOAT_EQ(cs.thermo.ATOMIC_WEIGHT(7), 131.3f);
-    EXPECT_EQ(cs.run.NO_THROAT, 1);
+    EXPECT_TRUE(cs.run.NO_THROAT);
 }
 
 // With 55 elements in the data file: the warning, no card read (there is no
@@ -247,7 +247,7 @@ TEST(Elm, FullTableReadsNoCard) {
     KalpRun r("0\nELM\nNTH\nEND\n", "", element_section_of(55));
     ASSERT_EQ(r.status, 0) << r.diagnostics;
     EXPECT_EQ(cs.thermo.ELEMENT_COUNT, 55);
-    EXPECT_EQ(cs.run.NO_THROAT, 1);
+    EXPECT_TRUE(cs.run.NO_THROAT);
     EXPECT_EQ(r.console, welcome_console(0) + prompt_console() + card_warning_console() +
                              prompt_console() + prompt_console());
 }
@@ -262,7 +262,7 @@ TEST(Elm, FillsUpToSlot55) {
     EXPECT_EQ(cs.thermo.ELEMENT_SYMBOL(55), Word("Y2"));
     // The second ELM starts again at slot 54 and meets NTH on its first card:
     // nothing changes, and NTH runs.
-    EXPECT_EQ(cs.run.NO_THROAT, 1);
+    EXPECT_TRUE(cs.run.NO_THROAT);
 }
 
 // With the program's data file: three suppressing cards and a card holding

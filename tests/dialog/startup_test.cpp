@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
 
 #include "dialog/dialog_fixture.hpp"
 #include "state/case_state.hpp"
@@ -35,10 +36,6 @@ TEST(Startup, EveryStartUpValue) {
         double value, expected;
     };
     const Item items[] = {
-        {"AAG_OPTION", double(in.AAG_OPTION), 0},
-        {"DVE_OPTION", double(in.DVE_OPTION), 0},
-        {"SOP_OPTION", double(in.SOP_OPTION), 0},
-        {"TAPE_USED", double(tape.TAPE_USED), 0},
         {"DATA_UNIT", double(run.DATA_UNIT), 21},
         {"CARD_UNIT", double(run.CARD_UNIT), 2},
         {"REPORT_UNIT", double(run.REPORT_UNIT), 3},
@@ -54,12 +51,6 @@ TEST(Startup, EveryStartUpValue) {
         {"RGAS", double(run.RGAS), double(1.98726f)},
         {"ELEMENT_COUNT", double(th.ELEMENT_COUNT), 6},
         {"FIRST_ADDED_ELEMENT", double(in.FIRST_ADDED_ELEMENT), 7},
-        {"DEBUG_PRINT", double(run.DEBUG_PRINT), 0},
-        {"ION_OPTION", double(run.ION_OPTION), 0},
-        {"PREVIOUS_ION_OPTION", double(th.PREVIOUS_ION_OPTION), 0},
-        {"NO_THROAT", double(run.NO_THROAT), 0},
-        {"ENTHALPY_OPTION", double(run.ENTHALPY_OPTION), 0},
-        {"NUMBER_DENSITY_OPTION", double(run.NUMBER_DENSITY_OPTION), 0},
         {"PRINT_THRESHOLD", double(in.PRINT_THRESHOLD), double(0.00005f)},
         {"PRESSURE_TOLERANCE", double(run.PRESSURE_TOLERANCE), double(0.01f)},
         {"TEMPERATURE_TOLERANCE", double(run.TEMPERATURE_TOLERANCE), double(0.01f)},
@@ -76,12 +67,26 @@ TEST(Startup, EveryStartUpValue) {
         {"TEMPERATURE_OPTION", double(in.TEMPERATURE_OPTION), 0},
         {"MODIFIED_SPECIES_BASE", double(in.MODIFIED_SPECIES_BASE), 260},
         {"PREVIOUS_CASE_ELEMENT_COUNT", double(th.PREVIOUS_CASE_ELEMENT_COUNT), 0},
-        {"FROZEN_OPTION", double(run.FROZEN_OPTION), 0},
         {"POINT", double(cs.report.POINT), 0},
         {"SPECIES_REBUILD", double(th.SPECIES_REBUILD), 1},
         {"ITMAX", double(in.ITMAX), 50},
     };
     for (const Item& it : items) EXPECT_EQ(it.value, it.expected) << it.name;
+    // The switches and logical flags that start-up turns off.
+    const std::pair<const char*, bool> off[] = {
+        {"AAG_OPTION", in.AAG_OPTION},
+        {"DVE_OPTION", in.DVE_OPTION},
+        {"SOP_OPTION", in.SOP_OPTION},
+        {"TAPE_USED", tape.TAPE_USED},
+        {"DEBUG_PRINT", run.DEBUG_PRINT},
+        {"ION_OPTION", run.ION_OPTION},
+        {"PREVIOUS_ION_OPTION", th.PREVIOUS_ION_OPTION},
+        {"NO_THROAT", run.NO_THROAT},
+        {"ENTHALPY_OPTION", run.ENTHALPY_OPTION},
+        {"NUMBER_DENSITY_OPTION", run.NUMBER_DENSITY_OPTION},
+        {"FROZEN_OPTION", run.FROZEN_OPTION},
+    };
+    for (const auto& [name, on] : off) EXPECT_FALSE(on) << name;
     EXPECT_EQ(run.MINOR_OPTION, MinorOption::INCLUDED);
     EXPECT_EQ(run.SPECIES_PRINT, SpeciesPrint::ALL);
 
@@ -183,7 +188,7 @@ TEST(Startup, InvalidWords) {
                                  prompt_console() + problems_console(1))
             << c.record;
         EXPECT_EQ(r.report(), std::string("1  INVALID CONTROL CARD ") + c.shown + "\n") << c.record;
-        EXPECT_EQ(cs.run.NO_THROAT, 0);
+        EXPECT_FALSE(cs.run.NO_THROAT);
         EXPECT_EQ(cs.input.CHAMBER_PRESSURE_COUNT, 1);
     }
 }
@@ -193,7 +198,7 @@ TEST(Startup, ColumnsAfterTheWordAreIgnored) {
     for (const char* record : {"NTHX", "NTH 100.", "NTH,5", "NTH"}) {
         KalpRun r(std::string("0\n") + record + "\nEND\n");
         EXPECT_EQ(r.status, 0) << record;
-        EXPECT_EQ(cs.run.NO_THROAT, 1) << record;
+        EXPECT_TRUE(cs.run.NO_THROAT) << record;
         EXPECT_EQ(r.console, welcome_console(0) + prompt_console() + prompt_console()) << record;
     }
 }

@@ -16,21 +16,21 @@ TEST(Switches, EachWordSetsItsItem) {
         const char* words;
         bool (*holds)(); // the item has the value the words give it
     } cases[] = {
-        {"NTH", [] { return cs.run.NO_THROAT == 1; }},
-        {"NTH\nTHR", [] { return cs.run.NO_THROAT == 0; }},
-        {"ION", [] { return cs.run.ION_OPTION == 1; }},
-        {"ION\nNIO", [] { return cs.run.ION_OPTION == 0; }},
-        {"PAN", [] { return cs.run.DEBUG_PRINT == 1; }},
-        {"PAN\nNPA", [] { return cs.run.DEBUG_PRINT == 0; }},
+        {"NTH", [] { return cs.run.NO_THROAT; }},
+        {"NTH\nTHR", [] { return !cs.run.NO_THROAT; }},
+        {"ION", [] { return cs.run.ION_OPTION; }},
+        {"ION\nNIO", [] { return !cs.run.ION_OPTION; }},
+        {"PAN", [] { return cs.run.DEBUG_PRINT; }},
+        {"PAN\nNPA", [] { return !cs.run.DEBUG_PRINT; }},
         {"NOV", [] { return cs.run.SPECIES_PRINT == SpeciesPrint::SUPPRESSED; }},
         {"NOV\nOUT", [] { return cs.run.SPECIES_PRINT == SpeciesPrint::ALL; }},
         {"NMI", [] { return cs.run.MINOR_OPTION == MinorOption::SUPPRESSED; }},
         {"NMI\nMIN", [] { return cs.run.MINOR_OPTION == MinorOption::INCLUDED; }},
-        {"FRZ", [] { return cs.run.FROZEN_OPTION == 1; }},
-        {"FRZ\nNFR", [] { return cs.run.FROZEN_OPTION == 0; }},
-        {"PCC", [] { return cs.run.NUMBER_DENSITY_OPTION == 1; }},
-        {"PCC\nNPC", [] { return cs.run.NUMBER_DENSITY_OPTION == 0; }},
-        {"NEN", [] { return cs.run.ENTHALPY_OPTION == 0; }},
+        {"FRZ", [] { return cs.run.FROZEN_OPTION; }},
+        {"FRZ\nNFR", [] { return !cs.run.FROZEN_OPTION; }},
+        {"PCC", [] { return cs.run.NUMBER_DENSITY_OPTION; }},
+        {"PCC\nNPC", [] { return !cs.run.NUMBER_DENSITY_OPTION; }},
+        {"NEN", [] { return !cs.run.ENTHALPY_OPTION; }},
     };
     for (const Case& c : cases) {
         KalpRun r(std::string("1\n") + c.words + "\nEND\n");

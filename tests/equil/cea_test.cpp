@@ -54,7 +54,7 @@ class EquilCea : public EquilFixture {
                     th.CASE_ELEMENT_INDEX(th.CASE_ELEMENT_COUNT) = e;
                 }
         ASSERT_EQ(th.CASE_ELEMENT_COUNT, int(symbols.size()));
-        cs.run.ION_OPTION = ions ? 1 : 0;
+        cs.run.ION_OPTION = ions;
         cs.run.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
         cs.input.MODIFIED_SPECIES_BASE = cap::SPECIES;
         XDATA();

@@ -45,7 +45,7 @@ class EquilDriver : public EquilFixture {
 
 TEST_F(EquilDriver, TraceLinesOfAPass) {
     water();
-    cs.run.DEBUG_PRINT = 1;
+    cs.run.DEBUG_PRINT = true;
     cs.run.REPORT_UNIT = 3;
     given_t(3000, 68);
     const auto l = report_file();
@@ -68,7 +68,7 @@ TEST_F(EquilDriver, TraceLinesOfAPass) {
 
 TEST_F(EquilDriver, TheTraceThresholdFollowsTheSmallestElement) {
     water();
-    cs.run.DEBUG_PRINT = 1;
+    cs.run.DEBUG_PRINT = true;
     cs.run.REPORT_UNIT = 3;
     cs.eq.BMIN = 0.0005f;
     given_t(3000, 68);
@@ -82,7 +82,7 @@ TEST_F(EquilDriver, CondensedCandidatesAndTheirPairsInTheCorrectionTrace) {
         {{"CO", {1, 1}, -26.417, 47.214, 8.3, 0.1}, {"CO2", {1, 2}, -94.051, 51.072, 13.5, 0.1}},
         {{"C(GR)", {1, 0}, 0.0, 1.372, 5.0, 0.01}});
     assign_b({5.0, 4.0});
-    cs.run.DEBUG_PRINT = 1;
+    cs.run.DEBUG_PRINT = true;
     cs.run.REPORT_UNIT = 3;
     given_t(1000, 1);
     const auto l = report_file();
@@ -148,7 +148,7 @@ TEST_F(EquilDriver, TheResultsColumnOfAGivenTemperaturePoint) {
     }
     // Number densities: species per unit volume, and the mole fractions of
     // the column are left as they were.
-    cs.run.NUMBER_DENSITY_OPTION = 1;
+    cs.run.NUMBER_DENSITY_OPTION = true;
     rp.POINT = 3;
     rp.RESULT_MOLE_FRACTION(1, 4) = -7;
     given_t(3000, 68);

@@ -141,7 +141,7 @@ class EquilFixture : public kalp::testing::ScratchIo {
             ++n;
             th.CASE_ELEMENT(n) = Word(" E  ");
             th.CASE_ELEMENT_INDEX(n) = n;
-            cs.run.ION_OPTION = 1;
+            cs.run.ION_OPTION = true;
         }
         th.CASE_ELEMENT_COUNT = n;
     }
@@ -178,8 +178,8 @@ class EquilFixture : public kalp::testing::ScratchIo {
     void assign_b(const std::vector<double>& b) {
         auto& e = cs.eq;
         for (std::size_t i = 0; i < b.size(); ++i) e.B(static_cast<int>(i) + 1) = Real(b[i]);
-        const int real = cs.run.ION_OPTION == 1 ? cs.thermo.CASE_ELEMENT_COUNT - 1
-                                                : cs.thermo.CASE_ELEMENT_COUNT;
+        const int real =
+            cs.run.ION_OPTION ? cs.thermo.CASE_ELEMENT_COUNT - 1 : cs.thermo.CASE_ELEMENT_COUNT;
         e.BMIN = e.B(1);
         for (int i = 2; i <= real; ++i) e.BMIN = std::min(e.BMIN, e.B(i));
     }
@@ -210,7 +210,7 @@ class EquilFixture : public kalp::testing::ScratchIo {
                 total += th.SPECIES_ATOMS(k, el) * e.Y(k);
                 scale += std::fabs(th.SPECIES_ATOMS(k, el) * e.Y(k));
             }
-            if (cs.run.ION_OPTION == 1 && el == ne)
+            if (cs.run.ION_OPTION && el == ne)
                 EXPECT_NEAR(total, 0.0, 1e-4 * std::max(scale, 1e-6)) << "charge";
             else
                 EXPECT_NEAR(total, e.B(el), 1e-4 * e.B(el)) << "element " << el;

@@ -61,7 +61,7 @@ TEST_F(EquilBuild, AnExcessOfTwentyFivePercentIsRescaledNineteenIsNot) {
     for (double excess : {1.25, 1.19}) {
         make(Mode::ASSIGNED_ENTHALPY);
         auto& e = cs.eq;
-        cs.run.DEBUG_PRINT = 1;
+        cs.run.DEBUG_PRINT = true;
         // A: Y(A) + Y(AB) = 1.5 excess; B stays at 1.5.
         e.Y(1) = Real(1.5 * excess - 1.0);
         e.Y(2) = 0.5f;

@@ -124,7 +124,7 @@ TEST_F(Composition, GivenEnthalpyIsUsedUnchanged) {
     reactant(1, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
     select({1, 2}, 1, {75, 25});
-    cs.run.ENTHALPY_OPTION = 1;
+    cs.run.ENTHALPY_OPTION = true;
     cs.input.REACTANT_ENTHALPY = 12.5f;
     ASSERT_TRUE(PROPEL());
     EXPECT_FLOAT_EQ(cs.eq.H_ASSIGNED, 12500);
@@ -156,7 +156,7 @@ TEST_F(Composition, IonsLeaveTheElectronOutOfTheTableAndOfBmin) {
     reactant(1, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
     select({1, 2}, 1, {75, 25});
-    cs.run.ION_OPTION = 1;
+    cs.run.ION_OPTION = true;
     cs.eq.B(3) = 99;
     ASSERT_TRUE(PROPEL());
     EXPECT_FLOAT_EQ(cs.eq.B(3), 0);
@@ -170,7 +170,7 @@ TEST_F(Composition, AirLeftOutOfTheDensity) {
     reactant(1, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
     select({1, 2}, 1, {75, 25});
-    cs.input.AAG_OPTION = -1;
+    cs.input.AAG_OPTION = true;
     ASSERT_TRUE(PROPEL());
     EXPECT_FLOAT_EQ(cs.perf.PROPELLANT_DENSITY, 2.0f); // 75 g in 37.5 cc
 }

@@ -130,7 +130,7 @@ TEST_F(Optimise, ANonPositiveProportionFinishesAtOnceWithTheEndRecord) {
 TEST_F(Optimise, TheSopEntryIsTheObjectiveAndOneOutsideTheTableCountsZero) {
     auto& in = cs.input;
     relation(1, {1}, 70, 5, 50, 90);
-    in.SOP_OPTION = -1;
+    in.SOP_OPTION = true;
     in.SOP_ROW = 20;
     in.SOP_COLUMN = 1;
     // The entry follows the proportion; the specific impulse would not.

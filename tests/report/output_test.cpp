@@ -95,7 +95,7 @@ TEST_F(Output, ThreeColumnsOfQuantitiesSpeciesAndMoleFractions) {
 
 TEST_F(Output, NumberDensitiesHaveTheirHeadingAndNoMoleFractions) {
     column(1, " CHA", "MBER");
-    cs.run.NUMBER_DENSITY_OPTION = 1;
+    cs.run.NUMBER_DENSITY_OPTION = true;
     cs.report.RESULT_SPECIES(1, 1) = 2.5e18f;
     column(2, "EXH(", "SHF)");
     cs.report.RESULT_SPECIES(1, 2) = 9.54544e19f;

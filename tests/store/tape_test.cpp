@@ -96,8 +96,8 @@ class Tape : public kalp::testing::ScratchIo {
         in.TAB_ROW(2) = 0;
         in.TAB_COLUMN(2) = 1;
         in.TAB_PENDING = 1;
-        cs.tape.TAPE_USED = -1;
-        cs.tape.TAPE_HEADER_DONE = 0;
+        cs.tape.TAPE_USED = true;
+        cs.tape.TAPE_HEADER_DONE = false;
         if (cs.tape.FIRST_FILE > cs.tape.NEXT_FILE)
             position_tape();
         else if (cs.tape.NEXT_FILE <= 1)

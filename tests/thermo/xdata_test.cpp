@@ -263,7 +263,7 @@ TEST_F(Xdata, CarbonHydrogenOxygenCase) {
 TEST_F(Xdata, IonsTheElectronAndTheChargeRow) {
     start(data_file(GASES, CONDENSED));
     case_elements({"H", "C", "O"});
-    cs.run.ION_OPTION = 1;
+    cs.run.ION_OPTION = true;
     XDATA();
     auto& t = cs.thermo;
     EXPECT_EQ(names(),
@@ -283,7 +283,7 @@ TEST_F(Xdata, IonsTheElectronAndTheChargeRow) {
 TEST_F(Xdata, MinorSpeciesSuppressedWithNmi) {
     start(data_file(GASES, CONDENSED));
     case_elements({"H", "C", "O"});
-    cs.run.ION_OPTION = 1;
+    cs.run.ION_OPTION = true;
     cs.run.MINOR_OPTION = MinorOption::SUPPRESSED;
     XDATA();
     // The neutral code-30 species is listed as suppressed; the charged one stays.
@@ -420,7 +420,7 @@ TEST_F(Xdata, ModifiedEntriesSuppressReplaceAndAppend) {
 TEST_F(Xdata, ModifiedIonsAndElementsTakePartWhenTheCaseHasThem) {
     start(data_file(GASES, CONDENSED));
     case_elements({"H", "N", "O"});
-    cs.run.ION_OPTION = 1;
+    cs.run.ION_OPTION = true;
     mod({{"N", 1}, {"O", 1}}, 0, 0, 2, 21.0, 50.0, "NO");
     mod({{"O", 1}, {"H", 1}}, -1, 0, 2, -30.0, 40.0, "OH-");
     mod({{"H", 1}}, 0, 20, 1, 300.0, 0, "HX"); // neutral: does not match H+
@@ -668,7 +668,7 @@ TEST_F(Xdata, OverflowWhileAppendingModifiedEntries) {
 TEST_F(Xdata, NoChargeRowBehindElevenCaseElements) {
     start(data_file(GASES, CONDENSED));
     case_elements({"H", "C", "N", "O", "AL", "CL", "H", "C", "N", "O", "AL"});
-    cs.run.ION_OPTION = 1;
+    cs.run.ION_OPTION = true;
     EXPECT_THROW(XDATA(), RunEnd);
 }
 
