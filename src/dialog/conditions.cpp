@@ -30,16 +30,16 @@ const Word END_OF_COMMENTS("*   ");
 // One value per record, each after its prompt, up to `maximum`; a zero (or an
 // empty record) ends the list. The count becomes the number of values given;
 // a zero as the first value changes nothing, neither the list nor its count
-// nor `option`, which the first value given sets to 1.
+// nor `option`, which the first value given sets.
 template <int N>
 Next value_list(const char* prompt_layout, Array1<Real, N>& list, int& count, int maximum,
-                int* option = nullptr) {
+                bool* option = nullptr) {
     for (int i = 1; i <= maximum; ++i) {
         rec::write(CONSOLE, prompt_layout);
         Real value = 0;
         rec::read(ANSWER_UNIT, "(10F*)", {&value});
         if (value == 0) return Next::PROMPT;
-        if (option != nullptr) *option = 1;
+        if (option != nullptr) *option = true;
         list(i) = value;
         count = i;
     }
@@ -92,7 +92,7 @@ Next NEP() {
 // One pass of the temperature loop, adiabatic.
 Next NTE() {
     cs.input.TEMPERATURE_COUNT = 1;
-    cs.input.TEMPERATURE_OPTION = 0;
+    cs.input.TEMPERATURE_OPTION = false;
     return Next::PROMPT;
 }
 

@@ -139,7 +139,7 @@ void select_library() {
 // ingredient in the order of SELECTED, ended by a line whose first value is
 // zero. The first accepted line sets the basis and cancels the optimisation
 // input; a first line of zero changes nothing.
-Next proportions(int basis, const char* prompt_layout) {
+Next proportions(ProportionBasis basis, const char* prompt_layout) {
     auto& in = cs.input;
     for (int s = 1; s <= cap::FORMULATIONS; ++s) {
         rec::write(CONSOLE, prompt_layout);
@@ -214,15 +214,18 @@ Next SEL() {
 }
 
 Next WTS() {
-    return proportions(1, "(' MASS PROPORTIONS OF SELECTED LIBRARY INGREDIENTS',/,'        ',$)");
+    return proportions(ProportionBasis::WEIGHT,
+                       "(' MASS PROPORTIONS OF SELECTED LIBRARY INGREDIENTS',/,'        ',$)");
 }
 
 Next MOL() {
-    return proportions(2, "(' MOLE PROPORTION OF SELECTED LIBRARY INGREDIENTS',/,'        ',$)");
+    return proportions(ProportionBasis::MOLES,
+                       "(' MOLE PROPORTION OF SELECTED LIBRARY INGREDIENTS',/,'        ',$)");
 }
 
 Next VOL() {
-    return proportions(3, "(' VOLUME PROPORTIONS OF SELECTED LIBRARY INGREDIENTS',/,'        ',$)");
+    return proportions(ProportionBasis::VOLUME,
+                       "(' VOLUME PROPORTIONS OF SELECTED LIBRARY INGREDIENTS',/,'        ',$)");
 }
 
 } // namespace kalp::dialog

@@ -44,7 +44,7 @@ bool word_on_card() {
 // then executed. The first pair sets the basis and makes formulation 1 the
 // only formulation (its proportions are left as they are); a word on the
 // first card changes nothing.
-Next optimisation_input(int basis) {
+Next optimisation_input(ProportionBasis basis) {
     auto& in = cs.input;
     card_file_warning();
     for (int v = 1; v <= cap::OPT_VARIABLES; ++v) {
@@ -96,15 +96,15 @@ bool read_values_and_entry(ValuesAndEntry& c) {
 } // namespace
 
 Next OPT() {
-    return optimisation_input(1);
+    return optimisation_input(ProportionBasis::WEIGHT);
 }
 
 Next MOP() {
-    return optimisation_input(2);
+    return optimisation_input(ProportionBasis::MOLES);
 }
 
 Next VOP() {
-    return optimisation_input(3);
+    return optimisation_input(ProportionBasis::VOLUME);
 }
 
 // The results entry that the optimisation maximises.

@@ -109,16 +109,17 @@ void no_room_report(int i) {
 Next MOD() {
     auto& in = cs.input;
     card_file_warning();
-    cs.thermo.SPECIES_REBUILD = 1;
+    cs.thermo.SPECIES_REBUILD = true;
     in.MODIFIED_SPECIES_BASE = cap::SPECIES;
     for (;;) {
         const int i = in.MODIFIED_SPECIES_BASE;
         read_species_card(i);
         if (word_on_card()) return Next::EXECUTE;
-        if (in.MOD_COEFFICIENT_CODE == 0) cs.thermo.SPECIES_H1200(i) = NOT_GIVEN;
-        if (in.MOD_COEFFICIENT_CODE == 1) cs.thermo.SPECIES_S1200(i) = NOT_GIVEN;
+        if (in.MOD_COEFFICIENT_CODE == mod_code::SUPPRESS) cs.thermo.SPECIES_H1200(i) = NOT_GIVEN;
+        if (in.MOD_COEFFICIENT_CODE == mod_code::NEW_ENTHALPY)
+            cs.thermo.SPECIES_S1200(i) = NOT_GIVEN;
         const bool symbols_found = take_symbols(i);
-        if (in.MOD_COEFFICIENT_CODE > 1) {
+        if (in.MOD_COEFFICIENT_CODE >= mod_code::NEW_DATA) {
             read_coefficient_card(i, 1);
             read_coefficient_card(i, 6);
         }
@@ -133,7 +134,7 @@ Next MOD() {
 
 Next NMO() {
     cs.input.MODIFIED_SPECIES_BASE = cap::SPECIES;
-    cs.thermo.SPECIES_REBUILD = 1;
+    cs.thermo.SPECIES_REBUILD = true;
     return Next::PROMPT;
 }
 

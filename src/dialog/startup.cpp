@@ -128,12 +128,12 @@ void start_up() {
     in.SELECTED_COUNT = 9;
     in.AREA_RATIO_COUNT = 0;
     in.TEMPERATURE_COUNT = 1;
-    in.TEMPERATURE_OPTION = 0;
+    in.TEMPERATURE_OPTION = false;
     in.MODIFIED_SPECIES_BASE = cap::SPECIES; // no species modified
     th.PREVIOUS_CASE_ELEMENT_COUNT = 0;
     run.FROZEN_OPTION = false;
     cs.report.POINT = 0;
-    th.SPECIES_REBUILD = 1; // the first XEQ selects the species
+    th.SPECIES_REBUILD = true; // the first XEQ selects the species
     in.ITMAX = 50;
 }
 

@@ -12,17 +12,14 @@ namespace kalp {
 
 namespace {
 
-constexpr int WEIGHT_BASIS = 1;
-constexpr int MOLE_BASIS = 2;
-
 // Entered value of ingredient j from its mass and the per-ingredient moles and
 // volume of the composition step.
 void restore_one(int j, int s) {
     auto& in = cs.input;
     const auto& pf = cs.perf;
-    if (in.PROPORTION_BASIS == WEIGHT_BASIS) return;
-    in.PROPORTION(j, s) =
-        in.PROPORTION_BASIS == MOLE_BASIS ? pf.INGREDIENT_MOLES(j) : pf.INGREDIENT_VOLUME(j);
+    if (in.PROPORTION_BASIS == ProportionBasis::WEIGHT) return;
+    in.PROPORTION(j, s) = in.PROPORTION_BASIS == ProportionBasis::MOLES ? pf.INGREDIENT_MOLES(j)
+                                                                        : pf.INGREDIENT_VOLUME(j);
 }
 
 } // namespace
@@ -51,9 +48,9 @@ bool PROPEL() {
             return false;
         }
         // Mass of the ingredient in the units of the entered proportions.
-        if (in.PROPORTION_BASIS == MOLE_BASIS)
+        if (in.PROPORTION_BASIS == ProportionBasis::MOLES)
             w *= in.REACTANT_MOLWT(k);
-        else if (in.PROPORTION_BASIS != WEIGHT_BASIS)
+        else if (in.PROPORTION_BASIS != ProportionBasis::WEIGHT)
             w *= in.REACTANT_DENSITY(k);
         pf.TOTAL_MASS += w;
         pf.INGREDIENT_VOLUME(j) = w / in.REACTANT_DENSITY(k);

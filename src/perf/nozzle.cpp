@@ -39,7 +39,7 @@ bool result_entry_ok(int row, int column) {
 void solve_point() {
     const bool chamber = chamber_point(cs.eq.MODE);
     EQUIL();
-    if (chamber) cs.perf.CHAMBER_SAVED = 1;
+    if (chamber) cs.perf.CHAMBER_SAVED = true;
     auto& rp = cs.report;
     if (rp.POINT >= 1 && rp.POINT <= cap::RESULT_COLUMNS) rp.RESULT(11, rp.POINT) = cs.eq.CBAR;
 }
@@ -162,7 +162,7 @@ void solve_throat() {
 
     cs.perf.STAGE = Stage::AFTER_THROAT;
     Real pavg = 0;
-    cs.perf.SET_STATUS = 0;
+    cs.perf.SET_STATUS = set_status::SETTLED;
     ThroatRef ref{eq.P, eq.TO, eq.HBAR, eq.YBAR};
     const int column = cs.report.POINT + 1;
     // Isentropic ideal-gas start: p* ~ 0.55 pc, T* = Tc * 0.55^(R n / Cp).
@@ -197,7 +197,8 @@ void solve_throat() {
                 // A flag that changes back and forth: the throat lies where a
                 // phase appears, so the sonic estimates cannot settle.
                 if (++flag_changes >= 2) {
-                    if (!least_area_throat(tried, column)) cs.perf.SET_STATUS = 1;
+                    if (!least_area_throat(tried, column))
+                        cs.perf.SET_STATUS = set_status::THROAT_UNSETTLED;
                     return;
                 }
             } else if (eq.PHASE_FLAG != 0) {
@@ -248,7 +249,8 @@ void solve_throat() {
                 // the estimate holds the gas moles fixed, which they are not
                 // on a melting plateau, so the settled point need not be the
                 // least-area one. The least-area search confirms it.
-                if (eq.PHASE_FLAG != 0 && !least_area_throat(tried, column)) cs.perf.SET_STATUS = 1;
+                if (eq.PHASE_FLAG != 0 && !least_area_throat(tried, column))
+                    cs.perf.SET_STATUS = set_status::THROAT_UNSETTLED;
                 return;
             }
         }
@@ -257,9 +259,11 @@ void solve_throat() {
         eq.TO = tnew;
         if (n + 1 > THROAT_TRIALS) {
             if (condensed_branch) {
-                if (!least_area_throat(tried, column)) cs.perf.SET_STATUS = 1;
+                if (!least_area_throat(tried, column))
+                    cs.perf.SET_STATUS = set_status::THROAT_UNSETTLED;
             } else {
-                cs.perf.SET_STATUS = 1; // the last trial stands as the throat
+                cs.perf.SET_STATUS =
+                    set_status::THROAT_UNSETTLED; // the last trial stands as the throat
             }
             return;
         }

@@ -10,7 +10,7 @@ namespace kalp {
 void solve_point();
 
 // Throat search from the chamber solution just made (MODE THROAT trials at the
-// chamber entropy). Leaves the throat in the latest column; SET_STATUS = 1
+// chamber entropy). Leaves the throat in the latest column; SET_STATUS = THROAT_UNSETTLED
 // when it did not converge.
 void solve_throat();
 

@@ -26,7 +26,7 @@ bool sop_entry_ok() {
 // F: the end record of the tabulation block with the proportions as they stand.
 void finish() {
     if (cs.input.TAB_COUNT != 0) write_optimisation_end();
-    cs.perf.SET_STATUS = 0;
+    cs.perf.SET_STATUS = set_status::SETTLED;
 }
 
 // Solves the relations for the proportions of the first n ingredients.
@@ -77,7 +77,7 @@ bool OPT_BEGIN() {
     for (int v = 1; v <= in.OPT_VARIABLE_COUNT; ++v) {
         pf.OPT_VALUE(v) = in.OPT_START(v);
         pf.OPT_DOWN_STEPS(v) = 0;
-        pf.OPT_DIRECTION(v) = 0;
+        pf.OPT_DIRECTION(v) = OptDirection::DOWN;
         pf.OPT_BEST(v) = 0;
     }
     pf.OPT_TRIALS = 0;
@@ -111,7 +111,7 @@ bool OPT_JUDGE() {
             }
             break;
         case Next::STEP:
-            if (pf.OPT_DIRECTION(v) > 0) {
+            if (pf.OPT_DIRECTION(v) == OptDirection::UP) {
                 pf.OPT_VALUE(v) += in.OPT_STEP(v);
                 if (pf.OPT_VALUE(v) <= in.OPT_UPPER(v)) return trial_solve();
             } else {
@@ -122,12 +122,12 @@ bool OPT_JUDGE() {
             next = Next::NO_IMPROVEMENT;
             break;
         case Next::NO_IMPROVEMENT:
-            if (pf.OPT_DIRECTION(v) > 0 || pf.OPT_DOWN_STEPS(v) > 1) {
+            if (pf.OPT_DIRECTION(v) == OptDirection::UP || pf.OPT_DOWN_STEPS(v) > 1) {
                 next = Next::DONE;
             } else {
                 // Reverse: the first upward trial lies one step above the
                 // value the downward search started from.
-                pf.OPT_DIRECTION(v) = 1;
+                pf.OPT_DIRECTION(v) = OptDirection::UP;
                 pf.OPT_VALUE(v) += in.OPT_STEP(v);
                 next = Next::STEP;
             }
@@ -135,7 +135,7 @@ bool OPT_JUDGE() {
         case Next::DONE:
             eq.ISP = pf.OPT_BEST(v);
             pf.OPT_DOWN_STEPS(v) = 0;
-            pf.OPT_DIRECTION(v) = 0;
+            pf.OPT_DIRECTION(v) = OptDirection::DOWN;
             pf.OPT_BEST(v) = 0;
             pf.OPT_CURRENT -= 1;
             if (pf.OPT_CURRENT <= 0) {

@@ -70,7 +70,7 @@ bool collect_case_elements() {
 bool selection_needed() {
     const auto& th = cs.thermo;
     if (th.CASE_ELEMENT_COUNT != th.PREVIOUS_CASE_ELEMENT_COUNT) return true;
-    if (th.SPECIES_REBUILD == 1) return true;
+    if (th.SPECIES_REBUILD) return true;
     for (int i = 1; i <= th.CASE_ELEMENT_COUNT; ++i)
         if (!(th.CASE_ELEMENT(i) == th.PREVIOUS_CASE_ELEMENT(i))) return true;
     return cs.run.ION_OPTION != th.PREVIOUS_ION_OPTION;
@@ -89,15 +89,15 @@ bool prepare_case() {
 
     if (selection_needed()) {
         XDATA();
-        cs.perf.CHAMBER_SAVED = 0;
+        cs.perf.CHAMBER_SAVED = false;
         if (selection_ended()) return false;
-        th.SPECIES_REBUILD = 0;
+        th.SPECIES_REBUILD = false;
         th.PREVIOUS_ION_OPTION = cs.run.ION_OPTION;
         eq.SPECIES_SELECTED_FLAG = 1;
         eq.NKIN = 0;
     } else {
         // Start from the saved chamber state, when this selection has one.
-        eq.SPECIES_SELECTED_FLAG = cs.perf.CHAMBER_SAVED == 1 ? 0 : 1;
+        eq.SPECIES_SELECTED_FLAG = cs.perf.CHAMBER_SAVED ? 0 : 1;
         if (selection_ended()) return false;
     }
     eq.TO = START_TEMPERATURE;
@@ -136,7 +136,9 @@ bool post_solution() {
     auto& rp = cs.report;
     if (rp.RESULT_ITERATIONS(rp.POINT) > cs.input.ITMAX) {
         OUTPUT();
-        cs.perf.SET_STATUS = cs.perf.SET_STATUS == 1 ? 3 : 2;
+        cs.perf.SET_STATUS = cs.perf.SET_STATUS == set_status::THROAT_UNSETTLED
+                                 ? set_status::BOTH
+                                 : set_status::POINT_NOT_CONVERGED;
         report_problem("('  THIS CASE TERMINATED BECAUSE THE LAST SET DID NOT CONVERGE')");
         return false;
     }
@@ -232,7 +234,7 @@ bool run_formulation() {
     Cursor c;
     pf.STAGE = Stage::NONE;
     bool solved = true;
-    if (in.TEMPERATURE_OPTION != 0) {
+    if (in.TEMPERATURE_OPTION) {
         if (in.EXHAUST_PRESSURE_COUNT != 0 || in.AREA_RATIO_COUNT != 0) {
             solve_given_temperature(pf.TEMPERATURE_INDEX);
             after_chamber();
@@ -267,7 +269,7 @@ bool run_formulation() {
     closing_figures();
     if (in.TAB_COUNT != 0) {
         write_formulation_record();
-        pf.SET_STATUS = 0;
+        pf.SET_STATUS = set_status::SETTLED;
     }
     return true;
 }

@@ -8,6 +8,22 @@
 
 namespace kalp {
 
+// PROPORTION_BASIS: what the proportion lines give (WTS, MOL, VOL; OPT, MOP, VOP).
+enum class ProportionBasis : int {
+    NONE = 0, // no proportions entered yet
+    WEIGHT = 1,
+    MOLES = 2,
+    VOLUME = 3,
+};
+
+// MOD_COEFFICIENT_CODE: what a MOD species card does to the matching species
+// (read from the card's columns 44-51).
+namespace mod_code {
+inline constexpr int SUPPRESS = 0;     // the matching species is suppressed
+inline constexpr int NEW_ENTHALPY = 1; // its enthalpy is replaced
+inline constexpr int NEW_DATA = 2;     // 2 or more: all its data replaced, or a new species
+} // namespace mod_code
+
 struct InputState {
     // Reactant library (10 slots)
     Array1<Word, cap::REACTANTS> REACTANT_NAME1, REACTANT_NAME2;
@@ -25,7 +41,7 @@ struct InputState {
     Array1<int, cap::SELECTED> SELECTED;
     int SELECTED_COUNT = 0;
     Array2<Real, cap::SELECTED, cap::FORMULATIONS> PROPORTION;
-    int PROPORTION_BASIS = 0; // 1 weight, 2 moles, 3 volume
+    ProportionBasis PROPORTION_BASIS = ProportionBasis::NONE;
     int FORMULATION_COUNT = 0;
 
     // Condition lists
@@ -37,7 +53,7 @@ struct InputState {
     int AREA_RATIO_COUNT = 0;
     Array1<Real, cap::TEMPERATURES> TEMPERATURE; // K
     int TEMPERATURE_COUNT = 0;
-    int TEMPERATURE_OPTION = 0;
+    bool TEMPERATURE_OPTION = false; // TEM given: product states at given temperatures
     Array1<Real, cap::DETONATIONS> DETONATION_TEMPERATURE; // K
     int DETONATION_COUNT = 0;
     int ITMAX = 0;
@@ -49,7 +65,7 @@ struct InputState {
     // Added elements and modified species
     int FIRST_ADDED_ELEMENT = 0;
     int MODIFIED_SPECIES_BASE = 0; // 260: no MOD entries; entries in the slots above it
-    int MOD_COEFFICIENT_CODE = 0;  // kind of the MOD card being read (0, 1, 2 or more)
+    int MOD_COEFFICIENT_CODE = 0;  // mod_code of the MOD card being read
 
     // Optimisation, tabulation and derived-quantity cards
     bool AAG_OPTION = false; // AAG given (NAA cancels)

@@ -17,6 +17,22 @@ enum class Stage : int {
     AFTER_THROAT = 6,     // c* line, then the exhaust pressures
 };
 
+// SET_STATUS: the mark of a formulation, stored first in its tape record and
+// listed as "*", "$" or "$*".
+namespace set_status {
+inline constexpr int SETTLED = 0;
+inline constexpr int THROAT_UNSETTLED = 1;    // "*": the throat search did not settle
+inline constexpr int POINT_NOT_CONVERGED = 2; // "$": a point used more than ITMAX iterations
+inline constexpr int BOTH = 3;                // "$*"
+inline constexpr int OPTIMISATION_END = 1234; // the record that ends an optimisation block
+} // namespace set_status
+
+// OPT_DIRECTION: the way the search of a relation steps its right-hand side.
+enum class OptDirection : int {
+    DOWN = 0,
+    UP = 1,
+};
+
 struct PerfState {
     // Case driver
     int PRESSURE_INDEX = 0;
@@ -26,10 +42,10 @@ struct PerfState {
     Stage STAGE = Stage::NONE;
     int EXPANSION_COUNT = 0;
     Array1<Real, cap::EXHAUST_PRESSURES> EXPANSION_TEMPERATURE; // K
-    int SET_STATUS = 0; // 1 throat not converged, 2 a point beyond ITMAX, 3 both
+    int SET_STATUS = 0;                                         // set_status
     int CASE_ELEMENT_COUNT_PLUS1 = 0;
-    int CHAMBER_SAVED = 0;    // 1 once a chamber point of the current species selection is saved
-    Real CASE_START_TIME = 0; // seconds of the day
+    bool CHAMBER_SAVED = false; // a chamber point of the current species selection is saved
+    Real CASE_START_TIME = 0;   // seconds of the day
 
     // Nozzle: reference state of the area-ratio estimates
     Real HREF = 0; // cal per 100 g
@@ -54,8 +70,8 @@ struct PerfState {
     Real DET_VELOCITY = 0;     // ft/s
 
     // Optimisation search, per relation v
-    Array1<Real, cap::OPT_VARIABLES> OPT_VALUE;     // current right-hand side
-    Array1<int, cap::OPT_VARIABLES> OPT_DIRECTION;  // 0 stepping down, 1 stepping up
+    Array1<Real, cap::OPT_VARIABLES> OPT_VALUE; // current right-hand side
+    Array1<OptDirection, cap::OPT_VARIABLES> OPT_DIRECTION;
     Array1<int, cap::OPT_VARIABLES> OPT_DOWN_STEPS; // downward steps taken
     Array1<Real, cap::OPT_VARIABLES> OPT_BEST;      // best objective of the current search
     int OPT_CURRENT = 0;                            // relation being judged

@@ -19,8 +19,8 @@ struct TapeState {
     Array1<Real, cap::TAB_ENTRIES> TAB_VALUE; // tabulated values of the current formulation
     Array1<Word, cap::SELECTED> LISTED_NAME1, LISTED_NAME2;
 
-    // 1 once FORT.9 has been connected in this run (its first use opens it).
-    int TAPE_CONNECTED = 0;
+    // Once FORT.9 has been connected in this run (its first use opens it).
+    bool TAPE_CONNECTED = false;
 };
 
 } // namespace kalp

@@ -24,7 +24,7 @@ struct ThermoState {
     Array1<Word, cap::CASE_ELEMENTS> PREVIOUS_CASE_ELEMENT;
     int PREVIOUS_CASE_ELEMENT_COUNT = 0;
     bool PREVIOUS_ION_OPTION = false;
-    int SPECIES_REBUILD = 0;
+    bool SPECIES_REBUILD = false; // the next XEQ selects the species again
 
     // Species table (gases first, then condensed; MOD entries above
     // MODIFIED_SPECIES_BASE)
@@ -50,9 +50,10 @@ struct ThermoState {
 
     // Species selection bookkeeping
     int LIST_LINES = 0; // lines on the current page of the species lists
-    // 0 from start-up, whose element read leaves the data file at its species
-    // header; 1 once a selection has repositioned it to its first record.
-    int DATA_FILE_REWOUND = 0;
+    // False from start-up, whose element read leaves the data file at its
+    // species header; true once a selection has repositioned it to its first
+    // record.
+    bool DATA_FILE_REWOUND = false;
 };
 
 } // namespace kalp

@@ -17,8 +17,7 @@ namespace kalp {
 
 namespace {
 
-constexpr int FILE_MARK_OFFSET = 100;  // a file mark holds its file number + 100
-constexpr int OPTIMISATION_END = 1234; // status of the record that closes an optimisation block
+constexpr int FILE_MARK_OFFSET = 100; // a file mark holds its file number + 100
 // Records read past in an optimisation block when positioning: such a block
 // has no formulation count, it ends at its end record.
 constexpr int OPTIMISATION_BLOCK_RECORDS = 20000;
@@ -119,20 +118,20 @@ void position() {
             int n = head.integer(1);
             if (head.integer(2) > 0) n = OPTIMISATION_BLOCK_RECORDS;
             for (int k = 1; k <= n; ++k)
-                if (tape::read(what).integer(1) == OPTIMISATION_END) break;
+                if (tape::read(what).integer(1) == set_status::OPTIMISATION_END) break;
         }
     }
 }
 
 Word status_mark(int status, const std::string& what) {
     switch (status) {
-    case 0:
+    case set_status::SETTLED:
         return Word("    ");
-    case 1:
+    case set_status::THROAT_UNSETTLED:
         return Word("*   ");
-    case 2:
+    case set_status::POINT_NOT_CONVERGED:
         return Word("$   ");
-    case 3:
+    case set_status::BOTH:
         return Word("$*  ");
     default:
         damaged(what, "FORMULATION STATUS " + std::to_string(status));
@@ -242,7 +241,7 @@ void list_files() {
                     for (int j = 1; j <= s; ++j) in.PROPORTION(j, n) = f.real(1 + j);
                     cs.perf.PROPELLANT_DENSITY = f.real(2 + s);
                     for (int i = 1; i <= in.TAB_COUNT; ++i) t.TAB_VALUE(i) = f.real(2 + s + i);
-                    if (status == OPTIMISATION_END) {
+                    if (status == set_status::OPTIMISATION_END) {
                         block_done = true;
                         break;
                     }
@@ -340,13 +339,13 @@ void write_formulation_record() {
         cs.tape.TAB_VALUE(i) = value;
     }
     write_proportions_record(cs.perf.SET_STATUS, cs.perf.FORMULATION_INDEX);
-    cs.perf.SET_STATUS = 0;
+    cs.perf.SET_STATUS = set_status::SETTLED;
 }
 
 void write_optimisation_end() {
-    cs.perf.SET_STATUS = OPTIMISATION_END;
-    write_proportions_record(OPTIMISATION_END, 1);
-    cs.perf.SET_STATUS = 0;
+    cs.perf.SET_STATUS = set_status::OPTIMISATION_END;
+    write_proportions_record(set_status::OPTIMISATION_END, 1);
+    cs.perf.SET_STATUS = set_status::SETTLED;
 }
 
 void STO() {

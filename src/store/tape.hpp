@@ -20,7 +20,7 @@ namespace kalp {
 void write_block_header();
 // Case driver, at the end of each formulation (TAB_COUNT != 0): gathers
 // TAB_VALUE from the results block and writes the formulation record with
-// SET_STATUS; SET_STATUS is then 0.
+// SET_STATUS; SET_STATUS is then SETTLED.
 void write_formulation_record();
 // Optimisation finish (TAB_COUNT != 0): the end record, status 1234, with the
 // proportions of formulation 1 as they stand and the last trial's values.

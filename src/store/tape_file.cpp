@@ -25,7 +25,7 @@ struct Connection {
 
 Connection& tape() {
     static Connection c;
-    if (cs.tape.TAPE_CONNECTED == 0) {
+    if (!cs.tape.TAPE_CONNECTED) {
         // First use in this run: take FORT.9 as it stands, or create it.
         c.out.close();
         c.out.clear();
@@ -47,7 +47,7 @@ Connection& tape() {
         }
         c.out.open(c.path, std::ios::binary | std::ios::app);
         if (!c.out) fatal("UNIT 9 (FORT.9): CANNOT OPEN THE RESULTS TAPE " + c.path.string());
-        cs.tape.TAPE_CONNECTED = 1;
+        cs.tape.TAPE_CONNECTED = true;
     }
     return c;
 }

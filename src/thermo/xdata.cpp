@@ -135,7 +135,7 @@ bool Selection::in_case(const Word& symbol) const {
 
 void Selection::reposition() {
     reposition_data_file();
-    t_.DATA_FILE_REWOUND = 1;
+    t_.DATA_FILE_REWOUND = true;
 }
 
 // The species table cannot take more than its 260 slots, nor a charge row
@@ -193,8 +193,8 @@ PassEnd Selection::pass() {
     // The first selection of the run finds the file at the species header,
     // where start-up's element read left it; every later pass starts from the
     // first record.
-    if (t_.DATA_FILE_REWOUND != 0) pass_element_section();
-    t_.DATA_FILE_REWOUND = 0;
+    if (t_.DATA_FILE_REWOUND) pass_element_section();
+    t_.DATA_FILE_REWOUND = false;
     t_.SPECIES_COUNT = 0;
     int gas_records = 0;
     int records = 0;

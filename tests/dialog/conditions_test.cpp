@@ -112,7 +112,7 @@ TEST(Conditions, ZeroFirstValueChangesNothing) {
     const auto& in = cs.input;
     EXPECT_EQ(in.CHAMBER_PRESSURE_COUNT, 1);
     EXPECT_FLOAT_EQ(in.CHAMBER_PRESSURE(1), 1000.0f);
-    EXPECT_EQ(in.TEMPERATURE_OPTION, 0);
+    EXPECT_FALSE(in.TEMPERATURE_OPTION);
     EXPECT_EQ(in.TEMPERATURE_COUNT, 1);
     EXPECT_FLOAT_EQ(in.TEMPERATURE(1), 0.0f);
     EXPECT_EQ(in.DETONATION_COUNT, 0);
@@ -121,19 +121,21 @@ TEST(Conditions, ZeroFirstValueChangesNothing) {
 
 TEST(Conditions, TemperatureModeAndCancelling) {
     KalpRun r("0\nTEM\n3000.\n2500.\n0\nEND\n");
-    EXPECT_EQ(cs.input.TEMPERATURE_OPTION, 1);
+    EXPECT_TRUE(cs.input.TEMPERATURE_OPTION);
     EXPECT_EQ(cs.input.TEMPERATURE_COUNT, 2);
     EXPECT_FLOAT_EQ(cs.input.TEMPERATURE(2), 2500.0f);
 
     struct Case {
         const char* words;
-        int temperature_count, temperature_option, area_ratio_count, detonation_count;
+        int temperature_count;
+        bool temperature_option;
+        int area_ratio_count, detonation_count;
     } cases[] = {
-        {"TEM\n3000.\n2500.\n0\nNTE", 1, 0, 0, 0},
-        {"EPS\n10.\n0\nNEP", 1, 0, 0, 0},
-        {"EPS\n10.\n25.\n0", 1, 0, 2, 0},
-        {"DET\n298.\n0\nNDE", 1, 0, 0, 0},
-        {"DET\n298.\n0", 1, 0, 0, 1},
+        {"TEM\n3000.\n2500.\n0\nNTE", 1, false, 0, 0},
+        {"EPS\n10.\n0\nNEP", 1, false, 0, 0},
+        {"EPS\n10.\n25.\n0", 1, false, 2, 0},
+        {"DET\n298.\n0\nNDE", 1, false, 0, 0},
+        {"DET\n298.\n0", 1, false, 0, 1},
     };
     for (const Case& c : cases) {
         KalpRun r2(std::string("0\n") + c.words + "\nEND\n");

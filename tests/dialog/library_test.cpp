@@ -366,7 +366,7 @@ TEST(Proportions, OneLineByWeight) {
     ASSERT_EQ(r.status, 0) << r.diagnostics;
     const auto& in = cs.input;
     EXPECT_EQ(in.FORMULATION_COUNT, 1);
-    EXPECT_EQ(in.PROPORTION_BASIS, 1);
+    EXPECT_EQ(in.PROPORTION_BASIS, ProportionBasis::WEIGHT);
     EXPECT_FLOAT_EQ(in.PROPORTION(1, 1), 60.0f);
     EXPECT_FLOAT_EQ(in.PROPORTION(2, 1), 40.0f);
     for (int j = 3; j <= 9; ++j) EXPECT_FLOAT_EQ(in.PROPORTION(j, 1), 0.0f);
@@ -377,12 +377,12 @@ TEST(Proportions, OneLineByWeight) {
 TEST(Proportions, BasisAndPrompt) {
     struct Case {
         const char* word;
-        int basis;
+        ProportionBasis basis;
         const char* prompt;
     } cases[] = {
-        {"WTS", 1, "MASS PROPORTIONS OF SELECTED LIBRARY INGREDIENTS"},
-        {"MOL", 2, "MOLE PROPORTION OF SELECTED LIBRARY INGREDIENTS"},
-        {"VOL", 3, "VOLUME PROPORTIONS OF SELECTED LIBRARY INGREDIENTS"},
+        {"WTS", ProportionBasis::WEIGHT, "MASS PROPORTIONS OF SELECTED LIBRARY INGREDIENTS"},
+        {"MOL", ProportionBasis::MOLES, "MOLE PROPORTION OF SELECTED LIBRARY INGREDIENTS"},
+        {"VOL", ProportionBasis::VOLUME, "VOLUME PROPORTIONS OF SELECTED LIBRARY INGREDIENTS"},
     };
     for (const Case& c : cases) {
         KalpRun r(std::string("0\n") + c.word + "\n1.,2.,3.\n4.,5.\n\nEND\n");
@@ -414,7 +414,7 @@ TEST(Proportions, ZeroFirstLineChangesNothing) {
     KalpRun r("0\nWTS\n60.,40.\n30.,70.\n0\nMOL\n0.,5.\nEND\n");
     ASSERT_EQ(r.status, 0) << r.diagnostics;
     EXPECT_EQ(cs.input.FORMULATION_COUNT, 2);
-    EXPECT_EQ(cs.input.PROPORTION_BASIS, 1);
+    EXPECT_EQ(cs.input.PROPORTION_BASIS, ProportionBasis::WEIGHT);
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(1, 1), 60.0f);
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(2, 1), 40.0f);
 }

@@ -63,7 +63,7 @@ TEST(Opt, TwoPairsThenAWord) {
     ASSERT_EQ(r.status, 0) << r.diagnostics;
     const auto& in = cs.input;
     EXPECT_EQ(in.OPT_VARIABLE_COUNT, 2);
-    EXPECT_EQ(in.PROPORTION_BASIS, 1);
+    EXPECT_EQ(in.PROPORTION_BASIS, ProportionBasis::WEIGHT);
     EXPECT_EQ(in.FORMULATION_COUNT, 1);
     EXPECT_FLOAT_EQ(in.OPT_COEFFICIENT(2, 2), -2.0f);
     EXPECT_FLOAT_EQ(in.OPT_COEFFICIENT(2, 3), 0.5f);
@@ -88,7 +88,9 @@ TEST(Opt, TwoPairsThenAWord) {
 }
 
 TEST(Opt, BasisOfEachWord) {
-    for (auto [word, basis] : {std::pair{"OPT", 1}, {"MOP", 2}, {"VOP", 3}}) {
+    for (auto [word, basis] : {std::pair{"OPT", ProportionBasis::WEIGHT},
+                               {"MOP", ProportionBasis::MOLES},
+                               {"VOP", ProportionBasis::VOLUME}}) {
         const std::string cards = card("", {"1."}) + card("", {"1.", "1.", "0.", "2."}) + "NTH\n";
         KalpRun r(std::string("0\nWTS\n60.,40.\n30.,70.\n0\n") + word + "\nEND\n", cards);
         ASSERT_EQ(r.status, 0) << word << r.diagnostics;
@@ -105,7 +107,7 @@ TEST(Opt, VopThenWts) {
     const std::string cards = card("", {"1."}) + card("", {"1.", "1.", "0.", "2."}) + "NTH\n";
     KalpRun r("0\nVOP\nWTS\n60.,40.\n0\nEND\n", cards);
     ASSERT_EQ(r.status, 0) << r.diagnostics;
-    EXPECT_EQ(cs.input.PROPORTION_BASIS, 1);
+    EXPECT_EQ(cs.input.PROPORTION_BASIS, ProportionBasis::WEIGHT);
     EXPECT_EQ(cs.input.OPT_VARIABLE_COUNT, 0);
     EXPECT_EQ(cs.input.FORMULATION_COUNT, 1);
 }
@@ -115,7 +117,7 @@ TEST(Opt, VopThenWts) {
 TEST(Opt, WordOnTheFirstCardChangesNothing) {
     KalpRun r("1\nWTS\n60.,40.\n30.,70.\n0\nMOP\nEND\n", "NTH\n");
     ASSERT_EQ(r.status, 0) << r.diagnostics;
-    EXPECT_EQ(cs.input.PROPORTION_BASIS, 1);
+    EXPECT_EQ(cs.input.PROPORTION_BASIS, ProportionBasis::WEIGHT);
     EXPECT_EQ(cs.input.FORMULATION_COUNT, 2);
     EXPECT_EQ(cs.input.OPT_VARIABLE_COUNT, 0);
     EXPECT_TRUE(cs.run.NO_THROAT);

@@ -85,7 +85,7 @@ TEST(Mod, ThreeCardsThenAWord) {
     ASSERT_EQ(r.status, 0) << r.diagnostics;
     const auto& th = cs.thermo;
     EXPECT_EQ(cs.input.MODIFIED_SPECIES_BASE, 257);
-    EXPECT_EQ(th.SPECIES_REBUILD, 1);
+    EXPECT_TRUE(th.SPECIES_REBUILD);
     EXPECT_TRUE(cs.run.NO_THROAT);
     EXPECT_FALSE(r.has_report());
     EXPECT_EQ(r.console,
@@ -183,7 +183,7 @@ TEST(Mod, ReplacedAndCancelled) {
     EXPECT_EQ(cs.thermo.SPECIES_NAME1(260), Word("C"));
     KalpRun s("0\nMOD\nNMO\nEND\n", two);
     EXPECT_EQ(cs.input.MODIFIED_SPECIES_BASE, 260);
-    EXPECT_EQ(cs.thermo.SPECIES_REBUILD, 1);
+    EXPECT_TRUE(cs.thermo.SPECIES_REBUILD);
     // MOD whose first card carries a word: no entries.
     KalpRun t("0\nMOD\nEND\n", "NTH\n");
     EXPECT_EQ(cs.input.MODIFIED_SPECIES_BASE, 260);

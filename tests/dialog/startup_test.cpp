@@ -64,11 +64,9 @@ TEST(Startup, EveryStartUpValue) {
         {"SELECTED_COUNT", double(in.SELECTED_COUNT), 9},
         {"AREA_RATIO_COUNT", double(in.AREA_RATIO_COUNT), 0},
         {"TEMPERATURE_COUNT", double(in.TEMPERATURE_COUNT), 1},
-        {"TEMPERATURE_OPTION", double(in.TEMPERATURE_OPTION), 0},
         {"MODIFIED_SPECIES_BASE", double(in.MODIFIED_SPECIES_BASE), 260},
         {"PREVIOUS_CASE_ELEMENT_COUNT", double(th.PREVIOUS_CASE_ELEMENT_COUNT), 0},
         {"POINT", double(cs.report.POINT), 0},
-        {"SPECIES_REBUILD", double(th.SPECIES_REBUILD), 1},
         {"ITMAX", double(in.ITMAX), 50},
     };
     for (const Item& it : items) EXPECT_EQ(it.value, it.expected) << it.name;
@@ -85,8 +83,10 @@ TEST(Startup, EveryStartUpValue) {
         {"ENTHALPY_OPTION", run.ENTHALPY_OPTION},
         {"NUMBER_DENSITY_OPTION", run.NUMBER_DENSITY_OPTION},
         {"FROZEN_OPTION", run.FROZEN_OPTION},
+        {"TEMPERATURE_OPTION", in.TEMPERATURE_OPTION},
     };
     for (const auto& [name, on] : off) EXPECT_FALSE(on) << name;
+    EXPECT_TRUE(th.SPECIES_REBUILD);
     EXPECT_EQ(run.MINOR_OPTION, MinorOption::INCLUDED);
     EXPECT_EQ(run.SPECIES_PRINT, SpeciesPrint::ALL);
 

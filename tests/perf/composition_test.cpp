@@ -44,7 +44,8 @@ class Composition : public kalp::testing::ScratchRun {
         in.REACTANT_HF_PER_GRAM(k) = hf / in.REACTANT_MOLWT(k);
         in.LIBRARY_COUNT = std::max(in.LIBRARY_COUNT, k);
     }
-    void select(std::initializer_list<int> ks, int basis, std::initializer_list<Real> amounts) {
+    void select(std::initializer_list<int> ks, ProportionBasis basis,
+                std::initializer_list<Real> amounts) {
         auto& in = cs.input;
         in.SELECTED_COUNT = 0;
         for (int k : ks) in.SELECTED(++in.SELECTED_COUNT) = k;
@@ -60,7 +61,7 @@ class Composition : public kalp::testing::ScratchRun {
 TEST_F(Composition, WeightsGiveTheTablesByHand) {
     reactant(1, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
-    select({1, 2}, 1, {75, 25});
+    select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
     ASSERT_TRUE(PROPEL());
 
     const auto& pf = cs.perf;
@@ -95,7 +96,7 @@ TEST_F(Composition, WeightsGiveTheTablesByHand) {
 TEST_F(Composition, MolesPrintAsMassesAndReturnAfterwards) {
     reactant(1, "OXYG", "EN  ", 0, 1.0f, 0, 2); // 30
     reactant(2, "HYDR", "OGEN", 0, 1.0f, 2, 0); // 2
-    select({1, 2}, 2, {1, 1});
+    select({1, 2}, ProportionBasis::MOLES, {1, 1});
     ASSERT_TRUE(PROPEL());
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(1, 1), 30);
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(2, 1), 2);
@@ -111,7 +112,7 @@ TEST_F(Composition, MolesPrintAsMassesAndReturnAfterwards) {
 TEST_F(Composition, VolumesBecomeMassesAndReturn) {
     reactant(1, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
-    select({1, 2}, 3, {37.5f, 25});
+    select({1, 2}, ProportionBasis::VOLUME, {37.5f, 25});
     ASSERT_TRUE(PROPEL());
     EXPECT_FLOAT_EQ(cs.perf.TOTAL_MASS, 100);
     EXPECT_FLOAT_EQ(cs.perf.PROPELLANT_DENSITY, 1.6f);
@@ -123,7 +124,7 @@ TEST_F(Composition, VolumesBecomeMassesAndReturn) {
 TEST_F(Composition, GivenEnthalpyIsUsedUnchanged) {
     reactant(1, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
-    select({1, 2}, 1, {75, 25});
+    select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
     cs.run.ENTHALPY_OPTION = true;
     cs.input.REACTANT_ENTHALPY = 12.5f;
     ASSERT_TRUE(PROPEL());
@@ -134,7 +135,7 @@ TEST_F(Composition, GivenEnthalpyIsUsedUnchanged) {
 TEST_F(Composition, SelectionOrderOfTheLibraryDoesNotMatter) {
     reactant(1, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
-    select({1, 2}, 1, {75, 25});
+    select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
     ASSERT_TRUE(PROPEL());
     const Real b1 = cs.eq.B(1), b2 = cs.eq.B(2), h = cs.eq.H_ASSIGNED;
     const Real rho = cs.perf.PROPELLANT_DENSITY;
@@ -142,7 +143,7 @@ TEST_F(Composition, SelectionOrderOfTheLibraryDoesNotMatter) {
     reactant(3, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(5, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
     reactant(1, "JUNK", "    ", 50.0f, 9.0f, 7, 7);
-    select({3, 5}, 1, {75, 25});
+    select({3, 5}, ProportionBasis::WEIGHT, {75, 25});
     ASSERT_TRUE(PROPEL());
     EXPECT_FLOAT_EQ(cs.eq.B(1), b1);
     EXPECT_FLOAT_EQ(cs.eq.B(2), b2);
@@ -155,7 +156,7 @@ TEST_F(Composition, SelectionOrderOfTheLibraryDoesNotMatter) {
 TEST_F(Composition, IonsLeaveTheElectronOutOfTheTableAndOfBmin) {
     reactant(1, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
-    select({1, 2}, 1, {75, 25});
+    select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
     cs.run.ION_OPTION = true;
     cs.eq.B(3) = 99;
     ASSERT_TRUE(PROPEL());
@@ -169,7 +170,7 @@ TEST_F(Composition, IonsLeaveTheElectronOutOfTheTableAndOfBmin) {
 TEST_F(Composition, AirLeftOutOfTheDensity) {
     reactant(1, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
-    select({1, 2}, 1, {75, 25});
+    select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
     cs.input.AAG_OPTION = true;
     ASSERT_TRUE(PROPEL());
     EXPECT_FLOAT_EQ(cs.perf.PROPELLANT_DENSITY, 2.0f); // 75 g in 37.5 cc
@@ -178,7 +179,7 @@ TEST_F(Composition, AirLeftOutOfTheDensity) {
 TEST_F(Composition, ZeroProportionEndsAfterTheRowsBeforeIt) {
     reactant(1, "OXYG", "EN  ", 0, 1.0f, 0, 2);
     reactant(2, "HYDR", "OGEN", 0, 1.0f, 2, 0);
-    select({1, 2}, 2, {1, 0});
+    select({1, 2}, ProportionBasis::MOLES, {1, 0});
     EXPECT_FALSE(PROPEL());
     // The converted first ingredient is back in moles: the entered line is intact.
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(1, 1), 1);
@@ -195,7 +196,7 @@ TEST_F(Composition, ZeroProportionEndsAfterTheRowsBeforeIt) {
 TEST_F(Composition, NoOutputPrintsNothingButComputes) {
     reactant(1, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
-    select({1, 2}, 1, {75, 25});
+    select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
     cs.run.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
     ASSERT_TRUE(PROPEL());
     EXPECT_FLOAT_EQ(cs.eq.H_ASSIGNED, -20000);

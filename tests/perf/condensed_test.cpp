@@ -73,7 +73,7 @@ TEST_F(Condensed, NoAbsentPhaseCouldFormAtAnyPoint) {
             ASSERT_LE(last.iterations, 50) << mix << " " << last.label;
             EXPECT_LT(largest_absent_driving_force(), 1e-3) << mix << " " << last.label;
             EXPECT_LT(largest_imbalance(), 1e-4) << mix << " " << last.label;
-            EXPECT_EQ(cs.perf.SET_STATUS, 0) << mix << " " << last.label;
+            EXPECT_EQ(cs.perf.SET_STATUS, set_status::SETTLED) << mix << " " << last.label;
         }
     }
 }

@@ -117,7 +117,7 @@ TEST_F(Optimise, ANonPositiveProportionFinishesAtOnceWithTheEndRecord) {
     cs.perf.PROPELLANT_DENSITY = 1.5f;
     const Trials t = search([](const auto& p) { return 100 - p[0]; }); // rises as p falls
     EXPECT_EQ(t, (Trials{{10}, {5}}));                                 // then 0: finished
-    EXPECT_EQ(cs.perf.SET_STATUS, 0);
+    EXPECT_EQ(cs.perf.SET_STATUS, set_status::SETTLED);
     tape::rewind();
     const tape::Record end = tape::read("TEST");
     EXPECT_EQ(end.integer(1), 1234);

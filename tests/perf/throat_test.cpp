@@ -77,7 +77,7 @@ TEST_P(PlateauThroat, IsTheLeastAreaPointOfTheIsentrope) {
                            std::string(c.weights) + "\n0\nCHP\n" + c.chamber + "\n0\nXEQ\nEND\n";
     const RunResult r = run(in);
     ASSERT_EQ(r.status, 0) << r.diagnostics;
-    EXPECT_EQ(cs.perf.SET_STATUS, 0);
+    EXPECT_EQ(cs.perf.SET_STATUS, set_status::SETTLED);
     const auto cols = r.columns();
     ASSERT_EQ(cols.size(), 2u);
     const double throat = cols[1].p;

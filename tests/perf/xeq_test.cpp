@@ -269,7 +269,7 @@ TEST_F(Driver, ThroatIsTheLeastAreaPoint) {
 
 namespace {
 
-// The throat search settles (SET_STATUS 0) over a sweep of mixture ratios,
+// The throat search settles (SET_STATUS SETTLED) over a sweep of mixture ratios,
 // gaseous and liquid reactants alike.
 TEST_F(Driver, ThroatSettlesOverAMixtureSweep) {
     for (double h2 : {3.0, 5.0, 8.25, 8.5, 9.5, 11.1, 14.3, 20.0, 30.0}) {
@@ -278,7 +278,7 @@ TEST_F(Driver, ThroatSettlesOverAMixtureSweep) {
         const RunResult r = run("1\nLIB\n\nO2\n0.,0.\nO ,2.,\nH2\n0.,0.\nH ,2.,\n*\n" +
                                 std::string(wts) + "XEQ\nEND\n");
         ASSERT_EQ(r.status, 0) << r.diagnostics;
-        EXPECT_EQ(cs.perf.SET_STATUS, 0) << "H2 " << h2 << " %";
+        EXPECT_EQ(cs.perf.SET_STATUS, set_status::SETTLED) << "H2 " << h2 << " %";
         ASSERT_EQ(r.columns().size(), 2u);
     }
 }

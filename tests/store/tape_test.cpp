@@ -106,7 +106,7 @@ class Tape : public kalp::testing::ScratchIo {
 
     // One case of one formulation: the results the tabulation picks up, with
     // H2O (species 3) active or not in the last solution.
-    void one_case(Real isp, Real h2o, bool h2o_active, int status = 0) {
+    void one_case(Real isp, Real h2o, bool h2o_active, int status = set_status::SETTLED) {
         auto& th = cs.thermo;
         th.SPECIES_NAME1(1) = "CO  ";
         th.SPECIES_NAME1(2) = "HCL ";
@@ -166,7 +166,8 @@ const std::string NAMES = "      NH4CLO4  AL        DENSIT  ISP      H2O    ";
 TEST_F(Tape, TwoCasesThenRedWithZerosCloseAndListFileOne) {
     tab_two_entries();
     one_case(250.5f, 1.25f, true);
-    one_case(260.0f, 1.5f, false, 3); // H2O not active: 0; "$*": throat and iteration limit
+    one_case(260.0f, 1.5f, false,
+             set_status::BOTH); // H2O not active: 0; "$*": throat and iteration limit
     cards("RED       0       0\n");
     RED();
 
@@ -304,7 +305,7 @@ TEST_F(Tape, OptimisationBlockIsListedInPagesOfTwentyWithoutItsEndRecord) {
         write_formulation_record();
     }
     write_optimisation_end();
-    EXPECT_EQ(cs.perf.SET_STATUS, 0);
+    EXPECT_EQ(cs.perf.SET_STATUS, set_status::SETTLED);
     in.OPT_VARIABLE_COUNT = 0;
     in.PROPORTION(1, 1) = 70;
     one_case(250.5f, 1.25f, true); // an ordinary block after it
