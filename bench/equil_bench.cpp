@@ -107,7 +107,7 @@ void chamber(bool fresh, double psia) {
     auto& e = cs.eq;
     e.MODE = Mode::ASSIGNED_ENTHALPY;
     e.P = Real(psia / 14.696);
-    e.SPECIES_SELECTED_FLAG = fresh ? 1 : 0;
+    e.SPECIES_SELECTED_FLAG = fresh;
     e.X(1) = 10;
     e.X(23) = 10;
     cs.report.POINT = 0;

@@ -44,11 +44,11 @@ bool iterate() {
         e.IMOLES = 2;
         e.ITEMP = 1;
     }
-    e.ICONV = -1;
+    e.ICONV = Convergence::ITERATE;
 
     // At most ITMAX + 1 iterations: the loop leaves once ITER exceeds ITMAX.
     for (;;) {
-        if (e.SPECIES_SELECTED_FLAG == 1 && e.MODE == Mode::ASSIGNED_ENTHALPY && e.ITER <= 1) {
+        if (e.SPECIES_SELECTED_FLAG && e.MODE == Mode::ASSIGNED_ENTHALPY && e.ITER <= 1) {
             // After a new selection the first chamber iteration holds the
             // starting temperature; from the second on TO is solved for.
             if (e.ITER == 0) {
@@ -60,7 +60,7 @@ bool iterate() {
                 e.ITEMP = 1;
                 e.X(1) = 50.0f;
             }
-            e.ICONV = -1;
+            e.ICONV = Convergence::ITERATE;
         }
         e.LV = e.IMOLES + ne + e.NKIN;
         e.LB = e.LV + 1;
@@ -69,17 +69,17 @@ bool iterate() {
         if (!solution_finite()) {
             // No correction can be applied: the point has not converged.
             e.ITER = itmax + 1;
-            e.ICONV = -1;
+            e.ICONV = Convergence::ITERATE;
             return false;
         }
-        e.ICONV = 0;
+        e.ICONV = Convergence::CONVERGED;
         TOY();
         ++e.ITER;
         if (e.ITER > itmax) return false;
-        if (e.ICONV == 0) SETUP1(); // confirmation pass
-        if (e.ICONV == 0) eqs::gas_check();
-        if (e.ICONV == 0) eqs::condensed_check();
-        if (e.ICONV == 0) return true;
+        if (e.ICONV == Convergence::CONVERGED) SETUP1(); // confirmation pass
+        if (e.ICONV == Convergence::CONVERGED) eqs::gas_check();
+        if (e.ICONV == Convergence::CONVERGED) eqs::condensed_check();
+        if (e.ICONV == Convergence::CONVERGED) return true;
     }
 }
 
@@ -90,10 +90,10 @@ void eqs::phase_rule() {
     const auto& th = cs.thermo;
     const int ne = th.CASE_ELEMENT_COUNT;
     e.PHASE_FLAG_PREV = e.PHASE_FLAG;
-    e.PHASE_FLAG = 0;
+    e.PHASE_FLAG = false;
     if (e.NKIN < 1) return;
     if (e.NKIN >= ne) {
-        e.PHASE_FLAG = 1;
+        e.PHASE_FLAG = true;
         return;
     }
     for (int a = 1; a <= e.NKIN; ++a) {
@@ -102,7 +102,7 @@ void eqs::phase_rule() {
             for (int el = 1; el <= ne && same; ++el)
                 same = th.SPECIES_ATOMS(e.CLIST(a), el) == th.SPECIES_ATOMS(e.CLIST(b), el);
             if (same) {
-                e.PHASE_FLAG = 1;
+                e.PHASE_FLAG = true;
                 return;
             }
         }
@@ -158,7 +158,7 @@ void EQUIL() {
     auto& e = cs.eq;
     auto& rp = cs.report;
     const auto& th = cs.thermo;
-    e.HELD_OUT.fill(0);
+    e.HELD_OUT.fill(false);
 
     if (e.MODE == Mode::FROZEN) {
         e.ITER = 0;
@@ -193,7 +193,7 @@ void EQUIL() {
         e.ISP = 0;
         rp.RESULT_LABEL1(c) = e.MODE == Mode::ASSIGNED_ENTHALPY ? Word(" CHA") : Word("    ");
         rp.RESULT_LABEL2(c) = e.MODE == Mode::ASSIGNED_ENTHALPY ? Word("MBER") : Word("    ");
-        if (e.KEEP_CHAMBER != 1) {
+        if (!e.KEEP_CHAMBER) {
             for (int k = 1; k <= th.SPECIES_COUNT; ++k) e.Y_CHAMBER(k) = e.Y(k);
             e.NKIN_CHAMBER = e.NKIN;
             for (int i = 1; i <= e.NKIN; ++i) e.CLIST_CHAMBER(i) = e.CLIST(i);

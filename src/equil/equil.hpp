@@ -28,8 +28,8 @@
 //   cs.eq.Y, NKIN, CLIST  the starting composition: the previous solution, the
 //                     selection's initial estimates (NKIN = 0 after XDATA), or the
 //                     chamber save (Y_CHAMBER, NKIN_CHAMBER, CLIST_CHAMBER)
-//   cs.eq.SPECIES_SELECTED_FLAG  1 until the first chamber point after XDATA
-//   cs.eq.KEEP_CHAMBER  1: a chamber point does not replace the saved
+//   cs.eq.SPECIES_SELECTED_FLAG  true until the first chamber point after XDATA
+//   cs.eq.KEEP_CHAMBER  true: a chamber point does not replace the saved
 //                     composition Y_CHAMBER
 //   cs.eq.NPASS       3 at the start of each case execution
 //   cs.report.POINT   columns already filled, 0..5
@@ -52,7 +52,7 @@
 //   cs.eq.PHASE_FLAG, PHASE_FLAG_PREV  condensed phase-rule flag (not FROZEN)
 //   cs.eq.ISP, CSTAR, ATHROAT           expansion quantities
 //   after a chamber point: T_CHAMBER, P_CHAMBER, H_CHAMBER, YBAR_CHAMBER,
-//                     S_CHAMBER, SUMNLN_CHAMBER, and unless KEEP_CHAMBER = 1
+//                     S_CHAMBER, SUMNLN_CHAMBER, and unless KEEP_CHAMBER
 //                     Y_CHAMBER, NKIN_CHAMBER, CLIST_CHAMBER
 //
 // A condensed species that would take the solver beyond 20 condensed species

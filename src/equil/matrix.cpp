@@ -42,7 +42,7 @@ void trace_build() {
     rec::write(unit, "(/,10X,'NGIN =',I7,3X,'NKIN =',I7,3X,'NSIN =',I7,/)",
                {e.NGIN, e.NKIN, e.NSIN});
     rec::write(unit, "(5X,'IMPLE =',I5,' LV =',I5,' LB =',I5,' IRE =',I5)",
-               {e.IMPLE, e.LV, e.LB, e.IRE});
+               {e.IMPLE, e.LV, e.LB, e.IRE ? 1 : 0});
     rec::write(unit, "(' TO=',F6.0,'  YBAR=',F6.4,'  HBAR=',F11.3,'  CBAR=',F6.3)",
                {e.TO, e.YBAR, e.HBAR, e.CBAR});
     rec::write(unit, "('0NAME',12X,'Y',6X,'YLN',3X,'C',7X,'H',7X,'S',4X,'HS OR ','U')");
@@ -236,7 +236,7 @@ template <int NE> void matrix_build_n() {
         lnpn = std::log(e.P / ybar);
         const double lnpn_d = std::log(double(e.P) / double(ybar));
         e.TOLT = e.TOL;
-        if (e.IHOT == 1) e.TO = e.TK * 1000.0f; // back from the 6000 K evaluation
+        if (e.IHOT) e.TO = e.TK * 1000.0f; // back from the 6000 K evaluation
         // The logarithms first, in a loop of their own: a call in the loop
         // of sums below would make it keep its sums in memory around it.
         for (int i = 1; i <= ngin; ++i) ylnd[i - 1] = log_amount(a.Y(a.LIST(i)));
@@ -356,7 +356,7 @@ void entropy_check() {
     if (chamber_point(e.MODE)) e.SUMNLN_CHAMBER = sumnln;
     for (int c = 1; c <= e.NKIN; ++c) e.SBAR += e.Y(e.CLIST(c)) * e.S(e.CLIST(c));
     if (!chamber_point(e.MODE) && std::fabs(e.SBAR - e.S_CHAMBER) > eqc::ENTROPY_TOLERANCE)
-        e.ICONV = -1;
+        e.ICONV = Convergence::ITERATE;
 
     // A point is only converged when its species hold the assigned gram-atoms.
     // Small corrections can also come from a system that has lost its rank
@@ -372,7 +372,7 @@ void entropy_check() {
         for (int c = 1; c <= e.NKIN; ++c)
             total += th.SPECIES_ATOMS(e.CLIST(c), el) * e.Y(e.CLIST(c));
         if (std::fabs(total - e.B(el)) > eqc::BALANCE_TOLERANCE * e.B(el)) {
-            e.ICONV = -1;
+            e.ICONV = Convergence::ITERATE;
             e.NPASS = eqc::LEVEL3_EVERY - 1;
             break;
         }

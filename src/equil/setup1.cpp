@@ -58,8 +58,8 @@ bool condensed_fits(int nkin_after, int k) {
     const bool too_many = nkin_after > cap::CONDENSED_IN_SOLUTION;
     const bool too_big = lv > places;
     if (!too_many && !too_big) return true;
-    if (e.HELD_OUT(k) == 0) {
-        e.HELD_OUT(k) = 1;
+    if (!e.HELD_OUT(k)) {
+        e.HELD_OUT(k) = true;
         const int unit = cs.run.REPORT_UNIT;
         if (too_many)
             rec::write(unit, "(' CONDENSED SPECIES ',2A4,' HELD OUT:',I3,' ALREADY IN SOLUTION')",
@@ -122,7 +122,7 @@ static void composition_upkeep() {
                 y[k - 1] = std::exp(z) * ybar;
                 if (y[k - 1] >= tol) {
                     y[k - 1] = tol;
-                    e.IRE = 1;
+                    e.IRE = true;
                 }
             }
         });
@@ -147,10 +147,10 @@ static void composition_upkeep() {
                 int present = 0;
                 for (int k = th.FIRST_CONDENSED; k <= th.SPECIES_COUNT; ++k)
                     if (e.Y(k) > 0) ++present;
-                const bool first = e.HELD_OUT(kbest) == 0;
+                const bool first = !e.HELD_OUT(kbest);
                 if (condensed_fits(present + 1, kbest)) {
                     e.Y(kbest) = eqc::CONDENSED_ENTRY;
-                    e.IRE = 1;
+                    e.IRE = true;
                 } else if (first) {
                     // Held out: the confirmation pass is made a full pass, so
                     // that it can enter once other condensed species left.
@@ -168,8 +168,8 @@ static void composition_upkeep() {
         gas_list_rebuild();
         list_rebuild();
         matrix_build();
-    } else if (e.IRE == 0) {
-        if (e.ICONV < 0) {
+    } else if (!e.IRE) {
+        if (e.ICONV == Convergence::ITERATE) {
             // The correction step may have dropped gases since the lists were
             // made: rebuild the condensed part behind the current gas list.
             list_rebuild();
@@ -178,7 +178,7 @@ static void composition_upkeep() {
             entropy_check();
         }
     } else {
-        e.ICONV = -1;
+        e.ICONV = Convergence::ITERATE;
         gas_list_rebuild();
         list_rebuild();
         matrix_build();
@@ -220,7 +220,7 @@ void gas_check() {
     if (!entered) return;
     gas_list_rebuild();
     list_rebuild();
-    e.ICONV = -1;
+    e.ICONV = Convergence::ITERATE;
 }
 
 void condensed_check() {
@@ -239,7 +239,7 @@ void condensed_check() {
             ++present;
             continue;
         }
-        if (e.HELD_OUT(k) != 0) continue;
+        if (e.HELD_OUT(k)) continue;
         evaluate_species(k, b, rt);
         Real d = 0;
         for (int el = 1; el <= ne; ++el) d += e.X(e.IMOLES + el) * th.SPECIES_ATOMS(k, el);
@@ -251,36 +251,37 @@ void condensed_check() {
     }
     if (kbest == 0 || !condensed_fits(present + 1, kbest)) return;
     e.Y(kbest) = eqc::CONDENSED_ENTRY;
-    e.ICONV = -1;
+    e.ICONV = Convergence::ITERATE;
     e.NPASS = eqc::LEVEL3_EVERY - 1; // the next pass is a full one
 }
 
 // Update level of the pass: 1 increment, 2 active species, 3 every species.
 static void choose_level() {
     auto& e = cs.eq;
-    if (std::fabs(e.X(e.ITEMP)) > eqc::TSET_RATIO * e.TO) e.TSET = 0;
+    if (std::fabs(e.X(e.ITEMP)) > eqc::TSET_RATIO * e.TO) e.TSET = false;
     if (e.TO > eqc::T_DATA_LIMIT) {
-        e.IHOT = 1;
-        e.IMPLE = 2;
+        e.IHOT = true;
+        e.IMPLE = imple::ACTIVE_SPECIES;
     }
-    if (e.TSET != 1) {
-        if (std::fabs(e.TO - e.TBUILD) > eqc::REBUILD_RATIO * e.TBUILD) e.IMPLE = 2;
+    if (!e.TSET) {
+        if (std::fabs(e.TO - e.TBUILD) > eqc::REBUILD_RATIO * e.TBUILD)
+            e.IMPLE = imple::ACTIVE_SPECIES;
         if (std::fabs(e.TO - e.TLAST) <= eqc::TSET_RATIO * e.TBUILD) {
             // Settled: the trace threshold drops tenfold.
-            e.IMPLE = 3;
-            e.TSET = 1;
+            e.IMPLE = imple::ALL_SPECIES;
+            e.TSET = true;
             e.TOL = 0.1f * e.TOLMAX;
         }
     }
-    if (e.ITER <= 1 && (chamber_point(e.MODE))) e.IMPLE = 3;
-    if (e.NPASS == eqc::LEVEL3_EVERY) e.IMPLE = 3;
-    if (e.ICONV != -1 && e.NRAISE > 1) {
+    if (e.ITER <= 1 && (chamber_point(e.MODE))) e.IMPLE = imple::ALL_SPECIES;
+    if (e.NPASS == eqc::LEVEL3_EVERY) e.IMPLE = imple::ALL_SPECIES;
+    if (e.ICONV != Convergence::ITERATE && e.NRAISE > 1) {
         // A confirmation pass with condensed candidates pending becomes a full
         // pass and demands another iteration.
-        e.ICONV = -1;
-        e.IMPLE = 3;
+        e.ICONV = Convergence::ITERATE;
+        e.IMPLE = imple::ALL_SPECIES;
     }
-    if (e.IMPLE == 3) e.NPASS = 0;
+    if (e.IMPLE == imple::ALL_SPECIES) e.NPASS = 0;
 }
 
 // Frozen composition (MODE FROZEN): the temperature at which the chamber
@@ -359,11 +360,11 @@ void SETUP1() {
     using namespace eqs;
     auto& e = cs.eq;
     const auto& th = cs.thermo;
-    e.IHOT = 0;
+    e.IHOT = false;
 
     if (e.MODE == Mode::FROZEN) {
         frozen_search();
-    } else if (e.ICONV == 0 && e.NRAISE <= 1) {
+    } else if (e.ICONV == Convergence::CONVERGED && e.NRAISE <= 1) {
         entropy_check(); // confirmation after a small correction step
     } else {
         if (cs.run.DEBUG_PRINT) trace_iteration();
@@ -373,13 +374,13 @@ void SETUP1() {
         e.CBAR = 0;
         e.HBAR = 0;
         ++e.NPASS;
-        e.IMPLE = 1;
+        e.IMPLE = imple::INCREMENT;
         e.TK = e.TO / 1000.0f;
         choose_level();
 
         Basis b;
         Real dt = 0, dlnt = 0;
-        if (e.IMPLE == 1) {
+        if (e.IMPLE == imple::INCREMENT) {
             dt = e.TO - e.TLAST;
             dlnt = std::log(e.TO / e.TLAST);
         } else {
@@ -391,15 +392,15 @@ void SETUP1() {
                 e.TO = t;
             }
             b = basis_at(t);
-            if (e.IHOT == 1) {
+            if (e.IHOT) {
                 b.hot = true;
                 b.hot_dh = (e.TK - 6.0f) * 1000.0f;
                 b.hot_lnr = std::log(e.TK / 6.0f);
             }
         }
-        e.IRE = 0;
+        e.IRE = false;
 
-        if (e.IMPLE == 1) {
+        if (e.IMPLE == imple::INCREMENT) {
             list_rebuild();
             for (int i = 1; i <= e.NSIN; ++i) {
                 // Constant heat capacity over the small step since the last pass.
@@ -409,7 +410,7 @@ void SETUP1() {
                 e.GRT(k) = e.H(k) / e.RT - e.S(k) / cs.run.RGAS;
             }
             matrix_build();
-        } else if (e.IMPLE == 2) {
+        } else if (e.IMPLE == imple::ACTIVE_SPECIES) {
             list_rebuild();
             for (int i = 1; i <= e.NSIN; ++i) evaluate_species(e.LIST(i), b, e.RT);
             matrix_build();
@@ -417,7 +418,7 @@ void SETUP1() {
             evaluate_species_range(1, th.SPECIES_COUNT, b, e.RT);
             composition_upkeep();
         }
-        if (e.IHOT == 1) e.TO = e.TK * 1000.0f; // when no build set it back
+        if (e.IHOT) e.TO = e.TK * 1000.0f; // when no build set it back
     }
 
     e.TLAST = e.TO;

@@ -66,12 +66,12 @@ void entropy_check();
 // Equilibrium condition on the gases, after a confirmation pass that found
 // the point converged: an inactive gas (not ionic) whose amount predicted from
 // the element potentials reaches TOL enters with TOL and another iteration is
-// asked for (ICONV = -1), as at a full pass.
+// asked for (ICONV = ITERATE), as at a full pass.
 void gas_check();
 // Equilibrium condition on the condensed species, after a confirmation pass
 // that found the point converged: the absent candidate of largest positive
 // driving force d = sum pi_e a(k,e) - G/RT (beyond round-off) enters with
-// CONDENSED_ENTRY and another iteration is asked for (ICONV = -1).
+// CONDENSED_ENTRY and another iteration is asked for (ICONV = ITERATE).
 void condensed_check();
 
 // Condensed phase-rule flag of a solved point (PHASE_FLAG, PHASE_FLAG_PREV).

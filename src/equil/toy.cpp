@@ -146,7 +146,7 @@ void TOY() {
             e.Y(k) = e.Y(k) + e.LAMBDA * (e.X(im + ne + c) - e.Y(k));
             if (c == limiting) {
                 e.Y(k) = 0;
-                e.ICONV = -1;
+                e.ICONV = Convergence::ITERATE;
             }
         }
     }
@@ -166,22 +166,22 @@ void TOY() {
     if (run.DEBUG_PRINT) trace_toy();
 
     for (int i = im + 1; i <= im + ne + e.NKIN; ++i) {
-        if (std::fabs(e.XOLD(i) - e.X(i)) >= run.CHANGE_TOLERANCE) e.ICONV = -1;
+        if (std::fabs(e.XOLD(i) - e.X(i)) >= run.CHANGE_TOLERANCE) e.ICONV = Convergence::ITERATE;
         e.XOLD(i) = e.X(i);
     }
-    if (e.TSET == 0) {
-        e.ICONV = -1;
+    if (!e.TSET) {
+        e.ICONV = Convergence::ITERATE;
     } else if (std::fabs(e.X(it)) >= run.TEMPERATURE_TOLERANCE) {
-        e.ICONV = -1;
+        e.ICONV = Convergence::ITERATE;
     } else if (std::fabs(e.X(im) - 1.0f) >= run.RATIO_TOLERANCE) {
-        e.ICONV = -1;
+        e.ICONV = Convergence::ITERATE;
     } else if (im == 3 && std::fabs(e.X(1)) >= run.PRESSURE_TOLERANCE) {
-        e.ICONV = -1;
+        e.ICONV = Convergence::ITERATE;
     } else if (!(largest_change < run.CHANGE_TOLERANCE)) {
         // The potentials and the total moles can be settled while a gas is
         // still on its way (one whose element potential a condensed species
         // holds fixed): every active gas must have arrived too.
-        e.ICONV = -1;
+        e.ICONV = Convergence::ITERATE;
     }
 
     e.TO = e.TO + e.X(it);

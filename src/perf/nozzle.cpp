@@ -201,7 +201,7 @@ void solve_throat() {
                         cs.perf.SET_STATUS = set_status::THROAT_UNSETTLED;
                     return;
                 }
-            } else if (eq.PHASE_FLAG != 0) {
+            } else if (eq.PHASE_FLAG) {
                 // Condensed products: sonic point with the gas moles held fixed,
                 // A = dH/dP along the isentrope.
                 condensed_branch = true;
@@ -249,7 +249,7 @@ void solve_throat() {
                 // the estimate holds the gas moles fixed, which they are not
                 // on a melting plateau, so the settled point need not be the
                 // least-area one. The least-area search confirms it.
-                if (eq.PHASE_FLAG != 0 && !least_area_throat(tried, column))
+                if (eq.PHASE_FLAG && !least_area_throat(tried, column))
                     cs.perf.SET_STATUS = set_status::THROAT_UNSETTLED;
                 return;
             }
@@ -299,7 +299,7 @@ void begin_area_ratios() {
 void solve_area_ratio_point(int i) {
     auto& eq = cs.eq;
     auto& pf = cs.perf;
-    if (eq.PHASE_FLAG + eq.PHASE_FLAG_PREV > 0) {
+    if (eq.PHASE_FLAG || eq.PHASE_FLAG_PREV) {
         pf.HREF = eq.HBAR;
         pf.TREF = eq.TO;
     } else {

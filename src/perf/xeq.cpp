@@ -93,11 +93,11 @@ bool prepare_case() {
         if (selection_ended()) return false;
         th.SPECIES_REBUILD = false;
         th.PREVIOUS_ION_OPTION = cs.run.ION_OPTION;
-        eq.SPECIES_SELECTED_FLAG = 1;
+        eq.SPECIES_SELECTED_FLAG = true;
         eq.NKIN = 0;
     } else {
         // Start from the saved chamber state, when this selection has one.
-        eq.SPECIES_SELECTED_FLAG = cs.perf.CHAMBER_SAVED ? 0 : 1;
+        eq.SPECIES_SELECTED_FLAG = !cs.perf.CHAMBER_SAVED;
         if (selection_ended()) return false;
     }
     eq.TO = START_TEMPERATURE;
@@ -126,7 +126,7 @@ void solve_given_temperature(int i) {
 void after_chamber() {
     auto& eq = cs.eq;
     if (eq.MODE == Mode::GIVEN_TEMPERATURE) eq.H_ASSIGNED = eq.HBAR;
-    eq.SPECIES_SELECTED_FLAG = 0;
+    eq.SPECIES_SELECTED_FLAG = false;
     cs.perf.STAGE = Stage::THROAT;
 }
 
@@ -167,7 +167,7 @@ bool next_solution(Cursor& c) {
         switch (pf.STAGE) {
         case Stage::NEXT_TEMPERATURE:
             // From the second point on the saved chamber state stays that of the second.
-            if (c.temperature >= 2) cs.eq.KEEP_CHAMBER = 1;
+            if (c.temperature >= 2) cs.eq.KEEP_CHAMBER = true;
             if (c.temperature >= in.TEMPERATURE_COUNT) return false;
             solve_given_temperature(++c.temperature);
             return true;
@@ -220,9 +220,9 @@ bool run_formulation() {
     const auto& in = cs.input;
 
     eq.P = pf.CHAMBER_ATM;
-    if (eq.SPECIES_SELECTED_FLAG == 0) restore_chamber_state();
+    if (!eq.SPECIES_SELECTED_FLAG) restore_chamber_state();
     CLOCK(pf.CASE_START_TIME);
-    eq.KEEP_CHAMBER = 0;
+    eq.KEEP_CHAMBER = false;
     pf.EXPANSION_COUNT = 0;
 
     // The composition step sees the real elements only; the solver sees the

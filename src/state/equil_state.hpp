@@ -20,6 +20,19 @@ enum class Mode : int {
     FROZEN = 5,            // the chamber composition Y_CHAMBER at P and S_CHAMBER
 };
 
+// ICONV: whether the point needs another iteration.
+enum class Convergence : int {
+    CONVERGED = 0,
+    ITERATE = -1,
+};
+
+// IMPLE, the update level of a set-up pass (printed in the solver's trace).
+namespace imple {
+inline constexpr int INCREMENT = 1;      // active species stepped on from the last pass
+inline constexpr int ACTIVE_SPECIES = 2; // active species evaluated afresh
+inline constexpr int ALL_SPECIES = 3;    // every species evaluated, the active sets made again
+} // namespace imple
+
 // A chamber point: its state is the chamber save of the expansions after it.
 inline bool chamber_point(Mode m) {
     return m == Mode::ASSIGNED_ENTHALPY || m == Mode::GIVEN_TEMPERATURE;
@@ -34,8 +47,8 @@ struct EquilState {
     Real AEXIT = 0;                     // target area per unit mass flow (MODE AREA_RATIO)
     Array1<Real, cap::CASE_ELEMENTS> B; // gram-atoms of case element e per 100 g
     Real BMIN = 0;                      // smallest B over the real elements
-    int SPECIES_SELECTED_FLAG = 0;      // 1: the species set was just selected
-    int KEEP_CHAMBER = 0;               // 1: a chamber point keeps the saved composition
+    bool SPECIES_SELECTED_FLAG = false; // the species set was just selected
+    bool KEEP_CHAMBER = false;          // a chamber point keeps the saved composition
 
     // ---- Composition and active sets ----
     Array1<Real, cap::SPECIES> Y;                  // moles per 100 g
@@ -44,7 +57,7 @@ struct EquilState {
     int NSIN = 0;                                  // active species
     Array1<int, cap::CONDENSED_IN_SOLUTION> CLIST; // condensed species in solution
     int NKIN = 0;                                  // condensed species in solution
-    Array1<int, cap::SPECIES> HELD_OUT;            // 1: reported as held out in this point
+    Array1<bool, cap::SPECIES> HELD_OUT;           // reported as held out in this point
 
     // ---- Species properties at the current temperature ----
     Array1<Real, cap::SPECIES> C;   // cal/(mol K)
@@ -73,7 +86,7 @@ struct EquilState {
 
     // ---- Iteration control ----
     int ITER = 0;
-    int ICONV = 0; // 0 converged, -1 iterate again
+    Convergence ICONV = Convergence::CONVERGED;
     int IMOLES = 0;
     int ITEMP = 0;
     int LV = 0;
@@ -81,16 +94,16 @@ struct EquilState {
     Real TOL = 0;
     Real TOLMAX = 0;
     Real TOLT = 0;
-    int IMPLE = 0; // update level of the pass: 1 increment, 2 active list, 3 all species
-    int TSET = 0;  // 1 when the temperature has settled
-    int NPASS = 0; // passes since the last level-3 pass
+    int IMPLE = 0;     // imple: update level of the pass
+    bool TSET = false; // the temperature has settled
+    int NPASS = 0;     // passes since the last level-3 pass
     Real TBUILD = 0;
     Real TLAST = 0;
-    int IHOT = 0;
+    bool IHOT = false; // TO above 6000 K: properties extended from 6000 K
     Real RT = 0;
     Real RT2 = 0;
-    Real TK = 0; // TO/1000 before the 6000 K clamp of the pass
-    int IRE = 0;
+    Real TK = 0;      // TO/1000 before the 6000 K clamp of the pass
+    bool IRE = false; // the pass re-estimated trace gases or entered a condensed species
     int NRAISE = 0;
     Real LAMBDA = 0;
     Array1<Real, cap::VARIABLES> XOLD;
@@ -106,8 +119,8 @@ struct EquilState {
     Array1<int, cap::GMAT_COLUMNS> COLUMN_ORDER;
 
     // ---- Results of a point ----
-    int PHASE_FLAG = 0;
-    int PHASE_FLAG_PREV = 0;
+    bool PHASE_FLAG = false; // condensed phase rule: the gas moles are not free
+    bool PHASE_FLAG_PREV = false;
     Real ISP = 0;     // s
     Real CSTAR = 0;   // ft/s
     Real ATHROAT = 0; // throat area per unit mass flow

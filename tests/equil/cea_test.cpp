@@ -65,7 +65,7 @@ class EquilCea : public EquilFixture {
             ++th.CASE_ELEMENT_COUNT;
             cs.eq.B(th.CASE_ELEMENT_COUNT) = 0;
         }
-        cs.eq.SPECIES_SELECTED_FLAG = 1;
+        cs.eq.SPECIES_SELECTED_FLAG = true;
         cs.eq.NKIN = 0;
         cs.eq.NPASS = 3;
     }
@@ -120,7 +120,7 @@ class EquilCea : public EquilFixture {
         e.X(1) = 10;
         e.X(23) = 10;
         EQUIL();
-        e.SPECIES_SELECTED_FLAG = 0;
+        e.SPECIES_SELECTED_FLAG = false;
     }
 
     // Mole fractions over all products (the basis of CEA's table) against
@@ -317,7 +317,7 @@ TEST_F(EquilCea, FullPassesAfterDroppedGasesGiveTheSamePoint) {
     e.TOLMAX = e.TOL = 1e-4f;
     e.TOLT = 1.1e-4f;
     e.ITER = 0;
-    e.ICONV = -1;
+    e.ICONV = Convergence::ITERATE;
     int dropped_before_full_pass = 0;
     for (;;) {
         e.IMOLES = e.ITER == 0 ? 1 : 2;
@@ -327,16 +327,16 @@ TEST_F(EquilCea, FullPassesAfterDroppedGasesGiveTheSamePoint) {
         e.LB = e.LV + 1;
         e.NPASS = 7;
         SETUP1();
-        ASSERT_EQ(e.IMPLE, 3);
+        ASSERT_EQ(e.IMPLE, imple::ALL_SPECIES);
         SLE();
-        e.ICONV = 0;
+        e.ICONV = Convergence::CONVERGED;
         const int ngin = e.NGIN;
         TOY();
         if (e.NGIN < ngin) ++dropped_before_full_pass;
         ++e.ITER;
         ASSERT_LE(e.ITER, cs.input.ITMAX);
-        if (e.ICONV == 0) SETUP1();
-        if (e.ICONV == 0) break;
+        if (e.ICONV == Convergence::CONVERGED) SETUP1();
+        if (e.ICONV == Convergence::CONVERGED) break;
     }
     EXPECT_GT(dropped_before_full_pass, 0);
     EXPECT_NEAR(e.TO, t_ordinary, 0.5);

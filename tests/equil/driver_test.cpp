@@ -94,7 +94,7 @@ TEST_F(EquilDriver, CondensedCandidatesAndTheirPairsInTheCorrectionTrace) {
 }
 
 TEST_F(EquilDriver, AfterASelectionTheFirstChamberIterationHoldsTheTemperature) {
-    for (int fresh : {1, 0}) {
+    for (bool fresh : {true, false}) {
         SetUp();
         water();
         auto& e = cs.eq;
@@ -109,7 +109,7 @@ TEST_F(EquilDriver, AfterASelectionTheFirstChamberIterationHoldsTheTemperature) 
         EQUIL();
         // ITMAX = 0: one iteration, and the point counts as not converged.
         EXPECT_EQ(cs.report.RESULT_ITERATIONS(1), 1);
-        if (fresh == 1) {
+        if (fresh) {
             EXPECT_EQ(e.TO, 3500.0f);
             EXPECT_EQ(e.IMOLES, 1);
         } else {
@@ -172,7 +172,7 @@ TEST_F(EquilDriver, ChamberSaveAndKeepChamber) {
     for (int i = 1; i <= e.NGIN; ++i) sumnln += 1.98726 * e.Y(e.LIST(i)) * e.YLN(e.LIST(i));
     EXPECT_NEAR(e.SUMNLN_CHAMBER, sumnln, 1e-5 * std::fabs(sumnln));
     const Real h2o = e.Y_CHAMBER(3);
-    e.KEEP_CHAMBER = 1;
+    e.KEEP_CHAMBER = true;
     given_t(2500, 68);
     EXPECT_EQ(e.T_CHAMBER, 2500.0f);
     EXPECT_EQ(e.Y_CHAMBER(3), h2o);
@@ -210,26 +210,26 @@ TEST_F(EquilDriver, PhaseRuleFlag) {
     species({{"A", {1, 0}, 0, 40, 5}},
             {{"A(S)", {1, 0}, -5, 8, 6}, {"A(L)", {1, 0}, -3, 10, 7}, {"AB(S)", {1, 1}, -9, 9, 9}});
     auto& e = cs.eq;
-    e.PHASE_FLAG = 0;
+    e.PHASE_FLAG = false;
     e.NKIN = 0;
     eqs::phase_rule();
-    EXPECT_EQ(e.PHASE_FLAG, 0);
+    EXPECT_FALSE(e.PHASE_FLAG);
     e.NKIN = 1;
     e.CLIST(1) = 2;
     eqs::phase_rule();
-    EXPECT_EQ(e.PHASE_FLAG, 0);
+    EXPECT_FALSE(e.PHASE_FLAG);
     // Liquid and solid of one substance: identical atoms.
     e.NKIN = 2;
     e.CLIST(1) = 2;
     e.CLIST(2) = 3;
     eqs::phase_rule();
-    EXPECT_EQ(e.PHASE_FLAG, 1);
-    EXPECT_EQ(e.PHASE_FLAG_PREV, 0);
+    EXPECT_TRUE(e.PHASE_FLAG);
+    EXPECT_FALSE(e.PHASE_FLAG_PREV);
     // As many condensed species as elements.
     e.CLIST(2) = 4;
     eqs::phase_rule();
-    EXPECT_EQ(e.PHASE_FLAG, 1);
-    EXPECT_EQ(e.PHASE_FLAG_PREV, 1);
+    EXPECT_TRUE(e.PHASE_FLAG);
+    EXPECT_TRUE(e.PHASE_FLAG_PREV);
 }
 
 TEST_F(EquilDriver, APointWhoseNumbersTurnNonFiniteIsNotConverged) {
@@ -319,7 +319,7 @@ TEST_F(EquilDriver, AFavourableCandidateFindingNoPlaceIsHeldOutOnceThenLeftOut) 
     e.TO = e.TLAST = e.TBUILD = 2000;
     e.P = 1;
     e.TOL = e.TOLMAX = 1e-4f;
-    e.TSET = 1;
+    e.TSET = true;
     e.ITER = 2;
     eqs::gas_list_rebuild();
     eqs::list_rebuild();
@@ -327,10 +327,10 @@ TEST_F(EquilDriver, AFavourableCandidateFindingNoPlaceIsHeldOutOnceThenLeftOut) 
     const int s20 = 2 + 20;
     for (int pass = 1; pass <= 2; ++pass) {
         e.X.fill(0); // pi_A = 0: only S20 lowers the free energy
-        e.ICONV = -1;
+        e.ICONV = Convergence::ITERATE;
         e.NPASS = 7; // a full pass
         SETUP1();
-        ASSERT_EQ(e.IMPLE, 3);
+        ASSERT_EQ(e.IMPLE, imple::ALL_SPECIES);
         EXPECT_EQ(e.Y(s20), 0.0f) << pass;
         EXPECT_EQ(e.NKIN, 19);
         // Held out the first time with a confirmation made a full pass

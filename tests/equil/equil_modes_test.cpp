@@ -83,7 +83,7 @@ class EquilRocket : public EquilFixture {
         assign_b({100.0 / 7 / 1.008, 600.0 / 7 / 16.0});
         auto& e = cs.eq;
         e.H_ASSIGNED = 0;
-        e.SPECIES_SELECTED_FLAG = 1;
+        e.SPECIES_SELECTED_FLAG = true;
         e.NPASS = 3;
         e.TO = 3500;
     }
@@ -94,7 +94,7 @@ class EquilRocket : public EquilFixture {
         e.X(1) = 10;
         e.X(23) = 10;
         EQUIL();
-        e.SPECIES_SELECTED_FLAG = 0;
+        e.SPECIES_SELECTED_FLAG = false;
     }
     void expansion(Mode mode, double p_atm) {
         auto& e = cs.eq;
@@ -231,7 +231,7 @@ TEST_F(EquilGraphite, GivenTemperatureMatchesHandCalculation) {
             EXPECT_NEAR(e.Y(4), r.n_c, 2e-4 * r.n_c) << t;
             EXPECT_EQ(e.NKIN, 1);
             EXPECT_EQ(e.CLIST(1), 4);
-            EXPECT_EQ(e.PHASE_FLAG, 0);
+            EXPECT_FALSE(e.PHASE_FLAG);
         }
         TearDown();
     }

@@ -170,15 +170,16 @@ TEST_F(EquilBuild, TheEntropyCheckDemandsAnotherIterationBeyond0002) {
     auto& e = cs.eq;
     eqs::matrix_build();
     // The composition of the build holds B exactly (no correction step since).
-    e.ICONV = 0;
+    e.ICONV = Convergence::CONVERGED;
     e.S_CHAMBER = 0;
     eqs::entropy_check();
     const Real sbar = e.SBAR;
     for (double off : {0.0015, -0.0015, 0.0025, -0.0025}) {
-        e.ICONV = 0;
+        e.ICONV = Convergence::CONVERGED;
         e.S_CHAMBER = sbar + Real(off);
         eqs::entropy_check();
-        EXPECT_EQ(e.ICONV, std::fabs(off) > 0.002 ? -1 : 0) << off;
+        EXPECT_EQ(e.ICONV, std::fabs(off) > 0.002 ? Convergence::ITERATE : Convergence::CONVERGED)
+            << off;
     }
     // SBAR = R YBAR ln(YBAR/P) + sum Y (S - R ln Y).
     double s = 1.98726 * e.YBAR * std::log(e.YBAR / e.P);
@@ -186,15 +187,15 @@ TEST_F(EquilBuild, TheEntropyCheckDemandsAnotherIterationBeyond0002) {
     EXPECT_NEAR(sbar, s, 1e-4 * s);
     // Chamber points do not test the entropy.
     e.MODE = Mode::ASSIGNED_ENTHALPY;
-    e.ICONV = 0;
+    e.ICONV = Convergence::CONVERGED;
     eqs::entropy_check();
-    EXPECT_EQ(e.ICONV, 0);
+    EXPECT_EQ(e.ICONV, Convergence::CONVERGED);
     // A composition off its gram-atoms is not converged either: the next
     // pass is a full one.
     e.Y(3) *= 1.01f;
     e.NPASS = 0;
     eqs::entropy_check();
-    EXPECT_EQ(e.ICONV, -1);
+    EXPECT_EQ(e.ICONV, Convergence::ITERATE);
     EXPECT_EQ(e.NPASS, 7);
 }
 
@@ -218,8 +219,8 @@ TEST_F(EquilBuild, AReferencePotentialGivesTheSameStep) {
         e.PIREF(2) = ref_b;
         eqs::matrix_build();
         SLE();
-        e.TSET = 1;
-        e.ICONV = 0;
+        e.TSET = true;
+        e.ICONV = Convergence::CONVERGED;
         TOY();
         EXPECT_EQ(e.PIREF(1), e.X(e.IMOLES + 1));
         EXPECT_EQ(e.PIREF(2), e.X(e.IMOLES + 2));
@@ -278,8 +279,8 @@ class EquilToy : public EquilBuild {
         e.X.fill(0);
         e.X(e.IMOLES) = 1;
         for (int i = 1; i <= e.NGIN; ++i) e.MUOFF(e.LIST(i)) = 0; // D = 1: no change
-        e.TSET = 1;
-        e.ICONV = 0;
+        e.TSET = true;
+        e.ICONV = Convergence::CONVERGED;
     }
 };
 
@@ -320,7 +321,7 @@ TEST_F(EquilToy, ACondensedSpeciesThatRunsOutHalvesTheStepAndLeaves) {
     EXPECT_EQ(e.Y(4), 0.0f);
     EXPECT_EQ(e.NKIN, 0);
     EXPECT_EQ(e.NSIN, e.NGIN);
-    EXPECT_EQ(e.ICONV, -1);
+    EXPECT_EQ(e.ICONV, Convergence::ITERATE);
 }
 
 TEST_F(EquilToy, TheTemperatureStepIsHeldToNinePercent) {
@@ -330,7 +331,7 @@ TEST_F(EquilToy, TheTemperatureStepIsHeldToNinePercent) {
     TOY();
     EXPECT_FLOAT_EQ(e.TO, 2730.0f);
     EXPECT_FLOAT_EQ(e.X(e.ITEMP), -270.0f);
-    EXPECT_EQ(e.ICONV, -1);
+    EXPECT_EQ(e.ICONV, Convergence::ITERATE);
 }
 
 TEST_F(EquilToy, TheAreaRatioPressureStepIsHeldToHalfThePressure) {
@@ -400,7 +401,7 @@ TEST_F(EquilToy, AGasOnItsWayUpIsNotSettled) {
         e.MUOFF(1) = -dm1; // D - 1 = dm1
         e.XOLD.fill(0);
         TOY();
-        EXPECT_EQ(e.ICONV, settled ? 0 : -1) << dm1;
+        EXPECT_EQ(e.ICONV, settled ? Convergence::CONVERGED : Convergence::ITERATE) << dm1;
         EXPECT_NEAR(e.Y(1), 1e-5f * (1 + dm1), 1e-9f);
     }
 }
@@ -410,16 +411,16 @@ TEST_F(EquilToy, SmallCorrectionsOfASettledPointConverge) {
     auto& e = cs.eq;
     e.XOLD.fill(0);
     TOY();
-    EXPECT_EQ(e.ICONV, 0);
+    EXPECT_EQ(e.ICONV, Convergence::CONVERGED);
     // A potential that moved by 0.001 or more since the last step does not.
-    e.ICONV = 0;
+    e.ICONV = Convergence::CONVERGED;
     e.X(e.IMOLES + 1) = 0.001f;
     TOY();
-    EXPECT_EQ(e.ICONV, -1);
+    EXPECT_EQ(e.ICONV, Convergence::ITERATE);
     EXPECT_EQ(e.XOLD(e.IMOLES + 1), 0.001f);
     // Neither does an unsettled temperature.
-    e.ICONV = 0;
-    e.TSET = 0;
+    e.ICONV = Convergence::CONVERGED;
+    e.TSET = false;
     TOY();
-    EXPECT_EQ(e.ICONV, -1);
+    EXPECT_EQ(e.ICONV, Convergence::ITERATE);
 }

@@ -32,9 +32,9 @@ class EquilPass : public EquilFixture {
         e.TO = 3000;
         e.TLAST = 3000;
         e.TBUILD = 3000;
-        e.TSET = 1;
+        e.TSET = true;
         e.ITER = 3;
-        e.ICONV = -1;
+        e.ICONV = Convergence::ITERATE;
         e.NRAISE = 0;
         e.IMOLES = 2;
         e.ITEMP = 1;
@@ -94,8 +94,8 @@ TEST_F(EquilPass, AboveSixThousandKelvinTheDataAreExtendedLinearly) {
     auto& e = cs.eq;
     e.TO = e.TLAST = e.TBUILD = 7000;
     SETUP1();
-    EXPECT_EQ(e.IMPLE, 2);
-    EXPECT_EQ(e.IHOT, 1);
+    EXPECT_EQ(e.IMPLE, imple::ACTIVE_SPECIES);
+    EXPECT_TRUE(e.IHOT);
     EXPECT_EQ(e.TO, 7000.0f); // back at the true temperature after the build
     for (int k = 1; k <= 3; ++k) {
         double cp, h, s;
@@ -174,24 +174,24 @@ TEST_F(EquilPass, AnOrdinaryPassRaisesTwentyKelvinToFifty) {
 TEST_F(EquilPass, AnUnchangedTemperatureSettlesAtOnceAndTightensTheThreshold) {
     make(false);
     auto& e = cs.eq;
-    e.TSET = 0;
+    e.TSET = false;
     SETUP1();
-    EXPECT_EQ(e.IMPLE, 3);
-    EXPECT_EQ(e.TSET, 1);
+    EXPECT_EQ(e.IMPLE, imple::ALL_SPECIES);
+    EXPECT_TRUE(e.TSET);
     EXPECT_FLOAT_EQ(e.TOL, 1e-5f);
     EXPECT_EQ(e.NPASS, 0);
     // A temperature correction above 0.001 TO unsettles it again.
     e.X(e.ITEMP) = 3.5f;
     e.TO = 3100;
     SETUP1();
-    EXPECT_EQ(e.TSET, 0);
-    EXPECT_EQ(e.IMPLE, 1);
+    EXPECT_FALSE(e.TSET);
+    EXPECT_EQ(e.IMPLE, imple::INCREMENT);
     // More than 0.1 TBUILD away from the last build: the active list is
     // evaluated afresh.
     e.X(e.ITEMP) = 0;
     e.TO = 3500;
     SETUP1();
-    EXPECT_EQ(e.IMPLE, 2);
+    EXPECT_EQ(e.IMPLE, imple::ACTIVE_SPECIES);
 }
 
 TEST_F(EquilPass, SteadyPassesStayAtLevelOneExceptEveryEighth) {
@@ -199,11 +199,12 @@ TEST_F(EquilPass, SteadyPassesStayAtLevelOneExceptEveryEighth) {
     auto& e = cs.eq;
     std::vector<int> levels;
     for (int i = 0; i < 17; ++i) {
-        e.ICONV = -1;
+        e.ICONV = Convergence::ITERATE;
         SETUP1();
         levels.push_back(e.IMPLE);
     }
-    const std::vector<int> want = {1, 1, 1, 1, 1, 1, 1, 3, 1, 1, 1, 1, 1, 1, 1, 3, 1};
+    constexpr int I = imple::INCREMENT, A = imple::ALL_SPECIES;
+    const std::vector<int> want = {I, I, I, I, I, I, I, A, I, I, I, I, I, I, I, A, I};
     EXPECT_EQ(levels, want);
 }
 
@@ -218,9 +219,10 @@ TEST_F(EquilPass, FirstIterationsOfChamberAndGivenTemperatureAreFullPasses) {
             e.IMOLES = given_t ? 1 : 2;
             e.ITER = iter;
             e.NPASS = 0;
-            e.ICONV = -1;
+            e.ICONV = Convergence::ITERATE;
             SETUP1();
-            EXPECT_EQ(e.IMPLE, iter <= 1 ? 3 : 1) << given_t << " " << iter;
+            EXPECT_EQ(e.IMPLE, iter <= 1 ? imple::ALL_SPECIES : imple::INCREMENT)
+                << given_t << " " << iter;
         }
     }
 }
@@ -243,12 +245,12 @@ TEST_F(EquilPass, ATraceGasComesBackAtTheThresholdNotAtItsEstimate) {
         e.X(e.IMOLES + 1) = Real(std::log(factor * e.TOL / e.YBAR) + e.GRT(1));
         e.X(e.IMOLES + 2) = 0;
         e.NPASS = 7; // the next pass is the eighth: a full pass
-        e.ICONV = -1;
+        e.ICONV = Convergence::ITERATE;
         SETUP1();
-        ASSERT_EQ(e.IMPLE, 3);
+        ASSERT_EQ(e.IMPLE, imple::ALL_SPECIES);
         if (factor > 1) {
             EXPECT_EQ(e.Y(1), e.TOL);
-            EXPECT_EQ(e.IRE, 1);
+            EXPECT_TRUE(e.IRE);
             EXPECT_TRUE(listed(1));
         } else {
             EXPECT_NEAR(e.Y(1), 0.5 * e.TOL, 1e-3 * e.TOL);
@@ -276,15 +278,15 @@ TEST_F(EquilPass, AConvergedPointBringsBackAGasItsPotentialsCallFor) {
         eqs::evaluate_species(1, b, 1.98726f * e.TO);
         e.X(e.IMOLES + 1) = Real(std::log(factor * e.TOL / e.YBAR) + e.GRT(1) + std::log(e.P));
         evaluate_all(2000);
-        e.ICONV = 0;
+        e.ICONV = Convergence::CONVERGED;
         eqs::gas_check();
         if (factor > 1) {
             EXPECT_EQ(e.Y(1), e.TOL);
-            EXPECT_EQ(e.ICONV, -1);
+            EXPECT_EQ(e.ICONV, Convergence::ITERATE);
             EXPECT_TRUE(listed(1));
         } else {
             EXPECT_EQ(e.Y(1), 0.0f);
-            EXPECT_EQ(e.ICONV, 0);
+            EXPECT_EQ(e.ICONV, Convergence::CONVERGED);
             EXPECT_FALSE(listed(1));
         }
     }
@@ -338,13 +340,13 @@ TEST_F(EquilPass, NothingEntersInTheFirstIterationOrWithoutCandidates) {
     SETUP1();
     EXPECT_EQ(e.Y(1), 0);
     EXPECT_EQ(e.NKIN, 0);
-    EXPECT_EQ(e.IRE, 0);
+    EXPECT_FALSE(e.IRE);
 
     make(false);
     e.NPASS = 7;
     e.NRAISE = 5;
     SETUP1();
-    EXPECT_EQ(e.IMPLE, 3);
+    EXPECT_EQ(e.IMPLE, imple::ALL_SPECIES);
     EXPECT_EQ(e.NKIN, 0);
     EXPECT_EQ(e.NRAISE, 5); // no scan ran
 }

@@ -69,7 +69,7 @@ class Detonation : public test::EquilFixture {
         pf.TOTAL_GRAM_ATOMS = cs.eq.B(1);
         cs.eq.H_ASSIGNED = Real(Q);
         cs.eq.TO = 3500;
-        cs.eq.SPECIES_SELECTED_FLAG = 1;
+        cs.eq.SPECIES_SELECTED_FLAG = true;
         cs.report.RUN_DATE(1) = 2006;
         cs.report.RUN_DATE(2) = 7;
         cs.report.RUN_DATE(3) = 5;
