@@ -14,8 +14,6 @@ namespace kalp::dialog {
 
 namespace {
 
-constexpr int ANSWER_UNIT = 22; // INPUT.DAT
-
 // Comment lines on FORT.3 between two run-date lines.
 constexpr int COMMENTS_PER_DATE_LINE = 40;
 
@@ -35,9 +33,9 @@ template <int N>
 Next value_list(const char* prompt_layout, Array1<Real, N>& list, int& count, int maximum,
                 bool* option = nullptr) {
     for (int i = 1; i <= maximum; ++i) {
-        rec::write(CONSOLE, prompt_layout);
+        rec::write(unit::CONSOLE, prompt_layout);
         Real value = 0;
-        rec::read(ANSWER_UNIT, "(10F*)", {&value});
+        rec::read(unit::ANSWER, "(10F*)", {&value});
         if (value == 0) return Next::PROMPT;
         if (option != nullptr) *option = true;
         list(i) = value;
@@ -106,7 +104,7 @@ Next NDE() {
 // with a line that says so.
 Next ITR() {
     auto& in = cs.input;
-    rec::read(ANSWER_UNIT, "(I*)", {&in.ITMAX});
+    rec::read(unit::ANSWER, "(I*)", {&in.ITMAX});
     const bool lowered = in.ITMAX > MAX_ITERATION_LIMIT;
     if (lowered) in.ITMAX = MAX_ITERATION_LIMIT;
     rec::write(report_unit(),
@@ -124,14 +122,14 @@ Next ITR() {
 // The reactant enthalpy, kcal/100 g, used unchanged by the case.
 Next ENT() {
     cs.run.ENTHALPY_OPTION = true;
-    rec::write(CONSOLE, "(' ',/,' REACTANT ENTHALPY (kcal/100g) = ',$)");
-    rec::read(ANSWER_UNIT, "(10F*)", {&cs.input.REACTANT_ENTHALPY});
+    rec::write(unit::CONSOLE, "(' ',/,' REACTANT ENTHALPY (kcal/100g) = ',$)");
+    rec::read(unit::ANSWER, "(10F*)", {&cs.input.REACTANT_ENTHALPY});
     return Next::PROMPT;
 }
 
 Next PRN() {
-    rec::write(CONSOLE, "(' ',/,' LOWER LIMIT FOR PRINTING SPECIE PRODUCT = ',$)");
-    rec::read(ANSWER_UNIT, "(10F*)", {&cs.input.PRINT_THRESHOLD});
+    rec::write(unit::CONSOLE, "(' ',/,' LOWER LIMIT FOR PRINTING SPECIE PRODUCT = ',$)");
+    rec::read(unit::ANSWER, "(10F*)", {&cs.input.PRINT_THRESHOLD});
     return Next::PROMPT;
 }
 
@@ -148,15 +146,15 @@ Next SAY() {
     for (;;) {
         write_run_date(report_unit());
         in.COMMENT_LINE_COUNT = 0;
-        rec::write(CONSOLE, "(' PLEASE INPUT YOUR COMMENTS',/,"
-                            "' AN ''*'' IN COLUMN 1 TERMINATES COMMENT INPUT',//)");
+        rec::write(unit::CONSOLE, "(' PLEASE INPUT YOUR COMMENTS',/,"
+                                  "' AN ''*'' IN COLUMN 1 TERMINATES COMMENT INPUT',//)");
         do {
-            rec::read(ANSWER_UNIT, "(12A4,A4)", line);
+            rec::read(unit::ANSWER, "(12A4,A4)", line);
             if (in.COMMENT_LINE(1) == END_OF_COMMENTS) return Next::PROMPT;
             if (report_on_file()) {
                 for (int w = 1; w <= cap::COMMENT_WORDS; ++w)
                     out[static_cast<std::size_t>(w - 1)] = in.COMMENT_LINE(w);
-                rec::write(REPORT_FILE, "(12X,12A4,A4)", out);
+                rec::write(unit::REPORT_FILE, "(12X,12A4,A4)", out);
                 in.COMMENT_LINE_COUNT += 1;
             }
         } while (in.COMMENT_LINE_COUNT < COMMENTS_PER_DATE_LINE);

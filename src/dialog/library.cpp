@@ -14,8 +14,6 @@ namespace kalp::dialog {
 
 namespace {
 
-constexpr int ANSWER_UNIT = 22; // INPUT.DAT
-
 const Word END_OF_LIBRARY("*   ");
 
 // One reactant as entered, before it is accepted into its library slot.
@@ -49,9 +47,9 @@ void echo_reactant(const Reactant& r, int n) {
         names.emplace_back(in.ENTRY_SYMBOL(j));
         amounts.emplace_back(in.ENTRY_AMOUNT(j));
     }
-    rec::write(REPORT_FILE, "(1X,2A4,11(6X,A2))", names);
-    rec::write(REPORT_FILE, "(3X,F10.4,11F8.4)", amounts);
-    rec::write(REPORT_FILE, "(3X,F10.4,11F8.4)", {r.density});
+    rec::write(unit::REPORT_FILE, "(1X,2A4,11(6X,A2))", names);
+    rec::write(unit::REPORT_FILE, "(3X,F10.4,11F8.4)", amounts);
+    rec::write(unit::REPORT_FILE, "(3X,F10.4,11F8.4)", {r.density});
 }
 
 enum class Entry { ACCEPTED, REJECTED, END_OF_INPUT };
@@ -63,24 +61,24 @@ Entry enter_reactant(int k) {
     const auto& th = cs.thermo;
     Reactant r;
 
-    rec::write(CONSOLE, "(' THE REACTANT NAME IS    ',$)");
-    rec::read(ANSWER_UNIT, "(2A4)", {&r.name1, &r.name2});
+    rec::write(unit::CONSOLE, "(' THE REACTANT NAME IS    ',$)");
+    rec::read(unit::ANSWER, "(2A4)", {&r.name1, &r.name2});
     if (r.name1 == END_OF_LIBRARY) return Entry::END_OF_INPUT;
 
-    rec::write(CONSOLE, "(' IT''S HEAT OF FORMATION AND DENSITY (at input conditions in "
-                        "kcal/gmol & g/cc): ',/,"
-                        "' (NOTE: HF only needed for adiabatic rxn, D only for ISP) ...',$)");
-    rec::read(ANSWER_UNIT, "(2F*)", {&r.hf, &r.density});
+    rec::write(unit::CONSOLE, "(' IT''S HEAT OF FORMATION AND DENSITY (at input conditions in "
+                              "kcal/gmol & g/cc): ',/,"
+                              "' (NOTE: HF only needed for adiabatic rxn, D only for ISP) ...',$)");
+    rec::read(unit::ANSWER, "(2F*)", {&r.hf, &r.density});
 
-    rec::write(CONSOLE, "(' ENTER NOW IT''S ELEMENTAL COMPOSITION',/,"
-                        "' (Element in A2 LEFT justified field, then a comma, then comp. "
-                        "with a \".\")')");
+    rec::write(unit::CONSOLE, "(' ENTER NOW IT''S ELEMENTAL COMPOSITION',/,"
+                              "' (Element in A2 LEFT justified field, then a comma, then comp. "
+                              "with a \".\")')");
     std::array<rec::In, 2 * cap::ENTRY_ELEMENTS> items;
     for (int j = 1; j <= cap::ENTRY_ELEMENTS; ++j) {
         items[static_cast<std::size_t>(2 * j - 2)] = &in.ENTRY_SYMBOL(j);
         items[static_cast<std::size_t>(2 * j - 1)] = &in.ENTRY_AMOUNT(j);
     }
-    rec::read(ANSWER_UNIT, "(11(A2,1X,F*))", items);
+    rec::read(unit::ANSWER, "(11(A2,1X,F*))", items);
 
     // Molecular weight: the sum over the composition of atoms x atomic weight.
     // A second amount of the same element replaces the first in the atoms and
@@ -130,8 +128,8 @@ void select_library() {
     if (in.LIBRARY_COUNT > cap::SELECTED) {
         const char* layout = "(' ONLY 9 LIBRARY INGREDIENTS CAN BE SELECTED: REACTANTS 1 TO 9 "
                              "ARE SELECTED.',/,' USE SEL TO CHOOSE REACTANT 10.')";
-        rec::write(CONSOLE, layout);
-        if (report_on_file()) rec::write(REPORT_FILE, layout);
+        rec::write(unit::CONSOLE, layout);
+        if (report_on_file()) rec::write(unit::REPORT_FILE, layout);
     }
 }
 
@@ -142,11 +140,11 @@ void select_library() {
 Next proportions(ProportionBasis basis, const char* prompt_layout) {
     auto& in = cs.input;
     for (int s = 1; s <= cap::FORMULATIONS; ++s) {
-        rec::write(CONSOLE, prompt_layout);
+        rec::write(unit::CONSOLE, prompt_layout);
         std::array<Real, cap::SELECTED> row{};
         std::array<rec::In, cap::SELECTED> items;
         for (std::size_t j = 0; j < row.size(); ++j) items[j] = &row[j];
-        rec::read(ANSWER_UNIT, "(10F*)", items);
+        rec::read(unit::ANSWER, "(10F*)", items);
         if (row[0] == 0) return Next::PROMPT;
         if (s == 1) {
             in.PROPORTION_BASIS = basis;
@@ -165,19 +163,19 @@ Next LIB() {
     cs.tape.TAPE_HEADER_DONE = false;
     if (report_on_file()) {
         capture_run_date();
-        write_run_date(REPORT_FILE);
+        write_run_date(unit::REPORT_FILE);
     }
-    rec::write(CONSOLE, "(/////,' FINE. YOU HAVE SELECTED THE ''LIB'' OPTION.',/,"
-                        "' YOU MUST NOW ENTER THE DATA DESCRIBING THE ',/,"
-                        "' REACTANTS TO BE USED.',/,"
-                        "' IF THIS IS NOT THE OPTION YOU ',/,"
-                        "' DESIRED, PLEASE TYPE 1 OTHERWISE SIMPLY CARRIAGE RETURN ',$)");
-    rec::read(ANSWER_UNIT, "(I*)", {&cs.run.DIALOG_ANSWER});
+    rec::write(unit::CONSOLE, "(/////,' FINE. YOU HAVE SELECTED THE ''LIB'' OPTION.',/,"
+                              "' YOU MUST NOW ENTER THE DATA DESCRIBING THE ',/,"
+                              "' REACTANTS TO BE USED.',/,"
+                              "' IF THIS IS NOT THE OPTION YOU ',/,"
+                              "' DESIRED, PLEASE TYPE 1 OTHERWISE SIMPLY CARRIAGE RETURN ',$)");
+    rec::read(unit::ANSWER, "(I*)", {&cs.run.DIALOG_ANSWER});
     if (cs.run.DIALOG_ANSWER != 0) return Next::PROMPT;
 
-    rec::write(CONSOLE, "(' GOOD. NOW ENTER EACH REACTANT AS WILL BE INDICATED',/,"
-                        "' AN ''*'' FOR A REACTANT NAME INDICATES THE END OF THE',/,"
-                        "' INPUT FOR THIS OPTION',//)");
+    rec::write(unit::CONSOLE, "(' GOOD. NOW ENTER EACH REACTANT AS WILL BE INDICATED',/,"
+                              "' AN ''*'' FOR A REACTANT NAME INDICATES THE END OF THE',/,"
+                              "' INPUT FOR THIS OPTION',//)");
     int accepted = 0;
     for (int k = 1; k <= cap::REACTANTS;) {
         const Entry e = enter_reactant(k);
@@ -195,12 +193,12 @@ Next LIB() {
 
 Next SEL() {
     auto& in = cs.input;
-    rec::write(CONSOLE, "(//,' NOW, SPECIFY WHICH LIBRARY INGREDIENTS THIS RUN NEEDS',/,"
-                        "' LIST THE INDEXES SEPARATED BY COMMAS ',$)");
+    rec::write(unit::CONSOLE, "(//,' NOW, SPECIFY WHICH LIBRARY INGREDIENTS THIS RUN NEEDS',/,"
+                              "' LIST THE INDEXES SEPARATED BY COMMAS ',$)");
     std::array<int, cap::SELECTED> index{};
     std::array<rec::In, cap::SELECTED> items;
     for (std::size_t j = 0; j < index.size(); ++j) items[j] = &index[j];
-    rec::read(ANSWER_UNIT, "(9I*)", items);
+    rec::read(unit::ANSWER, "(9I*)", items);
     // A zero first index selects nothing: the selection stays as it was. The
     // indexes are checked against the library when the case runs.
     if (index[0] == 0) return Next::PROMPT;

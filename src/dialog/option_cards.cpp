@@ -22,8 +22,6 @@ namespace kalp::dialog {
 
 namespace {
 
-constexpr int CARD_UNIT = 2; // FOR002.DAT
-
 constexpr const char* VALUE_CARD = "(A3,9F8.0)";
 constexpr const char* ENTRY_CARD = "(A3,2I8)";
 constexpr const char* VALUE_LINE = "(1X,A2,14F9.3)";
@@ -52,7 +50,7 @@ Next optimisation_input(ProportionBasis basis) {
         std::array<rec::In, 1 + cap::SELECTED> a_items;
         a_items[0] = &cs.run.CONTROL_WORD;
         for (std::size_t i = 0; i < coef.size(); ++i) a_items[i + 1] = &coef[i];
-        rec::read(CARD_UNIT, VALUE_CARD, a_items);
+        rec::read(unit::CARD, VALUE_CARD, a_items);
         if (word_on_card()) return Next::EXECUTE;
 
         if (v == 1) {
@@ -70,7 +68,7 @@ Next optimisation_input(ProportionBasis basis) {
 
         Word ignored;
         rec::read(
-            CARD_UNIT, VALUE_CARD,
+            unit::CARD, VALUE_CARD,
             {&ignored, &in.OPT_START(v), &in.OPT_STEP(v), &in.OPT_LOWER(v), &in.OPT_UPPER(v)});
         rec::write(report_unit(), VALUE_LINE,
                    {BLANK_WORD, in.OPT_START(v), in.OPT_STEP(v), in.OPT_LOWER(v), in.OPT_UPPER(v)});
@@ -87,9 +85,9 @@ struct ValuesAndEntry {
 };
 
 bool read_values_and_entry(ValuesAndEntry& c) {
-    rec::read(CARD_UNIT, VALUE_CARD, {&cs.run.CONTROL_WORD, &c.first, &c.second});
+    rec::read(unit::CARD, VALUE_CARD, {&cs.run.CONTROL_WORD, &c.first, &c.second});
     if (word_on_card()) return false;
-    rec::read(CARD_UNIT, ENTRY_CARD, {&cs.run.CONTROL_WORD, &c.row, &c.column});
+    rec::read(unit::CARD, ENTRY_CARD, {&cs.run.CONTROL_WORD, &c.row, &c.column});
     return !word_on_card();
 }
 
@@ -112,7 +110,7 @@ Next SOP() {
     auto& in = cs.input;
     card_file_warning();
     int row = 0, column = 0;
-    rec::read(CARD_UNIT, ENTRY_CARD, {&cs.run.CONTROL_WORD, &row, &column});
+    rec::read(unit::CARD, ENTRY_CARD, {&cs.run.CONTROL_WORD, &row, &column});
     if (word_on_card()) return blank_word_report();
     in.SOP_ROW = row;
     in.SOP_COLUMN = column;
@@ -183,7 +181,7 @@ Next TAB() {
     for (int i = 1; i <= cap::TAB_ENTRIES; ++i) {
         Word name1, name2;
         int row = 0, column = 0;
-        rec::read(CARD_UNIT, "(A3,2A4,2X,I4,I8)",
+        rec::read(unit::CARD, "(A3,2A4,2X,I4,I8)",
                   {&cs.run.CONTROL_WORD, &name1, &name2, &row, &column});
         if (word_on_card()) {
             ended_by_word = true;

@@ -32,8 +32,6 @@ namespace kalp::dialog {
 
 namespace {
 
-constexpr int CARD_UNIT = 2; // FOR002.DAT
-
 // Entries MOD may hold: the selection always keeps SELECTION_ROOM slots below
 // them.
 constexpr int MAX_MODIFIED_SPECIES = cap::SPECIES - cap::SELECTION_ROOM;
@@ -62,7 +60,7 @@ void read_species_card(int i) {
     items[n++] = &th.SPECIES_S1200(i);
     items[n++] = &th.SPECIES_NAME1(i);
     items[n++] = &th.SPECIES_NAME2(i);
-    rec::read(CARD_UNIT, "(A3,4(A2,F6.0),I2,I6,I8,2F8.0,2A4)", items);
+    rec::read(unit::CARD, "(A3,4(A2,F6.0),I2,I6,I8,2F8.0,2A4)", items);
 }
 
 // Coefficient card: columns 1-3 read and not tested, five values in columns
@@ -70,7 +68,7 @@ void read_species_card(int i) {
 void read_coefficient_card(int i, int first) {
     Word ignored;
     auto& c = cs.thermo.SPECIES_COEF(i);
-    rec::read(CARD_UNIT, "(A3,9F8.0)",
+    rec::read(unit::CARD, "(A3,9F8.0)",
               {&ignored, &c(first), &c(first + 1), &c(first + 2), &c(first + 3), &c(first + 4)});
 }
 
@@ -149,7 +147,7 @@ Next ELM() {
     for (int i = cs.input.FIRST_ADDED_ELEMENT; i <= cap::ELEMENTS; ++i) {
         Word symbol, ignored;
         Real weight = 0;
-        rec::read(CARD_UNIT, "(A3,A4,A3,2F8.0,6(A2,F6.0),A3)",
+        rec::read(unit::CARD, "(A3,A4,A3,2F8.0,6(A2,F6.0),A3)",
                   {&cs.run.CONTROL_WORD, &symbol, &ignored, &weight});
         if (word_on_card()) return Next::EXECUTE;
         symbol.c[2] = ' ';

@@ -19,8 +19,6 @@ namespace dialog {
 
 namespace {
 
-constexpr int ANSWER_UNIT = 22; // INPUT.DAT
-
 // The control-word table: slots 1 to 53 hold the words, slot 39 four blanks
 // (a record whose columns 1-3 are blank is found there), slots 54 to 58 no
 // word. The help listing (HEL) is a text of its own and not built from this.
@@ -83,10 +81,10 @@ void start_up() {
     in.DVE_OPTION = false;
     in.SOP_OPTION = false;
     tape.TAPE_USED = false;
-    run.DATA_UNIT = 21;
-    run.CARD_UNIT = 2;
-    run.REPORT_UNIT = 3;
-    run.TAPE_UNIT = 9;
+    run.DATA_UNIT = unit::DATA;
+    run.CARD_UNIT = unit::CARD;
+    run.REPORT_UNIT = unit::REPORT_FILE;
+    run.TAPE_UNIT = unit::TAPE;
 
     // 3-4. PYRCAL.DAT, then INPUT.DAT; the data file from its first record.
     io().open_startup_files();
@@ -141,33 +139,34 @@ namespace {
 
 // Steps 8 and 9: where the report goes.
 void welcome() {
-    rec::write(CONSOLE, "(' WELCOME TO THE TAVORIN THERMO EQUILIBRIUM PROGRAM',/,"
-                        "' WE WILL TRY TO MAKE THE INPUT SIMPLE',/,"
-                        "' INSTRUCTIONS WILL INDICATE WHAT SHOULD BE INCLUDED',/,"
-                        "' FIRST, PLEASE SPECIFY WHETHER THE OUTPUT IS TO',/,"
-                        "' GO TO THE PRINTER OR TO THE SCREEN',/,"
-                        "' ENTER 1 FOR PRINTER OR 0 FOR SCREEN:   ',$)");
-    rec::read(ANSWER_UNIT, "(I*)", {&cs.run.DIALOG_ANSWER});
+    rec::write(unit::CONSOLE, "(' WELCOME TO THE TAVORIN THERMO EQUILIBRIUM PROGRAM',/,"
+                              "' WE WILL TRY TO MAKE THE INPUT SIMPLE',/,"
+                              "' INSTRUCTIONS WILL INDICATE WHAT SHOULD BE INCLUDED',/,"
+                              "' FIRST, PLEASE SPECIFY WHETHER THE OUTPUT IS TO',/,"
+                              "' GO TO THE PRINTER OR TO THE SCREEN',/,"
+                              "' ENTER 1 FOR PRINTER OR 0 FOR SCREEN:   ',$)");
+    rec::read(unit::ANSWER, "(I*)", {&cs.run.DIALOG_ANSWER});
     if (cs.run.DIALOG_ANSWER == 0) {
-        cs.run.REPORT_UNIT = CONSOLE;
+        cs.run.REPORT_UNIT = unit::CONSOLE;
     } else if (cs.run.DIALOG_ANSWER == 1) {
-        rec::write_list(CONSOLE, {""});
-        rec::write_list(CONSOLE, {"OUTPUT IS IN FILE FORT.3"});
-        rec::write_list(CONSOLE, {""});
+        rec::write_list(unit::CONSOLE, {""});
+        rec::write_list(unit::CONSOLE, {"OUTPUT IS IN FILE FORT.3"});
+        rec::write_list(unit::CONSOLE, {""});
     }
-    rec::write(CONSOLE, "(///,' THANKS..WE CAN NOW PROCEED WITH THE INPUT DATA',/,"
-                        "' EACH OPTION IS A THREE LETTER SEQUENCE FOLLOWED BY A CARRIAGE RETURN')");
+    rec::write(unit::CONSOLE,
+               "(///,' THANKS..WE CAN NOW PROCEED WITH THE INPUT DATA',/,"
+               "' EACH OPTION IS A THREE LETTER SEQUENCE FOLLOWED BY A CARRIAGE RETURN')");
 }
 
 void prompt_and_read() {
-    rec::write(CONSOLE, "(' ',///,' ENTER A CONTROL WORD PLEASE  ',$)");
-    rec::read(ANSWER_UNIT, "(A3,2I8)", {&cs.run.CONTROL_WORD});
+    rec::write(unit::CONSOLE, "(' ',///,' ENTER A CONTROL WORD PLEASE  ',$)");
+    rec::read(unit::ANSWER, "(A3,2I8)", {&cs.run.CONTROL_WORD});
 }
 
 Next invalid_word_report() {
     const Word w = cs.run.CONTROL_WORD;
-    if (report_on_file()) rec::write(REPORT_FILE, "('1  INVALID CONTROL CARD ',A3)", {w});
-    rec::write(CONSOLE,
+    if (report_on_file()) rec::write(unit::REPORT_FILE, "('1  INVALID CONTROL CARD ',A3)", {w});
+    rec::write(unit::CONSOLE,
                "(' THE CONTROL WORD [',A3,'] IS INVALID',/,"
                "' IF YOU WISH TO ENTER A CORRECT WORD, PLEASE DO',/,"
                "' TO QUIT, TYPE ''END''  ',/,"
@@ -201,20 +200,21 @@ int report_unit() {
 }
 
 bool report_on_file() {
-    return cs.run.REPORT_UNIT == REPORT_FILE;
+    return cs.run.REPORT_UNIT == unit::REPORT_FILE;
 }
 
 void card_file_warning() {
-    rec::write(CONSOLE, "(' NOT YET RESTRUCTURED TO NEW FORMAT FOR INPUT',/,"
-                        "' BE CAREFUL... USE AT OWN RISK... READ USER''S MANUAL',/,"
-                        "' THE PROGRAM WILL LOOK FOR A FOR002.DAT DATA FILE ')");
+    rec::write(unit::CONSOLE, "(' NOT YET RESTRUCTURED TO NEW FORMAT FOR INPUT',/,"
+                              "' BE CAREFUL... USE AT OWN RISK... READ USER''S MANUAL',/,"
+                              "' THE PROGRAM WILL LOOK FOR A FOR002.DAT DATA FILE ')");
 }
 
 Next blank_word_report() {
     if (report_on_file())
-        rec::write(REPORT_FILE, "(' THERE ARE MORE CARDS THAN ALLOWED FOLLOWING A CONTROLCARD.')");
-    rec::write(CONSOLE, "(' MORE ITEMS SPECIFIED THAN THIS OPTION PERMITS',/,"
-                        "' INPUT ANOTHER CONTROL WORD')");
+        rec::write(unit::REPORT_FILE,
+                   "(' THERE ARE MORE CARDS THAN ALLOWED FOLLOWING A CONTROLCARD.')");
+    rec::write(unit::CONSOLE, "(' MORE ITEMS SPECIFIED THAN THIS OPTION PERMITS',/,"
+                              "' INPUT ANOTHER CONTROL WORD')");
     count_problem();
     return Next::PROMPT;
 }

@@ -99,12 +99,12 @@ Next HEL() {
     }};
     constexpr std::size_t LEFT_WIDTH = 32;
 
-    rec::write_list(CONSOLE, {"                   CONTROL WORDS"});
-    rec::write_list(CONSOLE, {" "});
+    rec::write_list(unit::CONSOLE, {"                   CONTROL WORDS"});
+    rec::write_list(unit::CONSOLE, {" "});
     for (const Entry& e : LINES) {
         std::string left(e.left);
         left.resize(LEFT_WIDTH, ' ');
-        rec::write_list(CONSOLE, {left, e.right});
+        rec::write_list(unit::CONSOLE, {left, e.right});
     }
     return Next::PROMPT;
 }

@@ -27,11 +27,9 @@ using Handler = Next (*)();
 // padding); anything else ends a card list.
 inline const Word BLANK_WORD("    ");
 
-// The console and the report unit (3 FORT.3, 6 console).
-inline constexpr int CONSOLE = 6;
-inline constexpr int REPORT_FILE = 3;
+// The report unit (unit::REPORT_FILE or unit::CONSOLE).
 int report_unit();
-bool report_on_file(); // REPORT_UNIT is 3
+bool report_on_file(); // the report goes to FORT.3
 
 // Three console lines that every card word writes before its first card.
 void card_file_warning();

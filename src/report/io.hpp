@@ -1,9 +1,9 @@
 // The run's files and units, and the one way a run ends.
 //
-// Units (as the dialog knows them): 21 the data file PYRCAL.DAT, 22 the answer
-// file INPUT.DAT, 2 the card file FOR002.DAT (opened at its first read),
-// 3 the report file FORT.3 (created at its first line), 6 the console.
-// The stored-results tape (unit 9, FORT.9) is binary and lives in src/store.
+// Units (unit::, state/run_state.hpp): the data file PYRCAL.DAT, the answer
+// file INPUT.DAT, the card file FOR002.DAT (opened at its first read), the
+// report file FORT.3 (created at its first line) and the console. The
+// stored-results tape (FORT.9) is binary and lives in src/store.
 //
 // Only the record layer (record.hpp) reads and writes text records through
 // this interface; every other subsystem goes through the record layer.
@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "state/run_state.hpp"
 
 namespace kalp {
 
@@ -37,15 +39,6 @@ void request_interrupt(int signal) noexcept;
 // Ends the run (as above) when an interruption has been asked for; called
 // before every record, so that no record is left half written.
 void poll_interrupt();
-
-namespace unit {
-inline constexpr int CARD = 2;
-inline constexpr int REPORT_FILE = 3;
-inline constexpr int CONSOLE = 6;
-inline constexpr int TAPE = 9;
-inline constexpr int DATA = 21;
-inline constexpr int ANSWER = 22;
-} // namespace unit
 
 // File name of a unit, for diagnostics ("PYRCAL.DAT", "INPUT.DAT", ...).
 std::string_view unit_file_name(int unit);

@@ -7,6 +7,16 @@
 
 namespace kalp {
 
+// Unit numbers, as the dialog and the diagnostics name the files.
+namespace unit {
+inline constexpr int CARD = 2;        // FOR002.DAT
+inline constexpr int REPORT_FILE = 3; // FORT.3
+inline constexpr int CONSOLE = 6;
+inline constexpr int TAPE = 9;    // FORT.9
+inline constexpr int DATA = 21;   // PYRCAL.DAT
+inline constexpr int ANSWER = 22; // INPUT.DAT
+} // namespace unit
+
 // SPECIES_PRINT: what the report shows of a case (OUT or NOV), and whether the
 // last species selection ended the problem.
 enum class SpeciesPrint : int {
@@ -28,7 +38,7 @@ struct RunState {
     // Units
     int DATA_UNIT = 0;
     int CARD_UNIT = 0;
-    int REPORT_UNIT = 0; // 3: FORT.3, 6: console
+    int REPORT_UNIT = 0; // unit::REPORT_FILE or unit::CONSOLE
     int TAPE_UNIT = 0;
 
     // Dialog items

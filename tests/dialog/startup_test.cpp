@@ -19,7 +19,7 @@ TEST(Startup, ScreenAnswerThenEnd) {
     EXPECT_EQ(r.diagnostics, "");
     EXPECT_EQ(r.console, welcome_console(0) + prompt_console());
     EXPECT_FALSE(r.has_report());
-    EXPECT_EQ(cs.run.REPORT_UNIT, 6);
+    EXPECT_EQ(cs.run.REPORT_UNIT, unit::CONSOLE);
     EXPECT_EQ(cs.run.DIALOG_ANSWER, 0);
     EXPECT_EQ(cs.run.CONTROL_WORD_INDEX, 38);
 }

@@ -46,7 +46,7 @@ class EquilDriver : public EquilFixture {
 TEST_F(EquilDriver, TraceLinesOfAPass) {
     water();
     cs.run.DEBUG_PRINT = true;
-    cs.run.REPORT_UNIT = 3;
+    cs.run.REPORT_UNIT = unit::REPORT_FILE;
     given_t(3000, 68);
     const auto l = report_file();
     ASSERT_GT(l.size(), 20u);
@@ -69,7 +69,7 @@ TEST_F(EquilDriver, TraceLinesOfAPass) {
 TEST_F(EquilDriver, TheTraceThresholdFollowsTheSmallestElement) {
     water();
     cs.run.DEBUG_PRINT = true;
-    cs.run.REPORT_UNIT = 3;
+    cs.run.REPORT_UNIT = unit::REPORT_FILE;
     cs.eq.BMIN = 0.0005f;
     given_t(3000, 68);
     EXPECT_EQ(report_file()[0], "1ITER=  0 TOL=0.000050 TOLMAX=0.000050 TOLT=0.000055");
@@ -83,7 +83,7 @@ TEST_F(EquilDriver, CondensedCandidatesAndTheirPairsInTheCorrectionTrace) {
         {{"C(GR)", {1, 0}, 0.0, 1.372, 5.0, 0.01}});
     assign_b({5.0, 4.0});
     cs.run.DEBUG_PRINT = true;
-    cs.run.REPORT_UNIT = 3;
+    cs.run.REPORT_UNIT = unit::REPORT_FILE;
     given_t(1000, 1);
     const auto l = report_file();
     size_t toy = 0;
@@ -255,7 +255,7 @@ TEST_F(EquilDriver, ACondensedSpeciesBeyondTheTablesIsHeldOutWithOneLine) {
         cond.push_back({names[size_t(i - 1)].c_str(), {1}, 40.0 + i, 10.0, 6.0, 0.01});
     species({{"A", {1}, 30.0, 40.0, 5.0, 1.0}, {"A2", {2}, 0.0, 50.0, 8.0, 1.0}}, cond);
     assign_b({5.0});
-    cs.run.REPORT_UNIT = 3;
+    cs.run.REPORT_UNIT = unit::REPORT_FILE;
     given_t(2000, 1);
     expect_converged_point();
     const auto l = report_file();
@@ -286,7 +286,7 @@ TEST_F(EquilDriver, ACondensedSpeciesBeyondTwentyThreeVariablesIsHeldOut) {
              {"AB", {1, 1}, -20.0, 50.0, 8.0, 1.0}},
             cond);
     assign_b({5.0, 3.0});
-    cs.run.REPORT_UNIT = 3;
+    cs.run.REPORT_UNIT = unit::REPORT_FILE;
     given_t(2000, 1);
     expect_converged_point();
     const auto l = report_file();
@@ -311,7 +311,7 @@ TEST_F(EquilDriver, AFavourableCandidateFindingNoPlaceIsHeldOutOnceThenLeftOut) 
     cond.push_back({"S20", {1, 0}, -60.0, 10.0, 6.0, 0.0});
     species({{"A", {1, 0}, 30.0, 40.0, 5.0, 1.0}, {"B", {0, 1}, 0.0, 40.0, 5.0, 1.0}}, cond);
     assign_b({5.0, 3.0});
-    cs.run.REPORT_UNIT = 3;
+    cs.run.REPORT_UNIT = unit::REPORT_FILE;
     auto& e = cs.eq;
     e.MODE = Mode::GIVEN_TEMPERATURE;
     e.IMOLES = 1;

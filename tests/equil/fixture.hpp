@@ -119,7 +119,7 @@ class EquilFixture : public kalp::testing::ScratchIo {
         run.TEMPERATURE_TOLERANCE = 0.01f;
         run.RATIO_TOLERANCE = 0.0001f;
         run.CHANGE_TOLERANCE = 0.001f;
-        run.REPORT_UNIT = 6;
+        run.REPORT_UNIT = unit::CONSOLE;
         cs.input.ITMAX = 50;
     }
 

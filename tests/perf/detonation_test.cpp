@@ -73,7 +73,7 @@ class Detonation : public test::EquilFixture {
         cs.report.RUN_DATE(1) = 2006;
         cs.report.RUN_DATE(2) = 7;
         cs.report.RUN_DATE(3) = 5;
-        cs.run.REPORT_UNIT = 3;
+        cs.run.REPORT_UNIT = unit::REPORT_FILE;
     }
     // The lines of FORT.3, each with its carriage control in column 1.
     std::vector<std::string> lines() const {

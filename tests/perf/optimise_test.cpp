@@ -26,7 +26,7 @@ class Optimise : public kalp::testing::ScratchIo {
   protected:
     void SetUp() override {
         ScratchIo::SetUp();
-        cs.run.REPORT_UNIT = 3;
+        cs.run.REPORT_UNIT = unit::REPORT_FILE;
         cs.input.SELECTED_COUNT = 2;
         cs.input.PROPORTION(2, 1) = 25; // an ingredient outside the relations keeps its value
     }

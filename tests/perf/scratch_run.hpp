@@ -10,7 +10,7 @@ class ScratchRun : public ScratchIo {
   protected:
     void SetUp() override {
         ScratchIo::SetUp();
-        cs.run.REPORT_UNIT = 3;
+        cs.run.REPORT_UNIT = unit::REPORT_FILE;
         cs.run.RGAS = 1.98726f;
         cs.input.PRINT_THRESHOLD = 0.00005f;
     }

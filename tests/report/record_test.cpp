@@ -761,30 +761,30 @@ class IoFixture : public kalp::testing::ScratchIo {
 } // namespace
 
 TEST_F(IoFixture, ConsoleActsOnCarriageControl) {
-    rec::write(6, "(' FIRST')");
-    rec::write(6, "('0AFTER AN EMPTY LINE')");
-    rec::write(6, "('1NEW PAGE')");
-    rec::write(6, "('+OVER')");
-    rec::write(6, "(' ENTER X: '$)");
-    rec::write(6, "(' NEXT',/,' LAST')");
-    rec::write_list(6, {"LIST", " FORM"});
+    rec::write(unit::CONSOLE, "(' FIRST')");
+    rec::write(unit::CONSOLE, "('0AFTER AN EMPTY LINE')");
+    rec::write(unit::CONSOLE, "('1NEW PAGE')");
+    rec::write(unit::CONSOLE, "('+OVER')");
+    rec::write(unit::CONSOLE, "(' ENTER X: '$)");
+    rec::write(unit::CONSOLE, "(' NEXT',/,' LAST')");
+    rec::write_list(unit::CONSOLE, {"LIST", " FORM"});
     io_->finish();
     EXPECT_EQ(console_.str(),
               "FIRST\n\nAFTER AN EMPTY LINE\n\fNEW PAGE\rOVER\nENTER X: \nNEXT\nLAST\nLIST FORM\n");
 }
 
 TEST_F(IoFixture, PromptLeavesTheCursorOnItsLine) {
-    rec::write(6, "(' VALUE?'$)");
+    rec::write(unit::CONSOLE, "(' VALUE?'$)");
     EXPECT_EQ(console_.str(), "VALUE?");
-    rec::write(6, "('0DONE')");
+    rec::write(unit::CONSOLE, "('0DONE')");
     EXPECT_EQ(console_.str(), "VALUE?\n\nDONE");
 }
 
 TEST_F(IoFixture, ReportFileKeepsTheControlColumn) {
-    rec::write(3, "(' FIRST')");
-    rec::write(3, "('0SECOND',/,'1THIRD')");
-    rec::write(3, "(1X,F6.2)", {12.5f});
-    rec::write_list(3, {"A", "B"});
+    rec::write(unit::REPORT_FILE, "(' FIRST')");
+    rec::write(unit::REPORT_FILE, "('0SECOND',/,'1THIRD')");
+    rec::write(unit::REPORT_FILE, "(1X,F6.2)", {12.5f});
+    rec::write_list(unit::REPORT_FILE, {"A", "B"});
     io_->finish();
     EXPECT_EQ(file("FORT.3"), " FIRST\n0SECOND\n1THIRD\n  12.50\n AB\n");
 }
@@ -795,7 +795,7 @@ TEST_F(IoFixture, AReportThatCannotBeWrittenEndsTheRun) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     std::filesystem::create_symlink("/dev/full", dir_ / "FORT.3");
     try {
-        for (int i = 0; i < 100000; ++i) rec::write(3, "(1X,I6,93X)", {i});
+        for (int i = 0; i < 100000; ++i) rec::write(unit::REPORT_FILE, "(1X,I6,93X)", {i});
         FAIL() << "no diagnostic";
     } catch (const RunEnd& e) {
         EXPECT_EQ(e.diagnostic, "UNIT 3 (FORT.3): CANNOT WRITE THE REPORT FILE");
@@ -805,9 +805,9 @@ TEST_F(IoFixture, AReportThatCannotBeWrittenEndsTheRun) {
 TEST_F(IoFixture, ALineLongerThanTheReportBufferGoesWholeToTheFile) {
     // 70,000 characters: more than the lines gathered before a write.
     const std::string text(70000, 'x');
-    rec::write(3, "(' FIRST')");
-    rec::write(3, "(1X,A)", {std::string_view(text)});
-    rec::write(3, "(' LAST')");
+    rec::write(unit::REPORT_FILE, "(' FIRST')");
+    rec::write(unit::REPORT_FILE, "(1X,A)", {std::string_view(text)});
+    rec::write(unit::REPORT_FILE, "(' LAST')");
     io_->finish();
     EXPECT_EQ(file("FORT.3"), " FIRST\n " + text + "\n LAST\n");
 
@@ -818,7 +818,7 @@ TEST_F(IoFixture, ALineLongerThanTheReportBufferGoesWholeToTheFile) {
     std::filesystem::remove(dir_ / "FORT.3");
     std::filesystem::create_symlink("/dev/full", dir_ / "FORT.3");
     try {
-        rec::write(3, "(1X,A)", {std::string_view(text)});
+        rec::write(unit::REPORT_FILE, "(1X,A)", {std::string_view(text)});
         FAIL() << "no diagnostic";
     } catch (const RunEnd& e) {
         EXPECT_EQ(e.diagnostic, "UNIT 3 (FORT.3): CANNOT WRITE THE REPORT FILE");
@@ -831,23 +831,23 @@ TEST_F(IoFixture, UnitReadsAndTheirDiagnostics) {
     io_->open_startup_files();
     Word w;
     Real p = 0;
-    rec::read(22, "(A3,9F8.0)", {&w, &p});
+    rec::read(unit::ANSWER, "(A3,9F8.0)", {&w, &p});
     EXPECT_EQ(w, Word("CHP"));
     EXPECT_EQ(p, 100.0f);
     int n = 0;
-    rec::read(22, "(I*)", {&n});
+    rec::read(unit::ANSWER, "(I*)", {&n});
     EXPECT_EQ(n, 1);
-    rec::read(22, "(A3,2I8)", {&w});
+    rec::read(unit::ANSWER, "(A3,2I8)", {&w});
     EXPECT_EQ(w, Word("XEQ"));
     try {
-        rec::read(22, "(I*)", {&n});
+        rec::read(unit::ANSWER, "(I*)", {&n});
         FAIL() << "no diagnostic";
     } catch (const RunEnd& e) {
         EXPECT_EQ(e.diagnostic, "UNIT 22 (INPUT.DAT): CANNOT CONVERT THE FIELD \"  1x\" OF THE "
                                 "RECORD \"  1x\" READ WITH THE LAYOUT (I*)");
     }
     try {
-        rec::read(22, "(A3,2I8)", {&w});
+        rec::read(unit::ANSWER, "(A3,2I8)", {&w});
         FAIL() << "no diagnostic";
     } catch (const RunEnd& e) {
         EXPECT_EQ(e.diagnostic, "UNIT 22 (INPUT.DAT): END OF FILE WHILE READING A RECORD WITH "
@@ -870,17 +870,17 @@ TEST_F(IoFixture, ManyRecordsAndARewind) {
     int n = 0;
     Word tail;
     for (int i = 0; i < 20000; ++i) {
-        rec::read(21, "(I6,A4)", {&n, &tail});
+        rec::read(unit::DATA, "(I6,A4)", {&n, &tail});
         ASSERT_EQ(n, i);
         ASSERT_EQ(tail.str(),
                   std::string(static_cast<std::size_t>(std::min(i % 75, 4)), 'x') +
                       std::string(static_cast<std::size_t>(4 - std::min(i % 75, 4)), ' '));
     }
-    EXPECT_THROW(rec::read(21, "(I6)", {&n}), RunEnd);
-    io_->rewind(21);
-    rec::read(21, "(I6)", {&n});
+    EXPECT_THROW(rec::read(unit::DATA, "(I6)", {&n}), RunEnd);
+    io_->rewind(unit::DATA);
+    rec::read(unit::DATA, "(I6)", {&n});
     EXPECT_EQ(n, 0);
-    rec::read(21, "(I6)", {&n});
+    rec::read(unit::DATA, "(I6)", {&n});
     EXPECT_EQ(n, 1);
 }
 
@@ -890,14 +890,14 @@ TEST_F(IoFixture, VeryLongRecordsAndBinaryBytes) {
         "  5" + std::string(300000, '9') + "\n" + std::string("A\0\xff\x7f", 4) + "\n  6");
     io_->open_startup_files();
     int n = 0;
-    rec::read(22, "(I3)", {&n});
+    rec::read(unit::ANSWER, "(I3)", {&n});
     EXPECT_EQ(n, 5);
     Word w;
-    rec::read(22, "(A4)", {&w});
+    rec::read(unit::ANSWER, "(A4)", {&w});
     EXPECT_EQ(w.str(), std::string("A\0\xff\x7f", 4));
-    rec::read(22, "(I3)", {&n}); // a last record without a line end
+    rec::read(unit::ANSWER, "(I3)", {&n}); // a last record without a line end
     EXPECT_EQ(n, 6);
-    EXPECT_THROW(rec::read(22, "(I3)", {&n}), RunEnd);
+    EXPECT_THROW(rec::read(unit::ANSWER, "(I3)", {&n}), RunEnd);
 }
 
 TEST_F(IoFixture, AReadInPartsTakesWhatOneReadTakes) {
@@ -934,12 +934,12 @@ TEST_F(IoFixture, AReadInPartsTakesWhatOneReadTakes) {
                 if (c.kinds[k] == 'r') items.emplace_back(&reals[k]);
                 if (c.kinds[k] == 'w') items.emplace_back(&words[k]);
             }
-            rec::Read read(21, rec::layout(c.layout));
+            rec::Read read(unit::DATA, rec::layout(c.layout));
             const std::span<const rec::In> all(items);
             read.take(all.first(split));
             read.take(all.subspan(split));
             Word next;
-            rec::read(21, "(A4)", {&next});
+            rec::read(unit::DATA, "(A4)", {&next});
             std::ostringstream o;
             o.precision(9);
             for (std::size_t k = 0; k < n; ++k)
@@ -1032,7 +1032,7 @@ TEST_F(IoFixture, ACheckRefusesExactlyTheFieldsAReadRefuses) {
             const bool integer = std::strchr(layout, 'I') != nullptr;
             for (std::size_t k = 0; k < fields.size(); ++k) {
                 try {
-                    rec::Read read(21, rec::layout(layout));
+                    rec::Read read(unit::DATA, rec::layout(layout));
                     int i = 0;
                     Real r = 0;
                     if (check)

@@ -32,7 +32,7 @@ TEST(Word, BlankPaddedWholeComparison) {
 
 TEST(CaseState, ResetClearsEverything) {
     cs.input.CHAMBER_PRESSURE(1) = 1000;
-    cs.run.REPORT_UNIT = 3;
+    cs.run.REPORT_UNIT = unit::REPORT_FILE;
     reset_state();
     EXPECT_EQ(cs.input.CHAMBER_PRESSURE(1), 0);
     EXPECT_EQ(cs.run.REPORT_UNIT, 0);

@@ -45,9 +45,9 @@ class Tape : public kalp::testing::ScratchIo {
         io_ = std::make_unique<Io>(dir_, console_);
         set_io(io_.get());
         auto& in = cs.input;
-        cs.run.REPORT_UNIT = 3;
-        cs.run.CARD_UNIT = 2;
-        cs.run.TAPE_UNIT = 9;
+        cs.run.REPORT_UNIT = unit::REPORT_FILE;
+        cs.run.CARD_UNIT = unit::CARD;
+        cs.run.TAPE_UNIT = unit::TAPE;
         cs.tape.NEXT_FILE = 1;
         cs.report.RUN_DATE(1) = 2006;
         cs.report.RUN_DATE(2) = 7;
