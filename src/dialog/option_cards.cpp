@@ -14,6 +14,7 @@
 #include "dialog/run.hpp"
 #include "dialog/words.hpp"
 #include "report/clock.hpp"
+#include "report/messages.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
 #include "store/tape.hpp"
@@ -30,10 +31,6 @@ constexpr const char* VALUE_LINE = "(1X,A2,14F9.3)";
 // with T in degrees Rankine.
 constexpr Real G0 = 32.174f;
 constexpr Real SOUND_SPEED_FACTOR = 49.02f;
-
-bool word_on_card() {
-    return !(cs.run.CONTROL_WORD == BLANK_WORD);
-}
 
 // OPT, MOP, VOP: up to 9 card pairs, each a relation among the proportions of
 // the selected ingredients (card A: one coefficient per ingredient) and the

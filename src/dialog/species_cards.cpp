@@ -25,6 +25,7 @@
 
 #include "dialog/run.hpp"
 #include "dialog/words.hpp"
+#include "report/messages.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
 
@@ -37,10 +38,6 @@ namespace {
 constexpr int MAX_MODIFIED_SPECIES = cap::SPECIES - cap::SELECTION_ROOM;
 
 constexpr Real NOT_GIVEN = -1.0E10f;
-
-bool word_on_card() {
-    return !(cs.run.CONTROL_WORD == BLANK_WORD);
-}
 
 // Reads the species card of slot i: (A3,4(A2,F6.0),I2,I6,I8,2F8.0,2A4).
 void read_species_card(int i) {

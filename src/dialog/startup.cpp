@@ -203,10 +203,8 @@ bool report_on_file() {
     return cs.run.REPORT_UNIT == unit::REPORT_FILE;
 }
 
-void card_file_warning() {
-    rec::write(unit::CONSOLE, "(' NOT YET RESTRUCTURED TO NEW FORMAT FOR INPUT',/,"
-                              "' BE CAREFUL... USE AT OWN RISK... READ USER''S MANUAL',/,"
-                              "' THE PROGRAM WILL LOOK FOR A FOR002.DAT DATA FILE ')");
+bool word_on_card() {
+    return !(cs.run.CONTROL_WORD == BLANK_WORD);
 }
 
 Next blank_word_report() {

@@ -31,8 +31,9 @@ inline const Word BLANK_WORD("    ");
 int report_unit();
 bool report_on_file(); // the report goes to FORT.3
 
-// Three console lines that every card word writes before its first card.
-void card_file_warning();
+// A card whose columns 1-3 carry a word (now in CONTROL_WORD): it ends a card
+// list.
+bool word_on_card();
 
 // Slot 39, and the cards of SOP, DVE and AAG that carry a word.
 Next blank_word_report();

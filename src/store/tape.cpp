@@ -9,6 +9,7 @@
 
 #include "report/clock.hpp"
 #include "report/io.hpp"
+#include "report/messages.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
 #include "store/tape_file.hpp"
@@ -27,18 +28,8 @@ constexpr int LISTING_VALUES = 14;         // values per listing line, "(1X,A2,1
 constexpr std::string_view NAMES_LINE = "(4X,14(A6,A3))";
 constexpr std::string_view ROW_LINE = "(1X,A2,14F9.3)";
 
-int report_unit() {
-    return cs.run.REPORT_UNIT;
-}
-
 void run_date_line() {
-    write_run_date(report_unit());
-}
-
-void card_file_warning() {
-    rec::write_list(unit::CONSOLE, {"NOT YET RESTRUCTURED TO NEW FORMAT FOR INPUT"});
-    rec::write_list(unit::CONSOLE, {"BE CAREFUL... USE AT OWN RISK... READ USER'S MANUAL"});
-    rec::write_list(unit::CONSOLE, {"THE PROGRAM WILL LOOK FOR A FOR002.DAT DATA FILE "});
+    write_run_date(cs.run.REPORT_UNIT);
 }
 
 [[noreturn]] void damaged(const std::string& what, const std::string& why) {
@@ -143,7 +134,7 @@ void write_names(const std::vector<rec::Out>& words) {
     const std::size_t per_line = 2 * LISTING_VALUES;
     for (std::size_t at = 0; at < words.size(); at += per_line) {
         const std::size_t n = std::min(per_line, words.size() - at);
-        rec::write(report_unit(), NAMES_LINE, std::span<const rec::Out>(words.data() + at, n));
+        rec::write(cs.run.REPORT_UNIT, NAMES_LINE, std::span<const rec::Out>(words.data() + at, n));
     }
 }
 
@@ -154,7 +145,7 @@ void write_row(Word mark, const std::vector<Real>& values) {
         const std::size_t n = std::min<std::size_t>(LISTING_VALUES, values.size() - at);
         std::vector<rec::Out> out{mark};
         for (std::size_t k = 0; k < n; ++k) out.emplace_back(values[at + k]);
-        rec::write(report_unit(), ROW_LINE, out);
+        rec::write(cs.run.REPORT_UNIT, ROW_LINE, out);
         mark = Word("    ");
         at += n;
     } while (at < values.size());
@@ -163,9 +154,9 @@ void write_row(Word mark, const std::vector<Real>& values) {
 void block_page_header() {
     const auto& in = cs.input;
     run_date_line();
-    rec::write(report_unit(), "(11X,'CHAMBER PRESSURE =',F10.3,/)", {cs.eq.P_CHAMBER});
+    rec::write(cs.run.REPORT_UNIT, "(11X,'CHAMBER PRESSURE =',F10.3,/)", {cs.eq.P_CHAMBER});
     if (cs.eq.T_CHAMBER != 0)
-        rec::write(report_unit(), "(11X,'TEMPERATURE=',F10.3)", {cs.eq.T_CHAMBER});
+        rec::write(cs.run.REPORT_UNIT, "(11X,'TEMPERATURE=',F10.3)", {cs.eq.T_CHAMBER});
     std::vector<rec::Out> words;
     for (int j = 1; j <= in.SELECTED_COUNT; ++j) {
         words.emplace_back(cs.tape.LISTED_NAME1(j));
@@ -178,7 +169,7 @@ void block_page_header() {
         words.emplace_back(in.TAB_NAME2(i));
     }
     write_names(words);
-    rec::write(report_unit(), NAMES_LINE); // a line of blanks
+    rec::write(cs.run.REPORT_UNIT, NAMES_LINE); // a line of blanks
 }
 
 // Lists the files from FIRST_FILE to LAST_FILE; the tape stands right after
@@ -190,7 +181,7 @@ void list_files() {
     for (;;) {
         const std::string what = "LISTING FILE " + std::to_string(t.LISTED_FILE);
         run_date_line();
-        rec::write(report_unit(), "(1X,'BEGIN FILE',I3)", {t.LISTED_FILE});
+        rec::write(cs.run.REPORT_UNIT, "(1X,'BEGIN FILE',I3)", {t.LISTED_FILE});
         const tape::Record lib = tape::read(what);
         in.LIBRARY_COUNT = checked_count(lib, 1, 0, cap::REACTANTS, what, "LIBRARY COUNT");
         for (int k = 1; k <= in.LIBRARY_COUNT; ++k) {
@@ -264,7 +255,7 @@ void closing_step() {
     if (t.FIRST_FILE <= 0) t.FIRST_FILE = 1;
     if (t.LAST_FILE <= 0) t.LAST_FILE = t.NEXT_FILE - 1;
     run_date_line();
-    rec::write(report_unit(),
+    rec::write(cs.run.REPORT_UNIT,
                "(5X,'FILES',I3,' THROUGH',I3,' HAVE BEEN CREATED.',/,5X,'FILE',I3,' IS THE NEXT "
                "FILE NUMBER ON THE TAPE.',/)",
                {t.FIRST_FILE, t.LAST_FILE, t.NEXT_FILE});
@@ -299,7 +290,7 @@ void write_block_header() {
     }
     for (int i = 1; i <= in.TAB_COUNT; ++i)
         if (!tab_column_ok(i))
-            rec::write(report_unit(),
+            rec::write(cs.run.REPORT_UNIT,
                        "(' TABULATION ENTRY',I3,' NAMES RESULTS COLUMN',I5,' - ONLY COLUMNS 1 TO "
                        "6 EXIST. ITS VALUE IS STORED AS 0.')",
                        {i, in.TAB_COLUMN(i)});
