@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,37 +14,24 @@
 #include "report/record.hpp"
 #include "state/case_state.hpp"
 #include "store/tape_file.hpp"
+#include "store/tape_reader.hpp"
 
 namespace kalp {
 
 namespace {
 
-constexpr int FILE_MARK_OFFSET = 100; // a file mark holds its file number + 100
+using tape::damaged;
+using tape::FILE_MARK_OFFSET;
 // Records read past in an optimisation block when positioning: such a block
 // has no formulation count, it ends at its end record.
 constexpr int OPTIMISATION_BLOCK_RECORDS = 20000;
-constexpr int OPTIMISATION_PAGE_ROWS = 20; // listing rows per page of an optimisation block
-constexpr int LISTING_VALUES = 14;         // values per listing line, "(1X,A2,14F9.3)"
+constexpr int LISTING_VALUES = 14; // values per listing line, "(1X,A2,14F9.3)"
 
 constexpr std::string_view NAMES_LINE = "(4X,14(A6,A3))";
 constexpr std::string_view ROW_LINE = "(1X,A2,14F9.3)";
 
 void run_date_line() {
     write_run_date(cs.run.REPORT_UNIT);
-}
-
-[[noreturn]] void damaged(const std::string& what, const std::string& why) {
-    fatal("UNIT 9 (FORT.9): DAMAGED TAPE (" + why + ") WHILE " + what);
-}
-
-// A count read from the tape, checked against the table it fills.
-int checked_count(const tape::Record& r, int item, int lo, int hi, const std::string& what,
-                  const char* name) {
-    const int v = r.integer(item);
-    if (v < lo || v > hi)
-        damaged(what, std::string(name) + " " + std::to_string(v) + " OUTSIDE " +
-                          std::to_string(lo) + " TO " + std::to_string(hi));
-    return v;
 }
 
 // A tabulation entry names results column 1 to 6; nothing else is read.
@@ -114,7 +102,8 @@ void position() {
     }
 }
 
-Word status_mark(int status, const std::string& what) {
+// The mark of a status that the reader has let through (0 to 3).
+Word status_mark(int status) {
     switch (status) {
     case set_status::SETTLED:
         return Word("    ");
@@ -122,10 +111,8 @@ Word status_mark(int status, const std::string& what) {
         return Word("*   ");
     case set_status::POINT_NOT_CONVERGED:
         return Word("$   ");
-    case set_status::BOTH:
+    default: // set_status::BOTH
         return Word("$*  ");
-    default:
-        damaged(what, "FORMULATION STATUS " + std::to_string(status));
     }
 }
 
@@ -182,56 +169,23 @@ void list_files() {
         const std::string what = "LISTING FILE " + std::to_string(t.LISTED_FILE);
         run_date_line();
         rec::write(cs.run.REPORT_UNIT, "(1X,'BEGIN FILE',I3)", {t.LISTED_FILE});
-        const tape::Record lib = tape::read(what);
-        in.LIBRARY_COUNT = checked_count(lib, 1, 0, cap::REACTANTS, what, "LIBRARY COUNT");
-        for (int k = 1; k <= in.LIBRARY_COUNT; ++k) {
-            in.REACTANT_NAME1(k) = lib.word(2 * k);
-            in.REACTANT_NAME2(k) = lib.word(2 * k + 1);
-        }
-        const tape::Record tab = tape::read(what);
-        in.TAB_COUNT = checked_count(tab, 1, 0, cap::TAB_ENTRIES, what, "TABULATION COUNT");
-        for (int i = 1; i <= in.TAB_COUNT; ++i) {
-            in.TAB_NAME1(i) = tab.word(2 * i);
-            in.TAB_NAME2(i) = tab.word(2 * i + 1);
-        }
+        tape::read_file_head(what);
         // Blocks up to the next file mark.
         for (;;) {
-            const tape::Record head_a = tape::read(what);
-            const int v = head_a.integer(1);
-            if (v >= FILE_MARK_OFFSET) {
-                t.LISTED_FILE = v - FILE_MARK_OFFSET;
+            if (const std::optional<int> mark = tape::read_block_head(what)) {
+                t.LISTED_FILE = *mark;
                 if (t.LISTED_FILE > t.LAST_FILE) return;
                 break; // the next file
             }
-            in.SELECTED_COUNT = checked_count(head_a, 1, 1, cap::SELECTED, what, "BLOCK HEAD");
             const int s = in.SELECTED_COUNT;
-            const tape::Record head_b = tape::read(what);
-            in.FORMULATION_COUNT =
-                checked_count(head_b, 1, 0, cap::FORMULATIONS, what, "FORMULATION COUNT");
-            in.OPT_VARIABLE_COUNT =
-                checked_count(head_b, 2, 0, cap::OPT_VARIABLES, what, "OPTIMIZATION COUNT");
-            for (int j = 1; j <= s; ++j)
-                in.SELECTED(j) =
-                    checked_count(head_b, 2 + j, 1, in.LIBRARY_COUNT, what, "SELECTED INGREDIENT");
-            cs.eq.P_CHAMBER = head_b.real(3 + s);
-            cs.eq.T_CHAMBER = head_b.real(4 + s);
             const bool optimisation = in.OPT_VARIABLE_COUNT > 0;
-            if (optimisation) in.FORMULATION_COUNT = OPTIMISATION_PAGE_ROWS;
-            for (int j = 1; j <= s; ++j) {
-                t.LISTED_NAME1(j) = in.REACTANT_NAME1(in.SELECTED(j));
-                t.LISTED_NAME2(j) = in.REACTANT_NAME2(in.SELECTED(j));
-            }
             // Pages of the block: one for a formulation block; pages of 20 rows
             // up to the end record for an optimisation block.
             bool block_done = false;
             while (!block_done) {
                 block_page_header();
                 for (int n = 1; n <= in.FORMULATION_COUNT; ++n) {
-                    const tape::Record f = tape::read(what);
-                    const int status = f.integer(1);
-                    for (int j = 1; j <= s; ++j) in.PROPORTION(j, n) = f.real(1 + j);
-                    cs.perf.PROPELLANT_DENSITY = f.real(2 + s);
-                    for (int i = 1; i <= in.TAB_COUNT; ++i) t.TAB_VALUE(i) = f.real(2 + s + i);
+                    const int status = tape::read_formulation(n, what);
                     if (status == set_status::OPTIMISATION_END) {
                         block_done = true;
                         break;
@@ -240,7 +194,7 @@ void list_files() {
                     for (int j = 1; j <= s; ++j) values.push_back(in.PROPORTION(j, n));
                     values.push_back(cs.perf.PROPELLANT_DENSITY);
                     for (int i = 1; i <= in.TAB_COUNT; ++i) values.push_back(t.TAB_VALUE(i));
-                    write_row(status_mark(status, what), values);
+                    write_row(status_mark(status), values);
                 }
                 if (!optimisation) block_done = true;
             }

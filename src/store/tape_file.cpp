@@ -20,31 +20,49 @@ struct Connection {
     std::filesystem::path path;
     std::vector<std::uint8_t> image;
     std::size_t pos = 0;
+    int records_before = 0; // records that lie before pos
+    int record = 0;         // the record that the last read began at
+    bool read_only = false;
     std::ofstream out; // appends; every record is flushed at once
 };
 
-Connection& tape() {
+Connection& connection() {
     static Connection c;
+    return c;
+}
+
+// Takes the file at `path` as the tape, at its first record: its bytes, or
+// none when `may_be_missing` and there is no such file.
+void load(Connection& c, const std::filesystem::path& path, bool may_be_missing) {
+    c.out.close();
+    c.out.clear();
+    c.path = path;
+    c.image.clear();
+    c.pos = 0;
+    c.records_before = 0;
+    c.record = 0;
+    c.read_only = false;
+    // A directory of that name opens as a stream but cannot be read or
+    // written: it is refused as a tape that cannot be opened.
+    std::error_code ec;
+    if (std::filesystem::is_directory(c.path, ec))
+        fatal("UNIT 9 (FORT.9): CANNOT OPEN THE RESULTS TAPE " + c.path.string());
+    std::ifstream in(c.path, std::ios::binary);
+    if (!in && !may_be_missing)
+        fatal("UNIT 9 (FORT.9): CANNOT OPEN THE RESULTS TAPE " + c.path.string());
+    try {
+        if (in)
+            c.image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::ios_base::failure& e) {
+        fatal("UNIT 9 (FORT.9): CANNOT READ THE RESULTS TAPE (" + std::string(e.what()) + ")");
+    }
+}
+
+Connection& tape() {
+    Connection& c = connection();
     if (!cs.tape.TAPE_CONNECTED) {
         // First use in this run: take FORT.9 as it stands, or create it.
-        c.out.close();
-        c.out.clear();
-        c.path = io().dir() / std::string(kTapeName);
-        c.image.clear();
-        c.pos = 0;
-        // A directory of that name opens as a stream but cannot be read or
-        // written: it is refused as a tape that cannot be opened.
-        std::error_code ec;
-        if (std::filesystem::is_directory(c.path, ec))
-            fatal("UNIT 9 (FORT.9): CANNOT OPEN THE RESULTS TAPE " + c.path.string());
-        std::ifstream in(c.path, std::ios::binary);
-        try {
-            if (in)
-                c.image.assign(std::istreambuf_iterator<char>(in),
-                               std::istreambuf_iterator<char>());
-        } catch (const std::ios_base::failure& e) {
-            fatal("UNIT 9 (FORT.9): CANNOT READ THE RESULTS TAPE (" + std::string(e.what()) + ")");
-        }
+        load(c, io().dir() / std::string(kTapeName), true);
         c.out.open(c.path, std::ios::binary | std::ios::app);
         if (!c.out) fatal("UNIT 9 (FORT.9): CANNOT OPEN THE RESULTS TAPE " + c.path.string());
         cs.tape.TAPE_CONNECTED = true;
@@ -89,6 +107,7 @@ std::vector<std::uint8_t> encode(std::span<const Item> items) {
 void write(std::span<const Item> items) {
     poll_interrupt(); // a record is written whole or not at all
     Connection& c = tape();
+    if (c.read_only) fatal("UNIT 9 (FORT.9): THE RESULTS TAPE IS OPEN FOR READING ONLY");
     const std::vector<std::uint8_t> rec = encode(items);
     if (c.pos < c.image.size()) {
         // Writing inside the tape: the records after this point are gone.
@@ -100,6 +119,7 @@ void write(std::span<const Item> items) {
     }
     c.image.insert(c.image.end(), rec.begin(), rec.end());
     c.pos = c.image.size();
+    c.records_before += 1;
     c.out.write(reinterpret_cast<const char*>(rec.data()),
                 static_cast<std::streamsize>(rec.size()));
     c.out.flush();
@@ -114,6 +134,7 @@ Record read(std::string_view what) {
     Connection& c = tape();
     const std::size_t size = c.image.size();
     const std::size_t at = c.pos;
+    c.record = c.records_before + 1;
     if (at >= size) fatal("UNIT 9 (FORT.9): END OF TAPE WHILE " + std::string(what));
     if (size - at < 4) damaged(what, at, "INCOMPLETE LENGTH WORD");
     const std::uint32_t len = get32(&c.image[at]);
@@ -124,11 +145,25 @@ Record read(std::string_view what) {
     std::vector<std::uint8_t> bytes(c.image.begin() + static_cast<std::ptrdiff_t>(at + 4),
                                     c.image.begin() + static_cast<std::ptrdiff_t>(at + 4 + len));
     c.pos = at + 8 + len;
+    c.records_before += 1;
     return Record(std::move(bytes), std::string(what));
 }
 
 void rewind() {
-    tape().pos = 0;
+    Connection& c = tape();
+    c.pos = 0;
+    c.records_before = 0;
+}
+
+void connect_for_reading(const std::filesystem::path& file) {
+    Connection& c = connection();
+    load(c, file, false);
+    c.read_only = true;
+    cs.tape.TAPE_CONNECTED = true;
+}
+
+int record_number() {
+    return connection().record;
 }
 
 bool at_end() {

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <span>
 #include <string>
@@ -59,6 +60,15 @@ Record read(std::string_view what);
 
 // Back to the first record.
 void rewind();
+
+// Connects the tape to an existing file for reading only, at its first record
+// (the tape's companion tools read a tape of any name this way); a missing
+// file is fatal, and so is any write.
+void connect_for_reading(const std::filesystem::path& file);
+
+// The record that the last read began at, counted from 1 at the start of the
+// tape: it names the record of a diagnostic.
+int record_number();
 
 // True when the tape stands at its end (no record left to read).
 bool at_end();

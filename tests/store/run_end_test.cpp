@@ -17,6 +17,7 @@
 
 #include "report/io.hpp"
 #include "store/run_dir.hpp"
+#include "tools/tape_listing.hpp"
 
 using namespace kalp::test;
 
@@ -72,6 +73,11 @@ TEST(RunEnd, DiagnosticKeepsReportAndTape) {
     ASSERT_EQ(recs.size(), 8u);
     EXPECT_EQ(recs[0].integer(0), 101);
     for (std::size_t i = 5; i < 8; ++i) EXPECT_EQ(recs[i].items.size(), 1u + 3 + 1 + 2);
+    // kalp-tape reads the tape that the run left open to its last record.
+    const auto t = kalp::testing::kalp_tape({(run.dir() / "FORT.9").string()});
+    EXPECT_EQ(t.status, 0);
+    EXPECT_EQ(t.rows.size(), 3u);
+    EXPECT_NE(t.err.find("without its closing file mark"), std::string::npos) << t.err;
 }
 
 // A directory where one of the run's files should be opens as a stream but
@@ -172,6 +178,9 @@ TEST_P(Interrupted, LeavesAWholeTapeAndTheReport) {
             recs[i].integer(0) <= 3)
             ++formulations;
     EXPECT_GT(formulations, 0);
+    const auto t = kalp::testing::kalp_tape({tape.string()});
+    EXPECT_EQ(t.status, 0) << t.err;
+    EXPECT_EQ(t.rows.size(), std::size_t(formulations));
     const auto report = run.report();
     EXPECT_GE(count_starting(report, " ITERATIONS"), formulations);
     std::ifstream raw(run.dir() / "FORT.3", std::ios::binary);

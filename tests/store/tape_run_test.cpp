@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "run_dir.hpp"
+#include "tools/tape_listing.hpp"
 
 using namespace kalp::test;
+using kalp::testing::expect_csv_matches_listing;
 
 namespace {
 
@@ -127,6 +129,8 @@ TEST(TapeRun, TabTwoCasesAndRedWithZeros) {
         row("  ", reals(t[8])),
     };
     EXPECT_EQ(pages, want);
+    // kalp-tape reads the tape to the figures of the listing.
+    expect_csv_matches_listing(r.dir() / "FORT.9", r.report());
 }
 
 TEST(TapeRun, StoToFileTwoReplacesFileTwoAndEveryLaterFile) {
@@ -168,6 +172,8 @@ TEST(TapeRun, StoToFileTwoReplacesFileTwoAndEveryLaterFile) {
     EXPECT_EQ(starting(rep, "     FILE  "),
               (std::vector<std::string>{"     FILE  3 IS THE NEXT FILE NUMBER ON THE TAPE."}));
     EXPECT_EQ(starting(rep, " BEGIN FILE"), (std::vector<std::string>{" BEGIN FILE  2"}));
+    // kalp-tape reads the tape to the figures of the listing.
+    expect_csv_matches_listing(r.dir() / "FORT.9", r.report());
 }
 
 TEST(TapeRun, EndAfterTabAndACaseListsFileOneWithTheIterationLimitMark) {
@@ -184,6 +190,8 @@ TEST(TapeRun, EndAfterTabAndACaseListsFileOneWithTheIterationLimitMark) {
               (std::vector<std::string>{"     FILES  1 THROUGH  1 HAVE BEEN CREATED."}));
     EXPECT_EQ(starting(rep, " BEGIN FILE"), (std::vector<std::string>{" BEGIN FILE  1"}));
     EXPECT_EQ(rep.back(), row("$ ", reals(t[5])));
+    // kalp-tape reads the tape to the figures of the listing.
+    expect_csv_matches_listing(r.dir() / "FORT.9", r.report());
 }
 
 TEST(TapeRun, AnOptimisationBlockIsListedInPagesOfTwentyUntilItsEndRecord) {
@@ -224,4 +232,6 @@ TEST(TapeRun, AnOptimisationBlockIsListedInPagesOfTwentyUntilItsEndRecord) {
     ASSERT_EQ(page_rows.size(), (trials + 19) / 20);
     for (std::size_t p = 0; p + 1 < page_rows.size(); ++p) EXPECT_EQ(page_rows[p], 20u);
     EXPECT_EQ(page_rows.back(), trials - 20 * (page_rows.size() - 1));
+    // kalp-tape reads the tape to the figures of the listing.
+    expect_csv_matches_listing(r.dir() / "FORT.9", r.report());
 }
