@@ -3,6 +3,9 @@
 // iteration limit, a given reactant enthalpy, the print threshold and the
 // comment lines of the report, all read from INPUT.DAT.
 #include <array>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "dialog/run.hpp"
 #include "dialog/words.hpp"
@@ -25,22 +28,39 @@ constexpr int MAX_ITERATION_LIMIT = 99999;
 
 const Word END_OF_COMMENTS("*   ");
 
+constexpr const char* VALUE_RECORD = "(10F*)";
+
+// After a full list: the records that follow it holding a value (not a
+// control word) are values the list cannot take. They are taken and named, up
+// to a zero (or an empty record) that ends them, which is taken too.
+void values_after_full_list(std::string_view word, int maximum) {
+    std::vector<std::string> extra;
+    for (;;) {
+        rec::Read r(unit::ANSWER, rec::layout(VALUE_RECORD));
+        Real value = 0;
+        if (!r.take_if({&value}) || value == 0) break;
+        extra.push_back(r.text_taken());
+    }
+    values_not_taken(word, maximum, "VALUES", extra);
+}
+
 // One value per record, each after its prompt, up to `maximum`; a zero (or an
 // empty record) ends the list. The count becomes the number of values given;
 // a zero as the first value changes nothing, neither the list nor its count
 // nor `option`, which the first value given sets.
 template <int N>
-Next value_list(const char* prompt_layout, Array1<Real, N>& list, int& count, int maximum,
-                bool* option = nullptr) {
+Next value_list(std::string_view word, const char* prompt_layout, Array1<Real, N>& list, int& count,
+                int maximum, bool* option = nullptr) {
     for (int i = 1; i <= maximum; ++i) {
         rec::write(unit::CONSOLE, prompt_layout);
         Real value = 0;
-        rec::read(unit::ANSWER, "(10F*)", {&value});
+        rec::read(unit::ANSWER, VALUE_RECORD, {&value});
         if (value == 0) return Next::PROMPT;
         if (option != nullptr) *option = true;
         list(i) = value;
         count = i;
     }
+    values_after_full_list(word, maximum);
     return Next::PROMPT;
 }
 
@@ -48,32 +68,32 @@ Next value_list(const char* prompt_layout, Array1<Real, N>& list, int& count, in
 
 Next CHP() {
     auto& in = cs.input;
-    return value_list("(' ',/,' CHAMBER PRESSURE (psia) = ',$)", in.CHAMBER_PRESSURE,
+    return value_list("CHP", "(' ',/,' CHAMBER PRESSURE (psia) = ',$)", in.CHAMBER_PRESSURE,
                       in.CHAMBER_PRESSURE_COUNT, cap::CHAMBER_PRESSURES);
 }
 
 Next EXP() {
     auto& in = cs.input;
-    return value_list("(' ',/,' EXHAUST PRESS (psia) = ',$)", in.EXHAUST_PRESSURE,
+    return value_list("EXP", "(' ',/,' EXHAUST PRESS (psia) = ',$)", in.EXHAUST_PRESSURE,
                       in.EXHAUST_PRESSURE_COUNT, cap::EXHAUST_GIVEN);
 }
 
 Next EPS() {
     auto& in = cs.input;
-    return value_list("(' ',/,' NOZZLE EXPANSION RATIO INPUT = ',$)", in.AREA_RATIO,
+    return value_list("EPS", "(' ',/,' NOZZLE EXPANSION RATIO INPUT = ',$)", in.AREA_RATIO,
                       in.AREA_RATIO_COUNT, cap::AREA_RATIOS);
 }
 
 // Temperature mode on with the first temperature given.
 Next TEM() {
     auto& in = cs.input;
-    return value_list("(' ',/,' PRODUCT TEMPERATURE INPUT (K) = ',$)", in.TEMPERATURE,
+    return value_list("TEM", "(' ',/,' PRODUCT TEMPERATURE INPUT (K) = ',$)", in.TEMPERATURE,
                       in.TEMPERATURE_COUNT, cap::TEMPERATURES, &in.TEMPERATURE_OPTION);
 }
 
 Next DET() {
     auto& in = cs.input;
-    return value_list("(' ',/,' INITIAL TEMPERATURE (K) = ',$)", in.DETONATION_TEMPERATURE,
+    return value_list("DET", "(' ',/,' INITIAL TEMPERATURE (K) = ',$)", in.DETONATION_TEMPERATURE,
                       in.DETONATION_COUNT, cap::DETONATIONS);
 }
 

@@ -2,6 +2,8 @@
 // (SEL) and their proportions by weight, moles or volume (WTS, MOL, VOL), all
 // answered record by record from INPUT.DAT after a console prompt.
 #include <array>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "dialog/run.hpp"
@@ -27,14 +29,33 @@ struct Reactant {
 
 // The composition line names an element that the element table lacks: the
 // names and the 11 symbols as read, then the symbol (on the report wherever it
-// goes).
+// goes; a symbol longer than its two columns is shown whole).
 void invalid_element_report(const Reactant& r, const Word& symbol) {
     const auto& sym = cs.input.ENTRY_SYMBOL;
     std::vector<rec::Out> values = {r.name1, r.name2};
     for (int j = 1; j <= cap::ENTRY_ELEMENTS; ++j) values.emplace_back(sym(j));
     rec::write(report_unit(), "(1X,2A4,11(6X,A2))", values);
-    rec::write(report_unit(), "(10X,'THE ELEMENT ',A2,' IS INVALID.')", {symbol});
-    count_problem();
+    const bool two_columns = symbol.c[2] == ' ' && symbol.c[3] == ' ';
+    rec::write(report_unit(),
+               two_columns ? "(10X,'THE ELEMENT ',A2,' IS INVALID.')"
+                           : "(10X,'THE ELEMENT ',A4,' IS INVALID.')",
+               {symbol});
+}
+
+// Text without the blanks that start and end it.
+std::string trimmed(std::string_view s) {
+    const std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return std::string(s.substr(first, s.find_last_not_of(' ') - first + 1));
+}
+
+// A reactant refused: why, and the library slot that the next entry fills,
+// on the console and the report.
+void refused_reactant(const Reactant& r, int k, const std::string& why) {
+    const std::string name = trimmed(r.name1.str() + r.name2.str());
+    report_problem("(' THE REACTANT ',A,' IS NOT TAKEN: ',A,'.',/,"
+                   "' THE NEXT REACTANT ENTERED FILLS LIBRARY SLOT',I3,'.')",
+                   {name, why, k});
 }
 
 // The accepted reactant on FORT.3: names and symbols, heat of formation and
@@ -78,28 +99,39 @@ Entry enter_reactant(int k) {
         items[static_cast<std::size_t>(2 * j - 2)] = &in.ENTRY_SYMBOL(j);
         items[static_cast<std::size_t>(2 * j - 1)] = &in.ENTRY_AMOUNT(j);
     }
-    rec::read(unit::ANSWER, "(11(A2,1X,F*))", items);
+    rec::Read composition(unit::ANSWER, rec::layout("(11(A2,1X,F*))"));
+    composition.take(items);
 
     // Molecular weight: the sum over the composition of atoms x atomic weight.
-    // A second amount of the same element replaces the first in the atoms and
-    // adds to the weight.
+    // An element named twice has the sum of its amounts. A composition
+    // longer than its 11 pairs is refused, not cut.
     in.REACTANT_ELEMENT_COUNT = 0;
     if (r.density <= 0) r.density = 1.0f;
+    if (composition.more_beyond()) {
+        refused_reactant(r, k,
+                         "ITS COMPOSITION HOLDS MORE THAN 11 PAIRS (NOT READ: " +
+                             trimmed(composition.beyond()) + ")");
+        return Entry::REJECTED;
+    }
     for (int j = 1; j <= cap::ENTRY_ELEMENTS; ++j) {
         const Real amount = in.ENTRY_AMOUNT(j);
         if (amount == 0) break;
-        const int e = element_slot(in.ENTRY_SYMBOL(j));
+        const Word symbol = in.ENTRY_SYMBOL(j);
+        const int e = element_slot(symbol);
         if (e == 0) {
-            invalid_element_report(r, in.ENTRY_SYMBOL(j));
+            invalid_element_report(r, symbol);
+            refused_reactant(
+                r, k, "THE ELEMENT " + trimmed(symbol.str()) + " IS NOT IN THE ELEMENT TABLE");
             return Entry::REJECTED;
         }
         in.REACTANT_ELEMENT_COUNT += 1;
-        r.atoms(e) = amount;
+        r.atoms(e) += amount;
         r.molwt += th.ATOMIC_WEIGHT(e) * amount;
     }
     if (report_on_file()) echo_reactant(r, in.REACTANT_ELEMENT_COUNT);
     if (in.ENTRY_AMOUNT(1) == 0) {
-        report_problem("(1X,'NO ELEMENT IN PROPELLANT')");
+        rec::write(report_unit(), "(1X,'NO ELEMENT IN PROPELLANT')");
+        refused_reactant(r, k, "ITS COMPOSITION NAMES NO ELEMENT");
         return Entry::REJECTED;
     }
 
@@ -137,15 +169,23 @@ void select_library() {
 // ingredient in the order of SELECTED, ended by a line whose first value is
 // zero. The first accepted line sets the basis and cancels the optimisation
 // input; a first line of zero changes nothing.
-Next proportions(ProportionBasis basis, const char* prompt_layout) {
+//
+// A line holds at most one value per selection slot (9): values beyond them
+// are named as not taken. Lines beyond the 40th (up to one whose first value
+// is zero, which is taken too) are named the same way.
+Next proportions(std::string_view word, ProportionBasis basis, const char* prompt_layout) {
     auto& in = cs.input;
+    const rec::Layout& line = rec::layout("(10F*)");
+    std::array<Real, cap::SELECTED> row{};
+    std::array<rec::In, cap::SELECTED> items;
+    for (std::size_t j = 0; j < row.size(); ++j) items[j] = &row[j];
     for (int s = 1; s <= cap::FORMULATIONS; ++s) {
         rec::write(unit::CONSOLE, prompt_layout);
-        std::array<Real, cap::SELECTED> row{};
-        std::array<rec::In, cap::SELECTED> items;
-        for (std::size_t j = 0; j < row.size(); ++j) items[j] = &row[j];
-        rec::read(unit::ANSWER, "(10F*)", items);
+        row.fill(0);
+        rec::Read r(unit::ANSWER, line);
+        r.take(items);
         if (row[0] == 0) return Next::PROMPT;
+        values_not_taken(word, cap::SELECTED, "PROPORTIONS A LINE", r.values_beyond());
         if (s == 1) {
             in.PROPORTION_BASIS = basis;
             in.OPT_VARIABLE_COUNT = 0;
@@ -154,7 +194,38 @@ Next proportions(ProportionBasis basis, const char* prompt_layout) {
             in.PROPORTION(j, s) = row[static_cast<std::size_t>(j - 1)];
         in.FORMULATION_COUNT = s;
     }
+    std::vector<std::string> extra;
+    for (;;) {
+        rec::Read r(unit::ANSWER, line);
+        row.fill(0);
+        if (!r.take_if(items) || row[0] == 0) break;
+        extra.push_back(r.text_taken());
+    }
+    values_not_taken(word, cap::FORMULATIONS, "PROPORTION LINES", extra);
     return Next::PROMPT;
+}
+
+// After the tenth reactant: names that follow (other than the closing
+// asterisk, which is taken, and a control word, which is left to the prompt)
+// start reactants that the library cannot take. Each is taken with its two
+// answers and named.
+void reactants_after_full_library() {
+    std::vector<std::string> extra;
+    for (;;) {
+        rec::Read r(unit::ANSWER, rec::layout("(2A4)"));
+        Word name1, name2;
+        if (!r.take_if({&name1, &name2}) || name1 == END_OF_LIBRARY) break;
+        Word word = name1;
+        word.c[3] = ' '; // a control word is columns 1-3
+        if (is_control_word(word)) {
+            r.give_back();
+            break;
+        }
+        extra.push_back(r.text_taken());
+        rec::read(unit::ANSWER, "(2F*)", {});
+        rec::read(unit::ANSWER, "(11(A2,1X,F*))", {});
+    }
+    values_not_taken("LIB", cap::REACTANTS, "REACTANTS", extra);
 }
 
 } // namespace
@@ -177,14 +248,19 @@ Next LIB() {
                               "' AN ''*'' FOR A REACTANT NAME INDICATES THE END OF THE',/,"
                               "' INPUT FOR THIS OPTION',//)");
     int accepted = 0;
+    bool ended = false;
     for (int k = 1; k <= cap::REACTANTS;) {
         const Entry e = enter_reactant(k);
-        if (e == Entry::END_OF_INPUT) break;
+        if (e == Entry::END_OF_INPUT) {
+            ended = true;
+            break;
+        }
         if (e == Entry::ACCEPTED) {
             accepted = k;
             ++k;
         }
     }
+    if (!ended) reactants_after_full_library();
     // An asterisk as the first name enters nothing: the library and the
     // selection stay as they were.
     if (accepted > 0) select_library();
@@ -198,7 +274,9 @@ Next SEL() {
     std::array<int, cap::SELECTED> index{};
     std::array<rec::In, cap::SELECTED> items;
     for (std::size_t j = 0; j < index.size(); ++j) items[j] = &index[j];
-    rec::read(unit::ANSWER, "(9I*)", items);
+    rec::Read r(unit::ANSWER, rec::layout("(9I*)"));
+    r.take(items);
+    values_not_taken("SEL", cap::SELECTED, "INDEXES", r.values_beyond());
     // A zero first index selects nothing: the selection stays as it was. The
     // indexes are checked against the library when the case runs.
     if (index[0] == 0) return Next::PROMPT;
@@ -212,17 +290,17 @@ Next SEL() {
 }
 
 Next WTS() {
-    return proportions(ProportionBasis::WEIGHT,
+    return proportions("WTS", ProportionBasis::WEIGHT,
                        "(' MASS PROPORTIONS OF SELECTED LIBRARY INGREDIENTS',/,'        ',$)");
 }
 
 Next MOL() {
-    return proportions(ProportionBasis::MOLES,
+    return proportions("MOL", ProportionBasis::MOLES,
                        "(' MOLE PROPORTION OF SELECTED LIBRARY INGREDIENTS',/,'        ',$)");
 }
 
 Next VOL() {
-    return proportions(ProportionBasis::VOLUME,
+    return proportions("VOL", ProportionBasis::VOLUME,
                        "(' VOLUME PROPORTIONS OF SELECTED LIBRARY INGREDIENTS',/,'        ',$)");
 }
 

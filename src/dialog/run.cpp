@@ -61,6 +61,7 @@ int run_program(const std::filesystem::path& dir, std::ostream& console,
         diagnostics << " KALP: INTERNAL FAULT: " << e.what() << '\n';
     }
     files.finish();
+    rec::set_implied_decimal_note(nullptr); // start-up set it for this run
     set_io(nullptr);
     return status;
 }

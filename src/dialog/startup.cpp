@@ -3,6 +3,8 @@
 // the report to FORT.3 or the console, and the loop that prompts for a
 // three-letter word, reads it from INPUT.DAT and runs its handler until END.
 #include <array>
+#include <string>
+#include <vector>
 
 #include "dialog/run.hpp"
 #include "dialog/words.hpp"
@@ -61,6 +63,32 @@ void fill_control_word_table() {
                                            : zero_word();
 }
 
+// The letters of a word in upper case.
+Word upper_case(const Word& w) {
+    Word u = w;
+    for (char& ch : u.c)
+        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+    return u;
+}
+
+// Slot of a word in the control-word table (whole words, slot order, without
+// regard to case: xeq is XEQ; a word that does not start in column 1 matches
+// nothing), or 0.
+int control_word_slot(const Word& w) {
+    const Word u = upper_case(w);
+    for (int s = 1; s <= cap::CONTROL_SLOTS; ++s)
+        if (cs.run.CONTROL_WORD_TABLE(s) == u) return s;
+    return 0;
+}
+
+// " THE ANSWER 1000 HAS NO DECIMAL POINT: ..." for a value that took its
+// implied decimals.
+void implied_decimal_note(std::string_view field, Real value) {
+    report_problem("(' THE ANSWER ',A,' HAS NO DECIMAL POINT: IT IS READ WITH 7 IMPLIED "
+                   "DECIMALS AS',1PE11.4)",
+                   {field, value});
+}
+
 } // namespace
 
 // Start-up, steps 1 to 7: every item that start-up sets, in order; the rest
@@ -85,6 +113,9 @@ void start_up() {
     run.CARD_UNIT = unit::CARD;
     run.REPORT_UNIT = unit::REPORT_FILE;
     run.TAPE_UNIT = unit::TAPE;
+
+    // Answers typed without a decimal point are named as they are read.
+    rec::set_implied_decimal_note(implied_decimal_note);
 
     // 3-4. PYRCAL.DAT, then INPUT.DAT; the data file from its first record.
     io().open_startup_files();
@@ -176,18 +207,10 @@ Next invalid_word_report() {
     return Next::PROMPT;
 }
 
-// Finds CONTROL_WORD in the table (whole words, slot order, exact: lower case
-// or a word that does not start in column 1 matches nothing) and runs its
-// handler.
+// Finds CONTROL_WORD in the table and runs its handler.
 Next execute_word() {
     auto& run = cs.run;
-    run.CONTROL_WORD_INDEX = 0;
-    for (int s = 1; s <= cap::CONTROL_SLOTS; ++s) {
-        if (run.CONTROL_WORD_TABLE(s) == run.CONTROL_WORD) {
-            run.CONTROL_WORD_INDEX = s;
-            break;
-        }
-    }
+    run.CONTROL_WORD_INDEX = control_word_slot(run.CONTROL_WORD);
     const int slot = run.CONTROL_WORD_INDEX;
     if (slot == 0 || slot > cap::CONTROL_WORDS) return invalid_word_report();
     return HANDLERS[static_cast<std::size_t>(slot - 1)]();
@@ -217,11 +240,46 @@ Next blank_word_report() {
     return Next::PROMPT;
 }
 
+namespace {
+// A symbol as it is compared without regard to case or blanks: its letters in
+// upper case, left-justified.
+Word folded_symbol(const Word& w) {
+    Word f;
+    std::size_t n = 0;
+    for (char ch : w.c) {
+        if (ch == ' ' || ch == '\0') continue;
+        f.c[n++] = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+    }
+    return f;
+}
+} // namespace
+
 int element_slot(const Word& w) {
     const auto& th = cs.thermo;
     for (int e = 1; e <= th.ELEMENT_COUNT; ++e)
         if (th.ELEMENT_SYMBOL(e) == w) return e;
+    const Word f = folded_symbol(w);
+    if (f.blank()) return 0;
+    for (int e = 1; e <= th.ELEMENT_COUNT; ++e)
+        if (folded_symbol(th.ELEMENT_SYMBOL(e)) == f) return e;
     return 0;
+}
+
+bool is_control_word(const Word& w) {
+    const int slot = control_word_slot(w);
+    return slot != 0 && slot <= cap::CONTROL_WORDS;
+}
+
+void values_not_taken(std::string_view what, int maximum, std::string_view kind,
+                      const std::vector<std::string>& values) {
+    if (values.empty()) return;
+    std::string list;
+    for (const std::string& v : values) {
+        if (!list.empty()) list += ", ";
+        list += v;
+    }
+    report_problem("(1X,A,' TAKES AT MOST',I3,1X,A,'; NOT TAKEN: ',A)",
+                   {what, maximum, kind, list});
 }
 
 // END: a pending tabulation closes the tape and lists its files first; a

@@ -7,8 +7,11 @@
 // end each other's lists runs as a loop and never deepens the call stack.
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "report/record.hpp"
 #include "state/types.hpp"
 
 namespace kalp::dialog {
@@ -38,9 +41,20 @@ bool word_on_card();
 // Slot 39, and the cards of SOP, DVE and AAG that carry a word.
 Next blank_word_report();
 
-// Slot of `w` in the element table, 1..ELEMENT_COUNT, or 0 (first match,
-// whole-word comparison).
+// Slot of `w` in the element table, 1..ELEMENT_COUNT, or 0: the first slot
+// equal to it as a whole word, else the first equal to it without regard to
+// case or blanks (Al, al and " O" are AL and O).
 int element_slot(const Word& w);
+
+// Whether `w` names a control word (slots 1-53, blank slot 39 included),
+// without regard to case.
+bool is_control_word(const Word& w);
+
+// A list that reached its maximum while more values followed: names them
+// (" CHP TAKES AT MOST 10 VALUES; NOT TAKEN: 1100., 1200."); nothing when
+// `values` is empty.
+void values_not_taken(std::string_view what, int maximum, std::string_view kind,
+                      const std::vector<std::string>& values);
 
 // ---- Handlers, by table slot ----
 

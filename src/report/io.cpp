@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstring>
 #include <ostream>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -108,23 +109,48 @@ struct Io::Impl {
         std::size_t begin = 0, end = 0; // unread part of the block
         bool at_end = false;            // the file gave no more characters
         std::string record;
+        bool first = true;       // the next record is the first of the file
+        bool ended = true;       // the record last taken ended with its line end
+        bool given_back = false; // the next read takes `last` again
+        bool blank_tabs = false; // a tab in a record reads as a blank (INPUT.DAT)
+        std::string_view last;   // the record last taken
 
         void restart() {
             begin = end = 0;
             at_end = false;
             record.clear();
+            first = true;
+            ended = true;
+            given_back = false;
+            last = {};
+        }
+        // What every record of the file is once taken: a UTF-8 byte-order
+        // mark that starts the file is passed over, and in INPUT.DAT a tab
+        // reads as a blank.
+        std::string_view settle(char* p, std::size_t len, bool line_ended) {
+            if (first) {
+                first = false;
+                if (len >= 3 && std::memcmp(p, "\xEF\xBB\xBF", 3) == 0) {
+                    p += 3;
+                    len -= 3;
+                }
+            }
+            if (blank_tabs) std::replace(p, p + len, '\t', ' ');
+            ended = line_ended;
+            last = std::string_view(p, len);
+            return last;
         }
         // The next record when it lies whole in the block (within
         // MAX_RECORD), taken where it lies; false otherwise.
         bool take_whole(std::string_view& rec) {
             if (begin == end) return false;
-            const char* p = block.data() + begin;
+            char* p = block.data() + begin;
             const char* nl = line_end(p, std::min(end - begin, MAX_RECORD + 1));
             if (nl == nullptr) return false;
             std::size_t len = static_cast<std::size_t>(nl - p);
             begin += len + 1;
             if (len > 0 && p[len - 1] == '\r') --len;
-            rec = std::string_view(p, len);
+            rec = settle(p, len, true);
             return true;
         }
     };
@@ -175,7 +201,9 @@ struct Io::Impl {
 };
 
 Io::Io(std::filesystem::path dir, std::ostream& console)
-    : dir_(std::move(dir)), console_(console), impl_(std::make_unique<Impl>()) {}
+    : dir_(std::move(dir)), console_(console), impl_(std::make_unique<Impl>()) {
+    impl_->answer.blank_tabs = true;
+}
 
 Io::~Io() = default;
 
@@ -205,7 +233,8 @@ bool Io::next_record(int unit, std::string_view& record, std::string_view what,
     // taken where it lies. Everything else, in the same order, below.
     if (g_interrupt == 0) {
         auto& t = impl_->text_unit(unit);
-        if (t.opened && (unit == unit::DATA || !impl_->report_open) && t.take_whole(record))
+        if (t.opened && !t.given_back && (unit == unit::DATA || !impl_->report_open) &&
+            t.take_whole(record))
             return true;
     }
     return next_record_slow(unit, record, what, what_more);
@@ -215,6 +244,11 @@ bool Io::next_record_slow(int unit, std::string_view& record, std::string_view w
                           std::string_view what_more) {
     poll_interrupt();
     auto& t = impl_->text_unit(unit);
+    if (t.given_back) {
+        t.given_back = false;
+        record = t.last;
+        return true;
+    }
     // The dialog waits here for its next answer or card: the report reaches
     // the file first, so that FORT.3 stands complete at every step of the
     // dialog (the data file's reads need no flush).
@@ -251,7 +285,7 @@ bool Io::next_record_slow(int unit, std::string_view& record, std::string_view w
     std::string& rec = t.record;
     rec.clear();
     if (t.take_whole(record)) return true;
-    bool any = false;
+    bool any = false, line_ended = false;
     for (;;) {
         if (t.begin == t.end && !fill()) break;
         const char* p = t.block.data() + t.begin;
@@ -263,13 +297,25 @@ bool Io::next_record_slow(int unit, std::string_view& record, std::string_view w
         t.begin += take;
         if (nl != nullptr) {
             ++t.begin;
+            line_ended = true;
             break;
         }
     }
     if (!any) return false;
     if (!rec.empty() && rec.back() == '\r') rec.pop_back();
-    record = rec;
+    record = t.settle(rec.data(), rec.size(), line_ended);
     return true;
+}
+
+bool Io::record_ended(int unit) {
+    return impl_->text_unit(unit).ended;
+}
+
+void Io::give_back(int unit) {
+    auto& t = impl_->text_unit(unit);
+    if (t.last.data() == nullptr)
+        throw std::logic_error("no record of unit " + std::to_string(unit) + " to give back");
+    t.given_back = true;
 }
 
 void Io::rewind(int unit) {

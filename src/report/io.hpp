@@ -59,9 +59,17 @@ class Io {
     // Next record of a text unit (2, 21, 22), without its line end; false at
     // the end of the file (what + what_more names the read in any other
     // diagnostic). The record stays valid until the next read or rewind of
-    // the unit.
+    // the unit. A UTF-8 byte-order mark that starts a file is passed over;
+    // in INPUT.DAT a tab reads as a blank.
     bool next_record(int unit, std::string_view& record, std::string_view what,
                      std::string_view what_more = {});
+
+    // Whether the record last taken from a text unit ended with its line end
+    // (only the last record of a file can lack one).
+    bool record_ended(int unit);
+    // Gives the record last taken from a text unit back: the next read takes
+    // it again, unchanged.
+    void give_back(int unit);
 
     // Rewinds a text unit and renews its connection (the data file's
     // reposition); the next read starts at the first record.

@@ -294,9 +294,21 @@ struct WriteProgram {
 // from this one to the last one of the same record, which ends at column
 // `run_end`. A read that finds itself at `col` in a record reaching `run_end`
 // takes them one after the other, each from its own columns.
+//
+// The comma-ended items (F*, I*) are free-form answers, and so is a text item
+// that stands before one, with the columns of an X item between them (a
+// symbol and its amount, with 1X): they are read by what they hold, not by their
+// columns alone (see comma_ended and text_before_value), and take no part in
+// runs.
 enum class Take : std::uint8_t { none, text, integer, real };
+enum class Form : std::uint8_t {
+    fixed,             // the field's own w columns (up to a comma in a numeric field)
+    comma_ended,       // F*, I*
+    text_before_value, // Aw, then nX, then F* or I*
+};
 struct ReadStep {
     Take take = Take::none;
+    Form form = Form::fixed;
     int w = 0;       // width (text: 0 means the item's own length)
     int d = 0;       // decimals of a real
     int records = 0; // records taken before the field
@@ -347,17 +359,29 @@ void build_read_steps(Layout::Node& node) {
         case Kind::ISTAR:
         case Kind::F:
         case Kind::E:
-        case Kind::FSTAR:
+        case Kind::FSTAR: {
             next.take = it.kind == Kind::A                             ? Take::text
                         : it.kind == Kind::I || it.kind == Kind::ISTAR ? Take::integer
                                                                        : Take::real;
+            const auto comma_item = [&](std::size_t j) {
+                return j < node.items.size() &&
+                       (node.items[j].kind == Kind::FSTAR || node.items[j].kind == Kind::ISTAR);
+            };
+            if (it.kind == Kind::FSTAR || it.kind == Kind::ISTAR)
+                next.form = Form::comma_ended;
+            else if (it.kind == Kind::A && it.w > 0 && i + 1 < node.items.size() &&
+                     node.items[i + 1].kind == Kind::X && node.items[i + 1].w == 1 &&
+                     comma_item(i + 2))
+                next.form = Form::text_before_value;
             next.w = it.w;
             next.d = it.d;
-            next.col = it.w > 0 ? col : -1;
-            col = it.w > 0 && col >= 0 ? col + it.w : -1;
+            const bool fixed = it.w > 0 && next.form == Form::fixed;
+            next.col = fixed ? col : -1;
+            col = fixed && col >= 0 ? col + it.w : -1;
             node.steps.push_back(next);
             next = ReadStep();
             break;
+        }
         default:
             break;
         }
@@ -441,6 +465,13 @@ std::string without_blanks(std::string_view f) {
 
 bool digit(char c) {
     return c >= '0' && c <= '9';
+}
+
+// The text without the blanks that start and end it.
+std::string_view trimmed(std::string_view s) {
+    const std::size_t first = s.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return s.substr(first, s.find_last_not_of(' ') - first + 1);
 }
 
 // The characters of a field with its blanks passed over.
@@ -851,6 +882,10 @@ void fill_text(std::string_view avail, std::size_t w, char* p, int len) {
 
 // Where a read takes its records: a RecordSource, or a unit of the run. A
 // record stays valid until the next one is taken.
+// Every field of a record ends at or before this column unless the record
+// says otherwise (UnitRecords::limit).
+constexpr std::size_t NO_LIMIT = static_cast<std::size_t>(-1);
+
 class SourceRecords {
   public:
     explicit SourceRecords(RecordSource& src) : src_(src) {}
@@ -859,33 +894,79 @@ class SourceRecords {
         return held_;
     }
     std::string where() const { return src_.where(); }
+    std::size_t limit() const { return NO_LIMIT; }
+    [[noreturn]] void beyond_limit(const Layout&, std::string_view) const {
+        throw std::logic_error("a record of a source has no limit");
+    }
+    bool tentative() const { return false; }
+    bool notes() const { return false; }
 
   private:
     RecordSource& src_;
     std::string held_;
 };
 
+// What a tentative read (Read::take_if) meets instead of the end of the run:
+// the end of the file, or a field that does not convert.
+struct NotTaken {};
+
 class UnitRecords {
   public:
-    UnitRecords(int unit, const Layout& lay) : unit_(unit), lay_(lay) {}
+    UnitRecords(int unit, const Layout& lay, int& taken, bool tentative)
+        : unit_(unit), lay_(lay), taken_(taken), tentative_(tentative) {}
     std::string_view next() {
         if (io_ == nullptr) io_ = &io();
         std::string_view rec;
-        if (!io_->next_record(unit_, rec, "A RECORD WITH THE LAYOUT ", lay_.text()))
+        if (!io_->next_record(unit_, rec, "A RECORD WITH THE LAYOUT ", lay_.text())) {
+            if (tentative_) throw NotTaken{};
             fatal(where() + ": END OF FILE WHILE READING A RECORD WITH THE LAYOUT " + lay_.text());
+        }
+        ++taken_;
+        limit_ = NO_LIMIT;
+        if (unit_ == unit::CARD) {
+            // A tab in a card: the columns from it on are ambiguous.
+            if (const void* tab = std::memchr(rec.data(), '\t', rec.size()))
+                limit_ = static_cast<std::size_t>(static_cast<const char*>(tab) - rec.data());
+        } else if (unit_ == unit::DATA && !io_->record_ended(unit_)) {
+            // The file ends inside this record: a field that it does not
+            // hold whole was cut with the file.
+            limit_ = rec.size();
+        }
         return rec;
     }
     std::string where() const { return unit_label(unit_); }
+    // The column at or before which every field read from the record in hand
+    // must end.
+    std::size_t limit() const { return limit_; }
+    [[noreturn, gnu::noinline]] void beyond_limit(const Layout& lay, std::string_view rec) const {
+        if (unit_ == unit::CARD)
+            fatal(where() + ": THE CARD \"" + shown(rec) +
+                  "\" HOLDS A TAB AMONG ITS FIELDS (LAYOUT " + lay.text() +
+                  "): ITS COLUMNS ARE AMBIGUOUS; TYPE BLANKS INSTEAD");
+        fatal(where() + ": THE FILE ENDS INSIDE A FIELD OF ITS LAST RECORD \"" + shown(rec) +
+              "\" (LAYOUT " + lay.text() + "): THE FILE IS CUT, OR THAT RECORD LACKS ITS LINE END");
+    }
+    bool tentative() const { return tentative_; }
+    // Whether values typed without a decimal point are noted: the answers of
+    // INPUT.DAT, read for good.
+    bool notes() const { return unit_ == unit::ANSWER && !tentative_; }
 
   private:
     int unit_;
     const Layout& lay_;
+    int& taken_;
+    bool tentative_;
     Io* io_ = nullptr;
+    std::size_t limit_ = NO_LIMIT;
 };
+
+// Where the fields of the free-form answers are noted (set_implied_decimal_note).
+ImpliedDecimalNote g_implied_decimal_note = nullptr;
 
 template <class Records>
 [[noreturn, gnu::noinline]] void bad_field(const Records& src, const Layout& lay,
                                            std::string_view field, std::string_view record) {
+    if (src.tentative()) throw NotTaken{};
     fatal(src.where() + ": CANNOT CONVERT THE FIELD \"" + shown(field) + "\" OF THE RECORD \"" +
           shown(record) + "\" READ WITH THE LAYOUT " + lay.text());
 }
@@ -921,6 +1002,78 @@ template <class Records>
     const std::string_view f = comma_cut(rec, c, &moved);
     col = moved;
     return f;
+}
+
+// A character that a number can go on with: a digit, a point, an exponent
+// letter or a sign.
+bool continues_number(char c) {
+    return digit(c) || c == '.' || c == 'E' || c == 'e' || c == 'D' || c == 'd' || c == '+' ||
+           c == '-';
+}
+
+// A comma-ended field (F*, I*): its w columns `c`, taken from column `col`
+// on (which has moved past them), up to a comma; the next field then starts
+// after the comma. A number that fills the w columns and runs on past them
+// (no comma among them, a character other than a blank in the last, and the
+// next one continuing the number) is read whole, up to the comma or blank
+// that ends it, when the whole of it converts (`converts`); the next field
+// starts after it (after the comma that ends it). A field of w columns that
+// merely touches the next one (60.000000000000040.000000000000) still ends at
+// its w columns, as the whole would not convert.
+template <class Converts>
+std::string_view comma_ended(std::string_view rec, std::string_view c, std::size_t& col,
+                             std::size_t w, Converts converts) {
+    if (c.empty()) return c;
+    if (std::memchr(c.data(), ',', c.size()) != nullptr) return up_to_comma(rec, c, col);
+    if (c.size() < w || col >= rec.size() || c.back() == ' ' || !continues_number(rec[col]))
+        return c;
+    std::size_t end = col;
+    while (end < rec.size() && rec[end] != ',' && rec[end] != ' ') ++end;
+    const auto start = static_cast<std::size_t>(c.data() - rec.data());
+    const std::string_view whole = rec.substr(start, end - start);
+    if (!converts(whole)) return c;
+    col = end < rec.size() && rec[end] == ',' ? end + 1 : end;
+    return whole;
+}
+
+bool letter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// A text item of w columns before a comma-ended value, one X column between
+// them: a symbol and its amount (C ,1.). Blanks before the text are passed
+// over, and the text runs to the first blank or comma. It ends there, and the
+// value starts after the comma that follows it (blanks before that comma
+// ignored), or at a number that follows it after blanks (a blank for the
+// comma: C 14.), when it has at most w characters (or at most a word's four
+// letters: a symbol too long for its field, read whole so that it can be
+// named); a text of letters with a number right after them (H4.) ends at the
+// number. `col` is left one column before the value, for the X item to pass
+// over. Otherwise the text is the w columns at `col`, as in a fixed-column
+// record. The ways differ only where the columns alone would cut the symbol
+// or the amount, or read an amount of zero.
+std::string_view text_before_value(std::string_view rec, std::size_t& col, std::size_t w) {
+    const auto starts_number = [](char c) { return digit(c) || c == '.' || c == '+' || c == '-'; };
+    std::size_t s = col;
+    while (s < rec.size() && rec[s] == ' ') ++s;
+    std::size_t e = s;
+    while (e < rec.size() && rec[e] != ',' && rec[e] != ' ') ++e;
+    std::size_t t = e;
+    while (t < rec.size() && rec[t] == ' ') ++t;
+    const std::string_view text = rec.substr(std::min(s, rec.size()), e - s);
+    const bool fits =
+        text.size() <= w || (text.size() <= 4 && std::all_of(text.begin(), text.end(), letter));
+    if (t < rec.size() && fits && (rec[t] == ',' || (t > e && starts_number(rec[t])))) {
+        col = rec[t] == ',' ? t : t - 1;
+        return text;
+    }
+    std::size_t l = s;
+    while (l < e && letter(rec[l])) ++l;
+    if (l > s && l < e && l - s <= 4 && starts_number(rec[l])) {
+        col = l - 1;
+        return rec.substr(s, l - s);
+    }
+    return columns(rec, col, w);
 }
 
 // A field of a run, whole in its record, of its ordinary form: taken (or,
@@ -1009,7 +1162,8 @@ void advance(Records& src, const Layout& lay, ReadPosition& at, std::span<const 
             continue;
         }
         if (st.run > 1 && !full_way && static_cast<long>(col) == st.col &&
-            rec.size() >= static_cast<std::size_t>(st.run_end)) {
+            rec.size() >= static_cast<std::size_t>(st.run_end) &&
+            static_cast<std::size_t>(st.run_end) <= src.limit()) {
             // A run of fields whole in the record.
             const std::size_t n = std::min(static_cast<std::size_t>(st.run), wanted - k);
             std::size_t j = 0;
@@ -1036,18 +1190,33 @@ void advance(Records& src, const Layout& lay, ReadPosition& at, std::span<const 
         int unused_int = 0;
         Real unused_real = 0;
         if (st.take == Take::text) {
+            std::size_t width = w;
+            Word* word = nullptr;
+            const Text* t = nullptr;
             if constexpr (CHECK) {
                 if (w == 0) mismatch(lay, "an A item without a width checked");
-                col += w;
-            } else if (auto* word = std::get_if<Word*>(&items[k])) {
-                const std::size_t width = w > 0 ? w : 4;
-                fill_text(columns(rec, col, width), width, (*word)->c.data(), 4);
-            } else if (auto* t = std::get_if<Text>(&items[k])) {
+            } else if (auto* const* wp = std::get_if<Word*>(&items[k])) {
+                word = *wp;
+                if (w == 0) width = 4;
+            } else if ((t = std::get_if<Text>(&items[k])) != nullptr) {
                 if (t->len < 0) mismatch(lay, "a text item of negative length");
-                const std::size_t width = w > 0 ? w : static_cast<std::size_t>(t->len);
-                fill_text(columns(rec, col, width), width, t->p, t->len);
+                if (w == 0) width = static_cast<std::size_t>(t->len);
             } else {
                 mismatch(lay, "an A item read into a number");
+            }
+            if (col + width > src.limit()) src.beyond_limit(lay, rec);
+            std::string_view text;
+            if (st.form == Form::text_before_value) {
+                text = text_before_value(rec, col, w);
+                width = std::max(width, text.size());
+            } else {
+                text = columns(rec, col, width);
+            }
+            if constexpr (!CHECK) {
+                if (word != nullptr)
+                    fill_text(text, width, word->c.data(), 4);
+                else
+                    fill_text(text, width, t->p, t->len);
             }
         } else if (st.take == Take::integer) {
             int* p = &unused_int;
@@ -1056,8 +1225,15 @@ void advance(Records& src, const Layout& lay, ReadPosition& at, std::span<const 
                 if (target == nullptr) mismatch(lay, "an I item read into a non-integer");
                 p = *target;
             }
+            if (col + w > src.limit()) src.beyond_limit(lay, rec);
             const std::string_view c = columns(rec, col, w);
-            if (!int_plain(c, *p)) {
+            if (st.form == Form::comma_ended) {
+                const std::string_view f = comma_ended(rec, c, col, w, [](std::string_view f) {
+                    int v = 0;
+                    return parse_int(f, v);
+                });
+                if (!parse_int(f, *p)) bad_field(src, lay, f, rec);
+            } else if (!int_plain(c, *p)) {
                 const std::string_view f = up_to_comma(rec, c, col);
                 if (!parse_int(f, *p)) bad_field(src, lay, f, rec);
             }
@@ -1068,9 +1244,22 @@ void advance(Records& src, const Layout& lay, ReadPosition& at, std::span<const 
                 if (target == nullptr) mismatch(lay, "a real item read into a non-real");
                 p = *target;
             }
+            if (col + w > src.limit()) src.beyond_limit(lay, rec);
             const std::string_view c = columns(rec, col, w);
-            // A check needs only the form of the data file's fields, not their value.
-            if (!(CHECK ? real_plain_converts(c) : real_plain(c, *p))) {
+            if (st.form == Form::comma_ended) {
+                const int d = st.d;
+                const std::string_view f = comma_ended(rec, c, col, w, [d](std::string_view f) {
+                    Real v = 0;
+                    return parse_real(f, d, v);
+                });
+                if (!parse_real(f, st.d, *p)) bad_field(src, lay, f, rec);
+                // A value typed without a decimal point takes d implied
+                // decimals: the run is told how it was read.
+                if (*p != 0 && g_implied_decimal_note != nullptr && src.notes() &&
+                    std::memchr(f.data(), '.', f.size()) == nullptr)
+                    g_implied_decimal_note(trimmed(f), *p);
+            } else if (!(CHECK ? real_plain_converts(c) : real_plain(c, *p))) {
+                // A check needs only the form of the data file's fields, not their value.
                 const std::string_view f = up_to_comma(rec, c, col);
                 if (!parse_real(f, st.d, *p)) bad_field(src, lay, f, rec);
             }
@@ -2005,14 +2194,89 @@ void read(int unit, const Layout& lay, std::initializer_list<In> items) {
     Read(unit, lay).take(items);
 }
 
+void set_implied_decimal_note(ImpliedDecimalNote note) {
+    g_implied_decimal_note = note;
+}
+
 void Read::take(std::span<const In> items) {
-    UnitRecords records(unit_, lay_);
+    UnitRecords records(unit_, lay_, taken_, false);
     advance<false>(records, lay_, at_, items, 0);
 }
 
+bool Read::take_if(std::span<const In> items) {
+    const int before = taken_;
+    UnitRecords records(unit_, lay_, taken_, true);
+    try {
+        advance<false>(records, lay_, at_, items, 0);
+        return true;
+    } catch (const NotTaken&) {
+        if (taken_ > before) give_back();
+        return false;
+    }
+}
+
 void Read::check(int count) {
-    UnitRecords records(unit_, lay_);
+    UnitRecords records(unit_, lay_, taken_, false);
     advance<true>(records, lay_, at_, {}, count > 0 ? static_cast<std::size_t>(count) : 0);
+}
+
+void Read::give_back() {
+    if (taken_ != 1)
+        throw std::logic_error("layout " + lay_.text() +
+                               ": only a read of one record gives it back");
+    io().give_back(unit_);
+    taken_ = 0;
+    at_ = ReadPosition();
+}
+
+std::string_view Read::beyond() const {
+    return at_.record.substr(std::min(at_.column, at_.record.size()));
+}
+
+bool Read::more_beyond() const {
+    return !trimmed(beyond()).empty();
+}
+
+std::string Read::text_taken() const {
+    std::string_view t = trimmed(at_.record.substr(0, std::min(at_.column, at_.record.size())));
+    if (!t.empty() && t.back() == ',') t = trimmed(t.substr(0, t.size() - 1));
+    return shown(t);
+}
+
+std::vector<std::string> Read::values_beyond() const {
+    // Read as the layout's comma-ended items read.
+    const ReadStep* kind = nullptr;
+    for (const ReadStep& st : lay_.root().steps)
+        if (st.form == Form::comma_ended) kind = &st;
+    if (kind == nullptr) mismatch(lay_, "values beyond a layout without comma-ended items");
+    const auto w = static_cast<std::size_t>(kind->w);
+    const int d = kind->d;
+    const std::string_view rec = at_.record;
+    std::vector<std::string> values;
+    for (std::size_t col = std::min(at_.column, rec.size()); col < rec.size();) {
+        const std::string_view c = columns(rec, col, w);
+        std::string_view f;
+        bool zero = false;
+        if (kind->take == Take::integer) {
+            const auto converts = [](std::string_view text) {
+                int v = 0;
+                return parse_int(text, v);
+            };
+            f = comma_ended(rec, c, col, w, converts);
+            int v = 0;
+            zero = parse_int(f, v) && v == 0;
+        } else {
+            const auto converts = [d](std::string_view text) {
+                Real v = 0;
+                return parse_real(text, d, v);
+            };
+            f = comma_ended(rec, c, col, w, converts);
+            Real v = 0;
+            zero = parse_real(f, d, v) && v == 0;
+        }
+        if (!zero) values.push_back(shown(trimmed(f)));
+    }
+    return values;
 }
 
 void write(int unit, const Layout& lay, std::span<const Out> values) {

@@ -109,6 +109,12 @@ struct ReadPosition {
 // would, but converts each field only to see that it converts: a field that
 // cannot be converted ends the run as in take(), and nothing is stored (an A
 // item needs its width here).
+//
+// Beyond one read of all its items, a Read can look at what the record in
+// hand holds: take_if() takes a record that may not be of the layout (the
+// next control word, say, where a list could go on), give_back() returns the
+// one record taken to the unit, and the record's text taken and beyond the
+// fields taken name what was typed.
 class Read {
   public:
     Read(int unit, const Layout& lay) : unit_(unit), lay_(lay) {}
@@ -116,13 +122,47 @@ class Read {
     void take(std::initializer_list<In> items) {
         take(std::span<const In>(items.begin(), items.size()));
     }
+    // take(), except that the end of the file or a field that does not
+    // convert returns false, with the record taken (if the file had one)
+    // given back to the unit, instead of ending the run; the items may then
+    // be partly filled. Its values typed without a decimal point are not
+    // noted (set_implied_decimal_note).
+    bool take_if(std::span<const In> items);
+    bool take_if(std::initializer_list<In> items) {
+        return take_if(std::span<const In>(items.begin(), items.size()));
+    }
     void check(int count);
+    // Gives the record taken back to the unit, whose next read takes it
+    // again; the read must have taken one record.
+    void give_back();
+
+    // The record in hand beyond the fields taken (from the column where the
+    // next field would start).
+    std::string_view beyond() const;
+    // Whether beyond() holds more than blanks.
+    bool more_beyond() const;
+    // The record in hand up to the column reached, as typed: without the
+    // blanks that start and end it and a comma that ends it (characters that
+    // cannot be shown as '?').
+    std::string text_taken() const;
+    // The values typed beyond the fields taken: each further field of the
+    // record in hand, read as the layout's comma-ended items (F*, I*) read,
+    // as typed, when it does not read as zero (blank, 0, 0.).
+    std::vector<std::string> values_beyond() const;
 
   private:
     int unit_;
     const Layout& lay_;
     ReadPosition at_;
+    int taken_ = 0; // records taken
 };
+
+// Called for every non-zero comma-ended real (F*) of INPUT.DAT read without a
+// decimal point, which takes its implied decimals (1000 reads as 0.0001):
+// `field` as typed, `value` as read. The run names them on the console and the report;
+// nullptr (the start) notes nothing.
+using ImpliedDecimalNote = void (*)(std::string_view field, Real value);
+void set_implied_decimal_note(ImpliedDecimalNote note);
 void write(int unit, std::string_view layout_text, std::initializer_list<Out> values = {});
 void write(int unit, std::string_view layout_text, std::span<const Out> values);
 // The same with a layout kept by the caller (no look-up of its text).

@@ -79,15 +79,77 @@ TEST(Conditions, ListsUpToTheirMaximum) {
     }
 }
 
+// After a full list, records that hold a value are not read as control
+// words: they are named as not taken, up to a zero (or empty record) that ends
+// them, which is taken too; the next control word then runs.
+TEST(Conditions, ValuesBeyondAFullList) {
+    struct Case {
+        const char* word;
+        int maximum;
+        const char* tail;
+        const char* message; // nullptr: none
+    } cases[] = {
+        {"CHP", 10, "0\n", nullptr},
+        {"CHP", 10, "\n", nullptr},
+        {"CHP", 10, "1100.\n", "CHP TAKES AT MOST 10 VALUES; NOT TAKEN: 1100."},
+        {"EXP", 10, " 1.5 \n2.5,3.\n0\n", "EXP TAKES AT MOST 10 VALUES; NOT TAKEN: 1.5, 2.5"},
+        {"EPS", 10, "-4.\n\n", "EPS TAKES AT MOST 10 VALUES; NOT TAKEN: -4."},
+        {"TEM", 20, "6000.\n", "TEM TAKES AT MOST 20 VALUES; NOT TAKEN: 6000."},
+        {"DET", 10, "298.15\n", "DET TAKES AT MOST 10 VALUES; NOT TAKEN: 298.15"},
+    };
+    for (const Case& c : cases) {
+        std::string answers = std::string("1\n") + c.word + "\n";
+        for (int i = 1; i <= c.maximum; ++i) answers += std::to_string(100 * i) + ".\n";
+        KalpRun r(answers + c.tail + "NTH\nEND\n");
+        EXPECT_TRUE(cs.run.NO_THROAT) << c.word << c.tail;
+        if (c.message == nullptr) {
+            EXPECT_EQ(r.status, 0) << c.word << c.tail << r.diagnostics;
+            EXPECT_FALSE(r.has_report()) << c.word << c.tail;
+            continue;
+        }
+        EXPECT_EQ(r.status, 2) << c.word << c.tail << r.diagnostics;
+        std::string line = " ";
+        line += c.message;
+        EXPECT_EQ(r.report(), lines({line})) << c.word << c.tail;
+        EXPECT_NE(r.console.find(lines({"", c.message}) + prompt_console()), std::string::npos)
+            << r.console;
+    }
+}
+
+// A real answer typed without a decimal point keeps its implied decimals and
+// is named with the value it was read as, on the console and the report.
+TEST(Conditions, AnAnswerWithoutADecimalPointIsNamed) {
+    KalpRun r("1\nCHP\n1000\n2000.\n1e3\n0\nEND\n");
+    ASSERT_EQ(r.status, 2) << r.diagnostics;
+    EXPECT_FLOAT_EQ(cs.input.CHAMBER_PRESSURE(1), 1e-4f);
+    EXPECT_FLOAT_EQ(cs.input.CHAMBER_PRESSURE(2), 2000.0f);
+    EXPECT_FLOAT_EQ(cs.input.CHAMBER_PRESSURE(3), 1e-4f);
+    const char* first =
+        "THE ANSWER 1000 HAS NO DECIMAL POINT: IT IS READ WITH 7 IMPLIED DECIMALS AS 1.0000E-04";
+    const char* third =
+        "THE ANSWER 1e3 HAS NO DECIMAL POINT: IT IS READ WITH 7 IMPLIED DECIMALS AS 1.0000E-04";
+    std::string first_line = " ", third_line = " ";
+    first_line += first;
+    third_line += third;
+    EXPECT_EQ(r.report(), lines({first_line, third_line}));
+    EXPECT_NE(r.console.find(
+                  lines({"CHAMBER PRESSURE (psia) = ", first, "", "CHAMBER PRESSURE (psia) = ", "",
+                         "CHAMBER PRESSURE (psia) = ", third})),
+              std::string::npos)
+        << r.console;
+    EXPECT_NE(r.console.find(problems_console(2)), std::string::npos);
+}
+
 TEST(Conditions, ListValues) {
     struct Case {
         const char* answers;
         int count;
         float first;
+        int status = 0;
     } cases[] = {
         {"EXP\n14.7\n\n", 1, 14.7f},
-        // No decimal point: 300 x 10^-7, not zero, stored.
-        {"EXP\n300\n0\n", 1, 3e-5f},
+        // No decimal point: 300 x 10^-7, not zero, stored, and noted.
+        {"EXP\n300\n0\n", 1, 3e-5f, 2},
         // No value is compared with a range.
         {"EXP\n-5.\n0\n", 1, -5.0f},
         {"EXP\n1.,2.,3.\n0\n", 1, 1.0f}, // only the first field of a record
@@ -98,7 +160,7 @@ TEST(Conditions, ListValues) {
     };
     for (const Case& c : cases) {
         KalpRun r(std::string("0\n") + c.answers + "END\n");
-        ASSERT_EQ(r.status, 0) << c.answers << r.diagnostics;
+        ASSERT_EQ(r.status, c.status) << c.answers << r.diagnostics;
         EXPECT_EQ(cs.input.EXHAUST_PRESSURE_COUNT, c.count) << c.answers;
         EXPECT_FLOAT_EQ(cs.input.EXHAUST_PRESSURE(1), c.first) << c.answers;
     }
@@ -199,7 +261,7 @@ TEST(Conditions, IterationLimitAboveTheLargestIsLowered) {
     std::stringstream pyrcal;
     pyrcal << data.rdbuf();
     KalpRun t("1\nITR\n2147483647\nLIB\n\nH2\n0.,0.\nH ,2.,\nO2\n0.,0.\nO ,2.,\n*\n"
-              "MOL\n2.,1.\n0\nENT\n1E30\nEXP\n14.696\n0\nXEQ\nEND\n",
+              "MOL\n2.,1.\n0\nENT\n1.E30\nEXP\n14.696\n0\nXEQ\nEND\n",
               "", pyrcal.str());
     ASSERT_EQ(t.status, 2) << t.diagnostics; // the limit, and the point not converged
     EXPECT_NE(t.console.find("KALP IS THROUGH EXECUTING"), std::string::npos);

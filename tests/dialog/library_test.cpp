@@ -152,22 +152,73 @@ TEST(Lib, CompositionEdgeCases) {
         int element;  // slot checked
         float atoms;  // REACTANT_ATOMS(1, element)
         double molwt; // REACTANT_MOLWT(1)
+        int status = 0;
     } cases[] = {
-        // The same element twice: the second amount replaces the first, both
-        // add to the molecular weight.
-        {"C ,1.,C ,2.", 1, 2.0f, 3 * W_C},
-        // No decimal point: 4 x 10^-7, not zero, accepted.
-        {"C ,4", 1, 4e-7f, 4e-7 * W_C},
+        // The same element twice: the amounts add, in the atoms as in the
+        // molecular weight.
+        {"C ,1.,C ,2.", 1, 3.0f, 3 * W_C},
+        {"H ,2.,O ,1.,H ,2.", 2, 4.0f, 4 * W_H + W_O},
+        // No decimal point: 4 x 10^-7, not zero, accepted, and noted.
+        {"C ,4", 1, 4e-7f, 4e-7 * W_C, 2},
         {"AL,2.,O ,3.", 5, 2.0f, 2 * W_AL + 3 * W_O},
         // The amounts end at the first zero.
         {"H ,2.,O ,0.,C ,5.", 1, 0.0f, 2 * W_H},
+        // Symbols as meant: without regard to case, blanks around them and
+        // before a pair ignored, the comma right after the symbol, tabs as
+        // blanks, an amount longer than its field whole; a blank for the comma
+        // as by the columns.
+        {"Al,2.,o ,3.", 5, 2.0f, 2 * W_AL + 3 * W_O},
+        {"al ,2., O,3.", 3, 3.0f, 2 * W_AL + 3 * W_O},
+        {"N ,1.,H ,4.,CL,1., O ,4.,", 3, 4.0f, W_N + 4 * W_H + 35.453 + 4 * W_O},
+        {"C,1.,H,4.", 2, 4.0f, W_C + 4 * W_H},
+        {"C\t,1.,\tH ,4.", 2, 4.0f, W_C + 4 * W_H},
+        {"C ,7.316500000000001,H ,10.336", 1, 7.3165f, 7.3165 * W_C + 10.336 * W_H},
+        {"C  1.,H  4.", 2, 4.0f, W_C + 4 * W_H},
+        {"C 1.,H 14.", 2, 14.0f, W_C + 14 * W_H},
+        {"C1.,H14.", 2, 14.0f, W_C + 14 * W_H},
     };
     for (const Case& c : cases) {
         KalpRun r("0\n" + lib(reactant("X", "1.,1.", c.composition)) + "END\n");
-        ASSERT_EQ(r.status, 0) << c.composition << r.diagnostics;
+        ASSERT_EQ(r.status, c.status) << c.composition << r.diagnostics;
         EXPECT_EQ(cs.input.LIBRARY_COUNT, 1) << c.composition;
         EXPECT_FLOAT_EQ(cs.input.REACTANT_ATOMS(1, c.element), c.atoms) << c.composition;
         EXPECT_NEAR(cs.input.REACTANT_MOLWT(1), c.molwt, 1e-4 * c.molwt) << c.composition;
+    }
+}
+
+// A composition longer than its 11 pairs, and a symbol that matches nothing
+// even without regard to case and blanks, refuse the reactant: the console and
+// the report name it, the symbol or the pairs not read, and the slot that the
+// next entry fills.
+TEST(Lib, RefusedCompositions) {
+    std::string twelve;
+    for (const char* sym : {"C", "H", "O", "N", "AL", "CL", "C", "H", "O", "N", "AL"})
+        twelve += std::string(sym) + ",1.,";
+    struct Case {
+        std::string composition;
+        std::string why;
+    } cases[] = {
+        {twelve + "CL,2.,", "ITS COMPOSITION HOLDS MORE THAN 11 PAIRS (NOT READ: CL,2.,)"},
+        {"C ,1.,Zz,2.", "THE ELEMENT Zz IS NOT IN THE ELEMENT TABLE"},
+        {"C ,1.,HHH,4.", "THE ELEMENT HHH IS NOT IN THE ELEMENT TABLE"},
+        {"C ,1.,H4.,Q 2.", "THE ELEMENT Q IS NOT IN THE ELEMENT TABLE"},
+    };
+    for (const Case& c : cases) {
+        KalpRun r("1\n" +
+                  lib(reactant("FUEL", "1.,1.", c.composition) +
+                      reactant("CH4", "-17.9,0.42", "C ,1.,H ,4.")) +
+                  "END\n");
+        EXPECT_EQ(r.status, 2) << c.composition << r.diagnostics;
+        EXPECT_EQ(cs.input.LIBRARY_COUNT, 1) << c.composition;
+        EXPECT_EQ(cs.input.REACTANT_NAME1(1), Word("CH4")) << c.composition;
+        const std::string lines2 = lines({"THE REACTANT FUEL IS NOT TAKEN: " + c.why + ".",
+                                          "THE NEXT REACTANT ENTERED FILLS LIBRARY SLOT  1."});
+        EXPECT_NE(r.console.find(reactant_console() + lines2 + reactant_console()),
+                  std::string::npos)
+            << c.composition << r.console;
+        EXPECT_NE(r.report().find(" THE REACTANT FUEL IS NOT TAKEN: " + c.why + ".\n"),
+                  std::string::npos)
+            << c.composition << r.report();
     }
 }
 
@@ -192,6 +243,9 @@ TEST(Lib, InvalidElementAndReentry) {
                               today_line(),
                               symbols,
                               "          THE ELEMENT XX IS INVALID.",
+                              " THE REACTANT CH4 IS NOT TAKEN: THE ELEMENT XX IS NOT IN THE "
+                              "ELEMENT TABLE.",
+                              " THE NEXT REACTANT ENTERED FILLS LIBRARY SLOT  1.",
                               " CO2           C       O       ",
                               "     -94.0500  1.0000  2.0000",
                               "       1.0000",
@@ -201,9 +255,13 @@ TEST(Lib, InvalidElementAndReentry) {
     EXPECT_EQ(in.REACTANT_NAME1(1), Word("CO2"));
     EXPECT_FLOAT_EQ(in.REACTANT_ATOMS(1, 2), 0.0f); // no hydrogen left from CH4
     EXPECT_NEAR(in.REACTANT_MOLWT(1), W_C + 2 * W_O, 1e-4);
-    // The console shows the reactant prompts twice, then the closing name.
-    EXPECT_NE(r.console.find(reactant_console() + reactant_console() +
-                             lines({"THE REACTANT NAME IS    "})),
+    // The console shows the reactant prompts, the refusal and the slot that
+    // the next entry fills, the prompts again, then the closing name.
+    EXPECT_NE(r.console.find(reactant_console() +
+                             lines({"THE REACTANT CH4 IS NOT TAKEN: THE ELEMENT XX IS NOT IN "
+                                    "THE ELEMENT TABLE.",
+                                    "THE NEXT REACTANT ENTERED FILLS LIBRARY SLOT  1."}) +
+                             reactant_console() + lines({"THE REACTANT NAME IS    "})),
               std::string::npos);
 }
 
@@ -235,6 +293,8 @@ TEST(Lib, NoElementInPropellant) {
                               "       5.0000",
                               "       2.0000",
                               " NO ELEMENT IN PROPELLANT",
+                              " THE REACTANT NONE IS NOT TAKEN: ITS COMPOSITION NAMES NO ELEMENT.",
+                              " THE NEXT REACTANT ENTERED FILLS LIBRARY SLOT  1.",
                               " H2            H       ",
                               "       0.0000  2.0000",
                               "       0.0700",
@@ -322,14 +382,35 @@ TEST(Lib, TenReactants) {
     EXPECT_EQ(in.SELECTED(2), 1);
 }
 
+// After the tenth reactant, further reactants are named as not taken (each
+// with its two answers), and a control word after them runs.
+TEST(Lib, ReactantsBeyondTheTenth) {
+    std::string reactants;
+    for (int k = 1; k <= 10; ++k) reactants += numbered_reactant(k, false);
+    KalpRun r("1\nLIB\n\n" + reactants + numbered_reactant(11, true) + numbered_reactant(12, true) +
+              "*\nNTH\nEND\n");
+    ASSERT_EQ(r.status, 2) << r.diagnostics;
+    EXPECT_EQ(cs.input.LIBRARY_COUNT, 10);
+    EXPECT_EQ(cs.input.REACTANT_NAME1(10), Word("R10"));
+    EXPECT_TRUE(cs.run.NO_THROAT);
+    EXPECT_NE(r.console.find("\nLIB TAKES AT MOST 10 REACTANTS; NOT TAKEN: R11, R12\n"),
+              std::string::npos);
+    EXPECT_NE(r.report().find("\n LIB TAKES AT MOST 10 REACTANTS; NOT TAKEN: R11, R12\n"),
+              std::string::npos);
+}
+
+// Ten reactants, with or without the closing asterisk (taken as such, not
+// as a control word).
 TEST(Lib, TenReactantsSelectNine) {
     std::string reactants;
     for (int k = 1; k <= 10; ++k) reactants += numbered_reactant(k, false);
-    KalpRun r("0\nLIB\n\n" + reactants + "END\n");
-    ASSERT_EQ(r.status, 0) << r.diagnostics;
-    EXPECT_EQ(cs.input.LIBRARY_COUNT, 10);
-    EXPECT_EQ(cs.input.SELECTED_COUNT, 9);
-    for (int j = 1; j <= 9; ++j) EXPECT_EQ(cs.input.SELECTED(j), j);
+    for (const char* tail : {"END\n", "*\nEND\n"}) {
+        KalpRun r("0\nLIB\n\n" + reactants + tail);
+        ASSERT_EQ(r.status, 0) << tail << r.diagnostics;
+        EXPECT_EQ(cs.input.LIBRARY_COUNT, 10);
+        EXPECT_EQ(cs.input.SELECTED_COUNT, 9);
+        for (int j = 1; j <= 9; ++j) EXPECT_EQ(cs.input.SELECTED(j), j);
+    }
 }
 
 TEST(Sel, IndexesUpToTheFirstZero) {
@@ -405,6 +486,37 @@ TEST(Proportions, FortyLines) {
     ASSERT_EQ(r.status, 0) << r.diagnostics;
     EXPECT_EQ(cs.input.FORMULATION_COUNT, 40);
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(1, 40), 40.0f);
+    EXPECT_TRUE(cs.run.NO_THROAT);
+}
+
+// Values beyond what a list holds are named as not taken: SEL indexes beyond
+// nine, proportions beyond nine on a line, lines beyond the fortieth (up to a
+// line whose first value is zero, taken too). What was taken stays.
+TEST(Proportions, ValuesBeyondTheLimitsAreNamed) {
+    std::string forty = "WTS\n";
+    for (int s = 1; s <= 40; ++s) forty += std::to_string(s) + ".,1.\n";
+    struct Case {
+        std::string answers;
+        std::string message;
+    } cases[] = {
+        {"SEL\n1,2,3,4,5,6,7,8,9,10,0,11\n", "SEL TAKES AT MOST  9 INDEXES; NOT TAKEN: 10, 11"},
+        {"WTS\n1.,2.,3.,4.,5.,6.,7.,8.,9.,10.,0.18000000000000002\n0\n",
+         "WTS TAKES AT MOST  9 PROPORTIONS A LINE; NOT TAKEN: 10., 0.18000000000000002"},
+        {forty + "41.,1.\n42.,2.\n0\n",
+         "WTS TAKES AT MOST 40 PROPORTION LINES; NOT TAKEN: 41.,1., 42.,2."},
+    };
+    for (const Case& c : cases) {
+        KalpRun r("1\n" + c.answers + "NTH\nEND\n");
+        EXPECT_EQ(r.status, 2) << c.answers << r.diagnostics;
+        EXPECT_TRUE(cs.run.NO_THROAT) << c.answers;
+        EXPECT_NE(r.console.find("\n" + c.message + "\n"), std::string::npos)
+            << c.answers << r.console;
+        EXPECT_EQ(r.report(), " " + c.message + "\n") << c.answers;
+    }
+    EXPECT_EQ(cs.input.FORMULATION_COUNT, 40);
+    EXPECT_FLOAT_EQ(cs.input.PROPORTION(1, 40), 40.0f);
+    KalpRun r("1\n" + forty + "0\nNTH\nEND\n");
+    EXPECT_EQ(r.status, 0) << r.diagnostics;
     EXPECT_TRUE(cs.run.NO_THROAT);
 }
 

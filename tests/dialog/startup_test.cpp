@@ -171,15 +171,15 @@ TEST(Startup, BlankWordOnScreen) {
     EXPECT_FALSE(r.has_report());
 }
 
-// The comparison is exact: lower case, a word off column 1, and the words that
-// the help listing names but the table lacks are invalid, and change nothing.
+// A word off column 1, and the words that the help listing names but the
+// table lacks are invalid, and change nothing.
 TEST(Startup, InvalidWords) {
     struct Case {
         const char* record;
         const char* shown;
     } cases[] = {
-        {"chp", "chp"}, {" CHP", " CH"}, {"Nth", "Nth"}, {"NDF", "NDF"},
-        {"PUN", "PUN"}, {"NOU", "NOU"},  {"EN", "EN "},  {"1", "1  "},
+        {" CHP", " CH"}, {"NDF", "NDF"}, {"PUN", "PUN"}, {"NOU", "NOU"},
+        {"EN", "EN "},   {"1", "1  "},   {"nxx", "nxx"},
     };
     for (const Case& c : cases) {
         KalpRun r(std::string("1\n") + c.record + "\nEND\n");
@@ -191,6 +191,22 @@ TEST(Startup, InvalidWords) {
         EXPECT_FALSE(cs.run.NO_THROAT);
         EXPECT_EQ(cs.input.CHAMBER_PRESSURE_COUNT, 1);
     }
+}
+
+// Control words are taken without regard to case, prompted or on a card that
+// ends a card list.
+TEST(Startup, WordsWithoutRegardToCase) {
+    for (const char* record : {"nth", "Nth", "nTH"}) {
+        KalpRun r(std::string("1\n") + record + "\nEND\n");
+        EXPECT_EQ(r.status, 0) << record;
+        EXPECT_EQ(cs.run.NO_THROAT, 1) << record;
+        EXPECT_EQ(r.console, welcome_console(1) + prompt_console() + prompt_console()) << record;
+        EXPECT_FALSE(r.has_report()) << record;
+    }
+    KalpRun r("1\nchp\n300.\n0\nTAB\nEND\n", "nth\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_FLOAT_EQ(cs.input.CHAMBER_PRESSURE(1), 300.0f);
+    EXPECT_EQ(cs.run.NO_THROAT, 1);
 }
 
 // Columns 4 onward of a control-word record are ignored.
@@ -285,9 +301,9 @@ TEST(Startup, ChpWithTextAfterTheWord) {
 // The word of a terminating card is looked up as a prompted word is: an
 // invalid one gets the invalid-word report, and the prompt follows.
 TEST(Startup, InvalidWordOnATerminatingCard) {
-    KalpRun r("1\nTAB\nEND\n", "xeq\n");
+    KalpRun r("1\nTAB\nEND\n", "xyz\n");
     ASSERT_EQ(r.status, 2) << r.diagnostics;
-    EXPECT_EQ(r.report(), "1  INVALID CONTROL CARD xeq\n");
+    EXPECT_EQ(r.report(), "1  INVALID CONTROL CARD xyz\n");
     EXPECT_EQ(r.console, welcome_console(1) + prompt_console() + card_warning_console() +
-                             invalid_console("xeq") + prompt_console() + problems_console(1));
+                             invalid_console("xyz") + prompt_console() + problems_console(1));
 }

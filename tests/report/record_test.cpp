@@ -215,6 +215,65 @@ TEST(RecordRead, TableOfCases) {
          {std::string("ABCD"), std::string("EFGHIJKL")}},
         {"record shorter than the layout", "(A4,I4)", {"AB"}, "wi", {std::string("AB  "), 0}},
         {"long record", "(I3)", {long_record}, "i", {7}},
+        // Free-form answers read by what they hold.
+        {"a pair with blanks before it",
+         "(11(A2,1X,F*))",
+         {"CL,1., O ,4.,"},
+         "wrwrwrwrwrwrwrwrwrwrwr",
+         blank_symbols_and_zeros({std::string("CL  "), 1.0f, std::string("O   "), 4.0f}, 9)},
+        {"a symbol without its blank",
+         "(11(A2,1X,F*))",
+         {"C,1.,H,4."},
+         "wrwrwrwrwrwrwrwrwrwrwr",
+         blank_symbols_and_zeros({std::string("C   "), 1.0f, std::string("H   "), 4.0f}, 9)},
+        {"blanks before the comma",
+         "(11(A2,1X,F*))",
+         {"O  ,4.,Al   ,2."},
+         "wrwrwrwrwrwrwrwrwrwrwr",
+         blank_symbols_and_zeros({std::string("O   "), 4.0f, std::string("Al  "), 2.0f}, 9)},
+        {"a symbol longer than its field, read whole",
+         "(11(A2,1X,F*))",
+         {"ABC,1."},
+         "wrwrwrwrwrwrwrwrwrwrwr",
+         blank_symbols_and_zeros({std::string("ABC "), 1.0f}, 10)},
+        {"a blank for the comma, by the columns",
+         "(11(A2,1X,F*))",
+         {"C  1.,H  4."},
+         "wrwrwrwrwrwrwrwrwrwrwr",
+         blank_symbols_and_zeros({std::string("C   "), 1.0f, std::string("H   "), 4.0f}, 9)},
+        {"a blank for the comma, the number right after it",
+         "(11(A2,1X,F*))",
+         {"C 14.,CL 1.5,H .5"},
+         "wrwrwrwrwrwrwrwrwrwrwr",
+         blank_symbols_and_zeros(
+             {std::string("C   "), 14.0f, std::string("CL  "), 1.5f, std::string("H   "), 0.5f},
+             8)},
+        {"letters and the number right after them",
+         "(11(A2,1X,F*))",
+         {"H4.,CL1.5,"},
+         "wrwrwrwrwrwrwrwrwrwrwr",
+         blank_symbols_and_zeros({std::string("H   "), 4.0f, std::string("CL  "), 1.5f}, 9)},
+        {"a long amount in a pair",
+         "(11(A2,1X,F*))",
+         {"C ,7.316500000000001,H ,10.336"},
+         "wrwrwrwrwrwrwrwrwrwrwr",
+         blank_symbols_and_zeros({std::string("C   "), 7.3165f, std::string("H   "), 10.336f}, 9)},
+        {"a number past its field, read whole",
+         "(3F*)",
+         {"0.18000000000000002,1.,2."},
+         "rrr",
+         {0.18f, 1.0f, 2.0f}},
+        {"past its field, ended by a blank",
+         "(2F*)",
+         {"1.0000000000000005 2."},
+         "rr",
+         {1.0f, 2.0f}},
+        {"an integer past its field", "(2I*)", {"0000000000012,3"}, "ii", {12, 3}},
+        {"fields that touch stay apart",
+         "(2F*)",
+         {"60.000000000000040.000000000000"},
+         "rr",
+         {60.0f, 40.0f}},
         {"binary bytes in a text field",
          "(A4)",
          {std::string("\x01\xff\0z", 4)},
@@ -1058,4 +1117,177 @@ TEST_F(IoFixture, ACheckRefusesExactlyTheFieldsAReadRefuses) {
         EXPECT_GT(refused, 1000);
         EXPECT_LT(refused, static_cast<int>(fields.size()) - 3000);
     }
+}
+
+// A UTF-8 byte-order mark at the start of each text file is passed over (also
+// after the data file's rewind); anywhere else it is part of the record.
+TEST_F(IoFixture, AByteOrderMarkStartingAFileIsPassedOver) {
+    const std::string bom = "\xEF\xBB\xBF";
+    for (const char* name : {"PYRCAL.DAT", "INPUT.DAT", "FOR002.DAT"}) {
+        SCOPED_TRACE(name);
+        put("PYRCAL.DAT", "");
+        put("INPUT.DAT", "");
+        put(name, bom + "  7\n" + bom + "8\n");
+        std::filesystem::remove(dir_ / "FORT.3");
+        reopen();
+        const int unit = std::string(name) == "PYRCAL.DAT"  ? 21
+                         : std::string(name) == "INPUT.DAT" ? 22
+                                                            : 2;
+        int n = 0;
+        rec::read(unit, "(I3)", {&n});
+        EXPECT_EQ(n, 7);
+        Word w;
+        rec::read(unit, "(A4)", {&w});
+        EXPECT_EQ(w.str(), bom + "8");
+        if (unit == 21) {
+            io_->rewind(21);
+            rec::read(21, "(I3)", {&n});
+            EXPECT_EQ(n, 7);
+        }
+    }
+}
+
+// A tab in an answer reads as a blank; in a card it is refused when a field
+// read lies at or after it (its columns are ambiguous), and left alone after
+// the last field read.
+TEST_F(IoFixture, TabsInAnswersAndCards) {
+    put("PYRCAL.DAT", "");
+    put("INPUT.DAT", "C\t,1.,H ,\t4.\n");
+    put("FOR002.DAT", "CHP    100.\tnote\n   ISP\t         2       3\n");
+    io_->open_startup_files();
+    Word c, h;
+    Real nc = 0, nh = 0;
+    rec::read(22, "(2(A2,1X,F*))", {&c, &nc, &h, &nh});
+    EXPECT_EQ(c, Word("C"));
+    EXPECT_EQ(nc, 1.0f);
+    EXPECT_EQ(h, Word("H"));
+    EXPECT_EQ(nh, 4.0f);
+    Word w;
+    Real p = 0;
+    rec::read(2, "(A3,9F8.0)", {&w, &p});
+    EXPECT_EQ(p, 100.0f);
+    Word n1, n2;
+    int row = 0;
+    try {
+        rec::read(2, "(A3,2A4,2X,I4,I8)", {&w, &n1, &n2, &row});
+        FAIL() << "no diagnostic";
+    } catch (const RunEnd& e) {
+        EXPECT_EQ(e.diagnostic, "UNIT 2 (FOR002.DAT): THE CARD \"   ISP?         2       3\" HOLDS "
+                                "A TAB AMONG ITS FIELDS (LAYOUT (A3,2A4,2X,I4,I8)): ITS COLUMNS "
+                                "ARE AMBIGUOUS; TYPE BLANKS INSTEAD");
+    }
+}
+
+// Only the last record of a file can lack its line end: a data-file field
+// that such a record does not hold whole was cut with the file, and ends the
+// run, in a read and in a check alike. Whole fields, and the answer file's
+// short last record, are read.
+TEST_F(IoFixture, ADataFileCutInsideItsLastRecord) {
+    struct Case {
+        const char* text;
+        bool refused;
+    } cases[] = {
+        {"    12.50000000\n   -0.6125", true},
+        {"    12.50000000\n    -0.61254388", false},
+        {"    12.50000000\n   -0.6125\n", false},
+        {"    12.50000000\n  ", true},
+    };
+    for (const Case& c : cases) {
+        for (bool check : {false, true}) {
+            SCOPED_TRACE(std::string(c.text) + (check ? " (check)" : ""));
+            put("PYRCAL.DAT", c.text);
+            put("INPUT.DAT", "  5");
+            reopen();
+            Real v = 0;
+            rec::read(21, "(F15.8)", {&v});
+            EXPECT_EQ(v, 12.5f);
+            try {
+                rec::Read read(21, rec::layout("(F15.8)"));
+                if (check)
+                    read.check(1);
+                else
+                    read.take({&v});
+                EXPECT_FALSE(c.refused);
+            } catch (const RunEnd& e) {
+                EXPECT_TRUE(c.refused) << e.diagnostic;
+                EXPECT_NE(e.diagnostic.find("UNIT 21 (PYRCAL.DAT): THE FILE ENDS INSIDE A FIELD OF "
+                                            "ITS LAST RECORD"),
+                          std::string::npos);
+            }
+            int n = 0;
+            rec::read(22, "(I3)", {&n});
+            EXPECT_EQ(n, 5);
+        }
+    }
+}
+
+// A tentative read takes a record of its layout; one that is not (or the end
+// of the file) is left for the next read. What the record holds beyond the
+// fields taken is named as typed.
+TEST_F(IoFixture, ATentativeReadAndWhatARecordHoldsBeyond) {
+    put("PYRCAL.DAT", "");
+    put("INPUT.DAT", "  1100. \nCHP\n1,2,3,4,5,6,7,8,9,10, 0 ,x,\n1.,2.,,0.\n");
+    io_->open_startup_files();
+    Real v = 0;
+    {
+        rec::Read r(22, rec::layout("(10F*)"));
+        EXPECT_TRUE(r.take_if({&v}));
+        EXPECT_EQ(v, 1100.0f);
+        EXPECT_EQ(r.text_taken(), "1100.");
+        EXPECT_FALSE(r.more_beyond());
+    }
+    {
+        rec::Read r(22, rec::layout("(10F*)"));
+        EXPECT_FALSE(r.take_if({&v}));
+    }
+    Word w;
+    rec::read(22, "(A3,2I8)", {&w});
+    EXPECT_EQ(w, Word("CHP"));
+    {
+        rec::Read r(22, rec::layout("(9I*)"));
+        std::vector<int> n(9);
+        std::vector<rec::In> items(n.size());
+        for (std::size_t k = 0; k < n.size(); ++k) items[k] = &n[k];
+        r.take(items);
+        EXPECT_EQ(n[8], 9);
+        EXPECT_TRUE(r.more_beyond());
+        EXPECT_EQ(r.beyond(), "10, 0 ,x,");
+        EXPECT_EQ(r.values_beyond(), (std::vector<std::string>{"10", "x"}));
+    }
+    {
+        rec::Read r(22, rec::layout("(10F*)"));
+        Real a = 0, b = 0;
+        r.take({&a, &b});
+        EXPECT_EQ(r.values_beyond(), std::vector<std::string>{});
+    }
+    rec::Read r(22, rec::layout("(10F*)"));
+    EXPECT_FALSE(r.take_if({&v})); // the end of the file
+}
+
+namespace {
+std::vector<std::string> g_notes;
+void note(std::string_view field, Real value) {
+    std::ostringstream o;
+    o << field << " as " << value;
+    g_notes.push_back(o.str());
+}
+} // namespace
+
+// A non-zero comma-ended real typed without a decimal point is noted with the
+// value it takes; fields of a fixed width, and tentative reads, are not.
+TEST_F(IoFixture, ARealAnswerWithoutADecimalPointIsNoted) {
+    put("PYRCAL.DAT", "          12\n");
+    put("INPUT.DAT", "1000,1000.,0,-25\n1e3\n7\n");
+    io_->open_startup_files();
+    g_notes.clear();
+    rec::set_implied_decimal_note(note);
+    Real a = 0, b = 0, c = 0, d = 0, e = 0;
+    rec::read(22, "(10F*)", {&a, &b, &c, &d});
+    rec::read(22, "(10F*)", {&e});
+    rec::read(21, "(F12.8)", {&a});
+    rec::Read tentative(22, rec::layout("(10F*)"));
+    EXPECT_TRUE(tentative.take_if({&a}));
+    rec::set_implied_decimal_note(nullptr);
+    EXPECT_EQ(g_notes,
+              (std::vector<std::string>{"1000 as 0.0001", "-25 as -2.5e-06", "1e3 as 0.0001"}));
 }
