@@ -1,15 +1,18 @@
 #include "state/case_state.hpp"
 
 #include <memory>
+#include <type_traits>
 
 namespace kalp {
 
 CaseState cs;
 
 void reset_state() {
-    // Built on the heap: the store is too large to pass through the stack.
-    auto fresh = std::make_unique<CaseState>();
-    cs = *fresh;
+    // Made anew in place, as a value-initialised store (zeros, then the
+    // items' own start values): no copy of the whole store through the heap
+    // or the stack.
+    static_assert(std::is_trivially_destructible_v<CaseState>);
+    std::construct_at(&cs);
 }
 
 } // namespace kalp
