@@ -25,8 +25,10 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
 
 #include "equil/constants.hpp"
+#include "equil/real4.hpp"
 #include "equil/solver.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
@@ -62,6 +64,21 @@ namespace {
 // single-precision rounding is YLN.
 inline double log_amount(Real y) {
     return y > 0 ? std::log(double(y)) : double(eqc::YLN_ABSENT);
+}
+
+// The element rows four to a register: lane j of chunk v is case element
+// 4v + j (0-based). Each lane takes the steps its element alone would, gas by
+// gas in list order, so the sums are those of one element at a time.
+template <int NE> constexpr int ELEMENT_CHUNKS = (NE + 3) / 4 > 0 ? (NE + 3) / 4 : 1;
+
+// Chunk v of a composition row (ATOMS(k)): the lanes past the row's end
+// (beyond the table's case elements) are zero.
+inline Real4 atoms4(const Real* ak, int v) {
+    const int at = 4 * v;
+    if (at + 4 <= cap::CASE_ELEMENTS) return load4(ak + at);
+    Real4 r = {};
+    std::memcpy(&r, ak + at, sizeof(Real) * static_cast<std::size_t>(cap::CASE_ELEMENTS - at));
+    return r;
 }
 
 // MUOFF of active gas k in double from GRT, ln Y (yln) and lnpn = ln(P/YBAR).
@@ -110,7 +127,8 @@ void finish_build(const Active& a, const double* piref, Real lnpn, Real gsum, Re
     if (e.MODE != Mode::ASSIGNED_ENTHALPY) {
         // Entropy row, with s(k) = (S - R ln Y) Y for each active gas.
         Real rhs = 0, smoles = 0, stemp = 0;
-        Real sel[cap::CASE_ELEMENTS] = {};
+        constexpr int NV = ELEMENT_CHUNKS<NE>;
+        Real4 sel[NV] = {};
         const Real rt2 = e.RT2;
         for (int i = 1; i <= ngin; ++i) {
             const int k = a.LIST(i);
@@ -119,12 +137,13 @@ void finish_build(const Active& a, const double* piref, Real lnpn, Real gsum, Re
             smoles += s;
             stemp += s * a.H(k) / rt2;
             const Real* ak = a.ATOMS(k);
-            for (int el = 1; el <= ne; ++el) sel[el - 1] += s * ak[el - 1];
+            const Real4 s4 = splat4(s);
+            for (int v = 0; v < NV; ++v) sel[v] += s4 * atoms4(ak, v);
         }
         e.GMAT(it, lb) = e.S_CHAMBER + rhs;
         e.GMAT(it, im) = smoles - rgas * e.YBAR * lnpn;
         e.GMAT(it, it) = stemp + e.CBAR / e.TO;
-        for (int el = 1; el <= ne; ++el) e.GMAT(it, im + el) = sel[el - 1];
+        for (int el = 1; el <= ne; ++el) e.GMAT(it, im + el) = sel[(el - 1) / 4][(el - 1) % 4];
         if (e.MODE != Mode::AREA_RATIO) return;
     }
 
@@ -196,24 +215,32 @@ template <int NE> void matrix_build_n() {
     // each in list order. A gas without element el adds exact zeros to that
     // row's sums (its amount, enthalpy and potential are finite), which leave
     // them as they are: every gas goes through every row, without a test.
+    // The rows are taken four at a time (all of them, and those from `from`
+    // on kept).
     Real sumay[N], sh[N], smu[N];
     Real aa[N][N]; // aa[el][e2], e2 <= el
     auto element_sums = [&](int from) {
-        for (int el = from; el < ne; ++el) {
-            sumay[el] = sh[el] = smu[el] = 0;
-            for (int e2 = 0; e2 <= el; ++e2) aa[el][e2] = 0;
-        }
+        constexpr int NV = ELEMENT_CHUNKS<NE>;
+        Real4 say4[NV] = {}, sh4[NV] = {}, smu4[NV] = {};
+        Real4 aa4[N][NV] = {}; // lane j of aa4[e2][v]: aa[4v + j][e2]
         for (int i = 1; i <= ngin; ++i) {
             const int k = a.LIST(i);
             const Real* ak = a.ATOMS(k);
-            const Real y = a.Y(k), h = a.H(k), mu = a.MUOFF(k);
-            for (int el = from; el < ne; ++el) {
-                const Real ay = ak[el] * y;
-                sumay[el] += ay;
-                sh[el] += ay * h;
-                smu[el] += ay * mu;
-                for (int e2 = 0; e2 <= el; ++e2) aa[el][e2] += ay * ak[e2];
+            const Real4 y = splat4(a.Y(k)), h = splat4(a.H(k)), mu = splat4(a.MUOFF(k));
+            for (int v = 0; v < NV; ++v) {
+                const Real4 ay = atoms4(ak, v) * y;
+                say4[v] += ay;
+                sh4[v] += ay * h;
+                smu4[v] += ay * mu;
+                for (int e2 = 0; e2 < NE && e2 < 4 * v + 4; ++e2) aa4[e2][v] += ay * splat4(ak[e2]);
             }
+        }
+        for (int el = from; el < ne; ++el) {
+            const int v = el / 4, j = el % 4;
+            sumay[el] = say4[v][j];
+            sh[el] = sh4[v][j];
+            smu[el] = smu4[v][j];
+            for (int e2 = 0; e2 <= el; ++e2) aa[el][e2] = aa4[e2][v][j];
         }
     };
 
