@@ -170,9 +170,10 @@ void select_library() {
 // zero. The first accepted line sets the basis and cancels the optimisation
 // input; a first line of zero changes nothing.
 //
-// A line holds at most one value per selection slot (9): values beyond them
-// are named as not taken. Lines beyond the 40th (up to one whose first value
-// is zero, which is taken too) are named the same way.
+// A line holds at most one value per selection slot (9): a line with values
+// beyond them is left out, naming them, and nothing is computed from it.
+// Lines beyond the 40th (up to one whose first value is zero, which is taken
+// too) are named as not taken.
 Next proportions(std::string_view word, ProportionBasis basis, const char* prompt_layout) {
     auto& in = cs.input;
     const rec::Layout& line = rec::layout("(10F*)");
@@ -185,7 +186,13 @@ Next proportions(std::string_view word, ProportionBasis basis, const char* promp
         rec::Read r(unit::ANSWER, line);
         r.take(items);
         if (row[0] == 0) return Next::PROMPT;
-        values_not_taken(word, cap::SELECTED, "PROPORTIONS A LINE", r.values_beyond());
+        const std::vector<std::string> beyond = r.values_beyond();
+        if (!beyond.empty()) {
+            values_not_taken(word, cap::SELECTED, "PROPORTIONS A LINE", beyond,
+                             "; THE LINE IS LEFT OUT");
+            --s;
+            continue;
+        }
         if (s == 1) {
             in.PROPORTION_BASIS = basis;
             in.OPT_VARIABLE_COUNT = 0;

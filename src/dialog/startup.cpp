@@ -271,13 +271,14 @@ bool is_control_word(const Word& w) {
 }
 
 void values_not_taken(std::string_view what, int maximum, std::string_view kind,
-                      const std::vector<std::string>& values) {
+                      const std::vector<std::string>& values, std::string_view then) {
     if (values.empty()) return;
     std::string list;
     for (const std::string& v : values) {
         if (!list.empty()) list += ", ";
         list += v;
     }
+    list += then;
     report_problem("(1X,A,' TAKES AT MOST',I3,1X,A,'; NOT TAKEN: ',A)",
                    {what, maximum, kind, list});
 }

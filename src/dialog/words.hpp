@@ -51,10 +51,10 @@ int element_slot(const Word& w);
 bool is_control_word(const Word& w);
 
 // A list that reached its maximum while more values followed: names them
-// (" CHP TAKES AT MOST 10 VALUES; NOT TAKEN: 1100., 1200."); nothing when
-// `values` is empty.
+// (" CHP TAKES AT MOST 10 VALUES; NOT TAKEN: 1100., 1200."), then `then`
+// (what was done with them), as a problem; nothing when `values` is empty.
 void values_not_taken(std::string_view what, int maximum, std::string_view kind,
-                      const std::vector<std::string>& values);
+                      const std::vector<std::string>& values, std::string_view then = {});
 
 // ---- Handlers, by table slot ----
 

@@ -2234,7 +2234,7 @@ std::string_view Read::beyond() const {
 }
 
 bool Read::more_beyond() const {
-    return !trimmed(beyond()).empty();
+    return beyond().find_first_not_of(" ,") != std::string_view::npos;
 }
 
 std::string Read::text_taken() const {

@@ -139,7 +139,7 @@ class Read {
     // The record in hand beyond the fields taken (from the column where the
     // next field would start).
     std::string_view beyond() const;
-    // Whether beyond() holds more than blanks.
+    // Whether beyond() holds more than blanks and commas (empty fields).
     bool more_beyond() const;
     // The record in hand up to the column reached, as typed: without the
     // blanks that start and end it and a comma that ends it (characters that

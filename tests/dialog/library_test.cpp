@@ -173,6 +173,9 @@ TEST(Lib, CompositionEdgeCases) {
         {"C,1.,H,4.", 2, 4.0f, W_C + 4 * W_H},
         {"C\t,1.,\tH ,4.", 2, 4.0f, W_C + 4 * W_H},
         {"C ,7.316500000000001,H ,10.336", 1, 7.3165f, 7.3165 * W_C + 10.336 * W_H},
+        // Eleven pairs and empty fields after them: nothing more.
+        {"C ,1.,C ,1.,C ,1.,C ,1.,C ,1.,C ,1.,C ,1.,C ,1.,C ,1.,C ,1.,C ,1., , ,", 1, 11.0f,
+         11 * W_C},
         {"C  1.,H  4.", 2, 4.0f, W_C + 4 * W_H},
         {"C 1.,H 14.", 2, 14.0f, W_C + 14 * W_H},
         {"C1.,H14.", 2, 14.0f, W_C + 14 * W_H},
@@ -501,7 +504,8 @@ TEST(Proportions, ValuesBeyondTheLimitsAreNamed) {
     } cases[] = {
         {"SEL\n1,2,3,4,5,6,7,8,9,10,0,11\n", "SEL TAKES AT MOST  9 INDEXES; NOT TAKEN: 10, 11"},
         {"WTS\n1.,2.,3.,4.,5.,6.,7.,8.,9.,10.,0.18000000000000002\n0\n",
-         "WTS TAKES AT MOST  9 PROPORTIONS A LINE; NOT TAKEN: 10., 0.18000000000000002"},
+         "WTS TAKES AT MOST  9 PROPORTIONS A LINE; NOT TAKEN: 10., 0.18000000000000002; THE LINE "
+         "IS LEFT OUT"},
         {forty + "41.,1.\n42.,2.\n0\n",
          "WTS TAKES AT MOST 40 PROPORTION LINES; NOT TAKEN: 41.,1., 42.,2."},
     };
@@ -518,6 +522,11 @@ TEST(Proportions, ValuesBeyondTheLimitsAreNamed) {
     KalpRun r("1\n" + forty + "0\nNTH\nEND\n");
     EXPECT_EQ(r.status, 0) << r.diagnostics;
     EXPECT_TRUE(cs.run.NO_THROAT);
+    // The line left out is no formulation: the next line is the second.
+    KalpRun s("1\nWTS\n60.,40.\n1.,1.,1.,1.,1.,1.,1.,1.,1.,1.\n70.,30.\n0\nEND\n");
+    EXPECT_EQ(s.status, 2) << s.diagnostics;
+    EXPECT_EQ(cs.input.FORMULATION_COUNT, 2);
+    EXPECT_FLOAT_EQ(cs.input.PROPORTION(1, 2), 70.0f);
 }
 
 // A first line of zero changes nothing: formulations, basis and the

@@ -113,6 +113,20 @@ TEST(Mod, ThreeCardsThenAWord) {
     EXPECT_FLOAT_EQ(th.SPECIES_H1200(258), -1.0E10f);
 }
 
+// Symbols match the element table without regard to case or blanks: the
+// entry holds the table's symbols.
+TEST(Mod, SymbolsWithoutRegardToCase) {
+    const std::string cards =
+        species_card({{"c", "1."}, {" O", "2."}, {"Al", "1."}}, 0, 0, 0, "", "", "X") + "NTH\n";
+    KalpRun r("1\nMOD\nEND\n", cards);
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    EXPECT_EQ(cs.input.MODIFIED_SPECIES_BASE, 259);
+    EXPECT_EQ(cs.thermo.MODIFIED_SYMBOL(260, 1), Word("C"));
+    EXPECT_EQ(cs.thermo.MODIFIED_SYMBOL(260, 2), Word("O"));
+    EXPECT_EQ(cs.thermo.MODIFIED_SYMBOL(260, 3), Word("AL"));
+    EXPECT_FALSE(r.has_report());
+}
+
 // Counts 2. and 0. for pairs 1 and 2: pair 3 is not in use and not looked up.
 TEST(Mod, PairsEndAtTheFirstCountOfZero) {
     const std::string cards =

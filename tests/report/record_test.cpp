@@ -1259,6 +1259,8 @@ TEST_F(IoFixture, ATentativeReadAndWhatARecordHoldsBeyond) {
         Real a = 0, b = 0;
         r.take({&a, &b});
         EXPECT_EQ(r.values_beyond(), std::vector<std::string>{});
+        EXPECT_TRUE(r.more_beyond()); // ",0.": an empty field, and a zero (no value)
+        EXPECT_EQ(r.beyond(), ",0.");
     }
     rec::Read r(22, rec::layout("(10F*)"));
     EXPECT_FALSE(r.take_if({&v})); // the end of the file
