@@ -17,6 +17,7 @@
 #include "equil/equil.hpp"
 #include "report/io.hpp"
 #include "state/case_state.hpp"
+#include "state/physics.hpp"
 #include "thermo/xdata.hpp"
 
 using namespace kalp;
@@ -106,7 +107,7 @@ std::unique_ptr<Prepared> prepare(const Case& c) {
 void chamber(bool fresh, double psia) {
     auto& e = cs.eq;
     e.MODE = Mode::ASSIGNED_ENTHALPY;
-    e.P = Real(psia / 14.696);
+    e.P = Real(psia / phys::PSIA_PER_ATM);
     e.SPECIES_SELECTED_FLAG = fresh;
     e.X(1) = 10;
     e.X(23) = 10;

@@ -17,6 +17,7 @@
 #include "report/messages.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
+#include "state/physics.hpp"
 #include "store/tape.hpp"
 
 namespace kalp::dialog {
@@ -27,9 +28,7 @@ constexpr const char* VALUE_CARD = "(A3,9F8.0)";
 constexpr const char* ENTRY_CARD = "(A3,2I8)";
 constexpr const char* VALUE_LINE = "(1X,A2,14F9.3)";
 
-// Standard gravity, ft/s2, and the speed of sound of air, 49.02 sqrt(T) ft/s
-// with T in degrees Rankine.
-constexpr Real G0 = 32.174f;
+// The speed of sound of air, 49.02 sqrt(T) ft/s with T in degrees Rankine.
 constexpr Real SOUND_SPEED_FACTOR = 49.02f;
 
 // OPT, MOP, VOP: up to 9 card pairs, each a relation among the proportions of
@@ -152,7 +151,7 @@ Next AAG() {
     ValuesAndEntry c;
     if (!read_values_and_entry(c)) return blank_word_report();
     in.AAG_MACH = c.second;
-    in.AAG_VELOCITY = std::sqrt(c.first) * SOUND_SPEED_FACTOR * in.AAG_MACH / G0;
+    in.AAG_VELOCITY = std::sqrt(c.first) * SOUND_SPEED_FACTOR * in.AAG_MACH / phys::G0;
     in.AAG_ROW = c.row;
     in.AAG_COLUMN = c.column;
     in.AAG_OPTION = true;

@@ -9,10 +9,10 @@
 //       of pair p; the pairs in use end at the first count of zero or less,
 //       and every symbol in use is one of the element table's,
 //   MODIFIED_CHARGE(i), MODIFIED_PHASE(i)        charge and phase code,
-//   SPECIES_H1200(i)  enthalpy at 1200 K, kcal/mol; -1.0E10 when the card's
-//       coefficient code is 0 (the matching file species is suppressed),
-//   SPECIES_S1200(i)  entropy at 1200 K, cal/(mol K); -1.0E10 when the code is
-//       1 (only the enthalpy of the matching species is replaced),
+//   SPECIES_H1200(i)  enthalpy at 1200 K, kcal/mol; NOT_GIVEN when the card's
+//       coefficient code is SUPPRESS (the matching file species is suppressed),
+//   SPECIES_S1200(i)  entropy at 1200 K, cal/(mol K); NOT_GIVEN when the code
+//       is NEW_ENTHALPY (only the enthalpy of the matching species is replaced),
 //   SPECIES_NAME1(i), SPECIES_NAME2(i)           the 8-character name,
 //   SPECIES_COEF(i)(1..10)  the two coefficient sets, read only for a code of
 //       2 or more (enthalpy, entropy, name, charge and coefficients replaced,
@@ -36,8 +36,6 @@ namespace {
 // Entries MOD may hold: the selection always keeps SELECTION_ROOM slots below
 // them.
 constexpr int MAX_MODIFIED_SPECIES = cap::SPECIES - cap::SELECTION_ROOM;
-
-constexpr Real NOT_GIVEN = -1.0E10f;
 
 // Reads the species card of slot i: (A3,4(A2,F6.0),I2,I6,I8,2F8.0,2A4).
 void read_species_card(int i) {

@@ -130,7 +130,6 @@ void start_up() {
     in.TAB_COUNT = 0;
     in.OPT_VARIABLE_COUNT = 0;
     in.DETONATION_COUNT = 0;
-    run.RGAS = 1.98726f; // cal/(mol K)
 
     // 6. The element table from the element section of the data file.
     read_element_section();

@@ -5,7 +5,6 @@
 
 namespace kalp::eqc {
 
-inline constexpr Real RT_GAS = 1.98726f;         // cal/(mol K) in RT = 1.98726*TO
 inline constexpr Real T_REFERENCE = 1200.0f;     // K, reference point of both heat-capacity sets
 inline constexpr Real T_FLOOR = 50.0f;           // K, lowest temperature of an ordinary pass
 inline constexpr Real T_DATA_LIMIT = 6000.0f;    // K, properties are extended linearly above it
@@ -25,12 +24,11 @@ inline constexpr Real ENTROPY_TOLERANCE = 0.002f;      // cal/K per 100 g, isent
 // A converged point has |dln Y| below CHANGE_TOLERANCE for every active gas of
 // at least 1E-4 of the gas moles, or that the step predicts to get there.
 inline constexpr Real SPECIES_CHANGE_FLOOR = 1e-4f;
-inline constexpr Real BALANCE_TOLERANCE = 5e-5f; // relative element balance of a converged point
-inline constexpr Real GAS_SHRINK = 0.99f;        // LAMBDA = 0.99/(1-D): no gas shrinks past 1 %
-inline constexpr Real ION_FLOOR = 1e-30f;        // ionic gases stay active down to this amount
-inline constexpr Real T_STEP_RATIO = 0.09f;      // temperature step at most 9 % of TO
-inline constexpr Real FROZEN_T_TOLERANCE = 5.0f; // K, frozen temperature search
-inline constexpr Real PSIA_PER_ATM = 14.696f;
+inline constexpr Real BALANCE_TOLERANCE = 5e-5f;   // relative element balance of a converged point
+inline constexpr Real GAS_SHRINK = 0.99f;          // LAMBDA = 0.99/(1-D): no gas shrinks past 1 %
+inline constexpr Real ION_FLOOR = 1e-30f;          // ionic gases stay active down to this amount
+inline constexpr Real T_STEP_RATIO = 0.09f;        // temperature step at most 9 % of TO
+inline constexpr Real FROZEN_T_TOLERANCE = 5.0f;   // K, frozen temperature search
 inline constexpr Real ISP_FACTOR = 0.933f;         // ISP = 0.933*sqrt(dH), dH in cal/100 g
 inline constexpr Real DH_FLOOR = 0.001f;           // cal/100 g, non-positive enthalpy drop
 inline constexpr Real CSTAR_FACTOR = 27.816f;      // CSTAR = P_CHAMBER*27.816*YBAR*TO/(ISP*P)

@@ -10,6 +10,7 @@
 #include "equil/sle.hpp"
 #include "equil/solver.hpp"
 #include "state/case_state.hpp"
+#include "state/physics.hpp"
 
 namespace kalp {
 
@@ -126,14 +127,14 @@ void file_column() {
     const int c = rp.POINT;
     bool bad = false;
     auto& r = rp.RESULT;
-    r(1, c) = filed(e.P * eqc::PSIA_PER_ATM, bad);
+    r(1, c) = filed(e.P * phys::PSIA_PER_ATM, bad);
     r(2, c) = filed(e.ISP, bad);
     r(3, c) = filed(e.TO, bad);
     r(4, c) = filed(100.0f / e.YTOT, bad);
     r(5, c) = filed(e.YBAR, bad);
-    r(6, c) = filed(e.CBAR / (e.CBAR - e.YBAR * eqc::RT_GAS), bad);
+    r(6, c) = filed(e.CBAR / (e.CBAR - e.YBAR * phys::RGAS), bad);
     r(7, c) = filed(e.SBAR, bad);
-    r(8, c) = filed(e.HBAR / 1000.0f, bad);
+    r(8, c) = filed(e.HBAR / phys::CAL_PER_KCAL, bad);
     r(9, c) = filed(e.GASMASS / e.YBAR, bad);
     r(10, c) = filed(r(1, c) / (e.TO * eqc::DENSITY_LB_FACTOR * e.YBAR), bad);
     r(14, c) = filed(e.P / (e.YBAR * e.TO * eqc::DENSITY_G_FACTOR), bad);

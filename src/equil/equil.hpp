@@ -34,8 +34,8 @@
 //   cs.eq.NPASS       3 at the start of each case execution
 //   cs.report.POINT   columns already filled, 0..5
 //   also read: the species table and case elements (cs.thermo), cs.input.ITMAX,
-//   cs.run.RGAS, ION_OPTION, DEBUG_PRINT, NUMBER_DENSITY_OPTION, REPORT_UNIT and
-//   the four convergence tolerances
+//   cs.run.ION_OPTION, DEBUG_PRINT, NUMBER_DENSITY_OPTION, REPORT_UNIT and the
+//   four convergence tolerances
 //
 // Read after EQUIL():
 //   cs.report.POINT   one more; column POINT holds this point:

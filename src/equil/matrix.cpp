@@ -32,6 +32,7 @@
 #include "equil/solver.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
+#include "state/physics.hpp"
 
 namespace kalp::eqs {
 
@@ -98,7 +99,7 @@ void finish_build(const Active& a, const double* piref, Real lnpn, Real gsum, Re
     auto& e = cs.eq;
     const auto& th = cs.thermo;
     const int im = e.IMOLES, it = e.ITEMP, lb = e.LB;
-    const Real rgas = cs.run.RGAS;
+    const Real rgas = phys::RGAS;
     const int ngin = e.NGIN;
 
     // Total gas moles.
@@ -369,7 +370,7 @@ void matrix_build() {
 
 void entropy_check() {
     auto& e = cs.eq;
-    const Real rgas = cs.run.RGAS;
+    const Real rgas = phys::RGAS;
     // SBAR = R YBAR ln(YBAR/P) + sum_g Y (S - R ln Y) + sum_c Y S.
     e.SBAR = rgas * e.YBAR * std::log(e.YBAR / e.P);
     Real sumnln = 0;

@@ -13,6 +13,7 @@
 #include "equil/real4.hpp"
 #include "equil/solver.hpp"
 #include "state/case_state.hpp"
+#include "state/physics.hpp"
 
 namespace kalp::eqs {
 
@@ -149,14 +150,14 @@ inline void evaluate4(const int* ks, const Basis& b, Real rt, Real rgas) {
 
 void evaluate_species(int k, const Basis& b, Real rt) {
     if (k < 1 || k > cap::SPECIES) table_index_fault("table", k, cap::SPECIES);
-    evaluate(k, b, rt, cs.run.RGAS);
+    evaluate(k, b, rt, phys::RGAS);
 }
 
 void evaluate_species_list(const int* species, int n, const Basis& b, Real rt) {
     for (int i = 0; i < n; ++i)
         if (species[i] < 1 || species[i] > cap::SPECIES)
             table_index_fault("table", species[i], cap::SPECIES);
-    const Real rgas = cs.run.RGAS;
+    const Real rgas = phys::RGAS;
     const Basis local = b;
     int i = 0;
     for (; i + 4 <= n; i += 4) evaluate4<false>(species + i, local, rt, rgas);
@@ -167,7 +168,7 @@ void evaluate_species_range(int first, int last, const Basis& b, Real rt) {
     if (last < first) return;
     if (first < 1) table_index_fault("table", first, cap::SPECIES);
     if (last > cap::SPECIES) table_index_fault("table", last, cap::SPECIES);
-    const Real rgas = cs.run.RGAS;
+    const Real rgas = phys::RGAS;
     const Basis local = b; // kept in registers: no store to the species columns can touch it
     int k = first;
     for (; k + 3 <= last; k += 4) {

@@ -9,6 +9,7 @@
 #include "equil/solver.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
+#include "state/physics.hpp"
 
 namespace kalp {
 
@@ -195,7 +196,7 @@ void gas_check() {
     for (int i = 1; i <= e.NGIN; ++i) active(e.LIST(i)) = 1;
     // The inactive gases' properties may be those of an earlier temperature.
     const Basis b = basis_at(e.TO);
-    const Real rt = eqc::RT_GAS * e.TO;
+    const Real rt = phys::RGAS * e.TO;
     const Real lnp = std::log(e.P);
     // Predicted amount YBAR exp(z) with z = sum pi_e a(k,e) - ln P - GRT; it
     // reaches TOL from z = ln(TOL/YBAR) on.
@@ -230,7 +231,7 @@ void condensed_check() {
     const int ne = th.CASE_ELEMENT_COUNT;
     // The absent candidates' properties may be those of an earlier temperature.
     const Basis b = basis_at(e.TO);
-    const Real rt = eqc::RT_GAS * e.TO;
+    const Real rt = phys::RGAS * e.TO;
     Real best = eqc::DRIVING_FORCE_TOLERANCE;
     int kbest = 0;
     int present = 0;
@@ -291,12 +292,12 @@ static void choose_level() {
 static void frozen_search() {
     auto& e = cs.eq;
     const auto& th = cs.thermo;
-    const Real rgas = cs.run.RGAS;
+    const Real rgas = phys::RGAS;
     for (;;) {
         const Real t = e.TO > eqc::T_DATA_LIMIT ? eqc::T_DATA_LIMIT : e.TO;
         e.TO = t;
         const Basis b = basis_at(t);
-        const Real rt = eqc::RT_GAS * t;
+        const Real rt = phys::RGAS * t;
         evaluate_species_range(1, th.SPECIES_COUNT, b, rt);
         Real cbar = 0, hbar = 0, sy = 0;
         for (int k = 1; k <= th.SPECIES_COUNT; ++k) {
@@ -369,7 +370,7 @@ void SETUP1() {
     } else {
         if (cs.run.DEBUG_PRINT) trace_iteration();
         if (e.TO < eqc::T_FLOOR) e.TO = eqc::T_FLOOR;
-        e.RT = eqc::RT_GAS * e.TO;
+        e.RT = phys::RGAS * e.TO;
         e.RT2 = e.RT * e.TO;
         e.CBAR = 0;
         e.HBAR = 0;
@@ -407,7 +408,7 @@ void SETUP1() {
                 const int k = e.LIST(i);
                 e.H(k) += dt * e.C(k);
                 e.S(k) += dlnt * e.C(k);
-                e.GRT(k) = e.H(k) / e.RT - e.S(k) / cs.run.RGAS;
+                e.GRT(k) = e.H(k) / e.RT - e.S(k) / phys::RGAS;
             }
             matrix_build();
         } else if (e.IMPLE == imple::ACTIVE_SPECIES) {

@@ -7,6 +7,7 @@
 #include "report/clock.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
+#include "state/physics.hpp"
 
 namespace kalp {
 
@@ -72,7 +73,7 @@ bool PROPEL() {
         pf.WEIGHT_PERCENT(k) = in.PROPORTION(j, s) * 100 / pf.TOTAL_MASS;
         if (computed) in.REACTANT_ENTHALPY += in.REACTANT_HF_PER_GRAM(k) * pf.WEIGHT_PERCENT(k);
     }
-    eq.H_ASSIGNED = in.REACTANT_ENTHALPY * 1000; // cal per 100 g
+    eq.H_ASSIGNED = in.REACTANT_ENTHALPY * phys::CAL_PER_KCAL; // cal per 100 g
 
     pf.PROPELLANT_DENSITY = pf.TOTAL_MASS / pf.TOTAL_VOLUME;
     if (in.AAG_OPTION) {

@@ -23,21 +23,19 @@
 #include "report/output.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
+#include "state/physics.hpp"
 
 namespace kalp {
 
 namespace {
 
-constexpr Real PSIA_PER_ATM = 14.696f;
 constexpr Real SOUND_SPEED_CONSTANT = 299.16f; // sqrt(gas constant) in ft/s, T in K, M in g/mol
-constexpr Real GAS_CONSTANT_CC_ATM = 82.057f;  // cc atm / (mol K)
 constexpr Real HALF_SQUARED_FT_S = 901.1f;     // (ft/s)**2 / 901.1 = half of it in cal/100 g
-constexpr Real FT_S_TO_M_MS = 2.54f * 12.0f / 100000.0f;
-constexpr Real PRESSURE_STEP = 0.1f;   // relative step of the isentropic expansion
-constexpr Real TOLERANCE = 0.001f;     // relative change of the pressure estimate
-constexpr int ITERATION_LIMIT = 10;    // iterations per initial temperature
-constexpr Real START_GAMMA = 1.25f;    // isentropic exponent before the first iteration
-constexpr Real START_MOLWT_GA = 250.f; // start molecular weight * gram-atoms per 100 g
+constexpr Real PRESSURE_STEP = 0.1f;           // relative step of the isentropic expansion
+constexpr Real TOLERANCE = 0.001f;             // relative change of the pressure estimate
+constexpr int ITERATION_LIMIT = 10;            // iterations per initial temperature
+constexpr Real START_GAMMA = 1.25f;            // isentropic exponent before the first iteration
+constexpr Real START_MOLWT_GA = 250.f;         // start molecular weight * gram-atoms per 100 g
 
 constexpr std::string_view HEADER =
     "(/,4X,'PRESSURE (PSI)',2X,'TEMP (K)',4X,'MOLWT',3X,'DENSITY (G/CC)',4X,"
@@ -56,7 +54,7 @@ void DETON() {
     // Start values, once per formulation; later initial temperatures start
     // from the values the previous one ended with (and so does TO).
     pf.BURNED_MOLWT = START_MOLWT_GA / pf.TOTAL_GRAM_ATOMS;
-    const Real p1 = in.CHAMBER_PRESSURE(pf.PRESSURE_INDEX) / PSIA_PER_ATM; // atm
+    const Real p1 = in.CHAMBER_PRESSURE(pf.PRESSURE_INDEX) / phys::PSIA_PER_ATM; // atm
     pf.DET_GAMMA = START_GAMMA;
     eq.P = 0;
     const Real h0 = eq.H_ASSIGNED; // cal per 100 g of the unburned formulation
@@ -67,7 +65,7 @@ void DETON() {
     for (int m = 1; m <= in.DETONATION_COUNT; ++m) {
         const Real t0 = in.DETONATION_TEMPERATURE(m);
         write_run_date(unit);
-        pf.UNBURNED_DENSITY = p1 * pf.MIXTURE_MOLWT / (t0 * GAS_CONSTANT_CC_ATM);
+        pf.UNBURNED_DENSITY = p1 * pf.MIXTURE_MOLWT / (t0 * phys::GAS_CONSTANT_CC_ATM);
         rec::write(unit, "(/,30X,'UNBURNED GAS PARAMETERS')");
         rec::write(unit, HEADER);
         rec::write(unit, ROW,
@@ -93,9 +91,9 @@ void DETON() {
 
             eq.P = p2;
             const Real dp = PRESSURE_STEP * eq.P;
-            rho = pf.BURNED_MOLWT * eq.P / (eq.TO * GAS_CONSTANT_CC_ATM);
+            rho = pf.BURNED_MOLWT * eq.P / (eq.TO * phys::GAS_CONSTANT_CC_ATM);
             pf.DET_VELOCITY = c * rho / pf.UNBURNED_DENSITY;
-            ud_m_ms = pf.DET_VELOCITY * FT_S_TO_M_MS;
+            ud_m_ms = pf.DET_VELOCITY * phys::FT_S_TO_M_MS;
             eq.H_ASSIGNED = (pf.DET_VELOCITY * pf.DET_VELOCITY - c * c) / HALF_SQUARED_FT_S + h0;
 
             // Burned gas at the enthalpy of the wave: results column 1.

@@ -9,16 +9,14 @@
 #include "report/output.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
+#include "state/physics.hpp"
 
 namespace kalp {
 
 namespace {
 
-constexpr Real PSIA_PER_ATM = 14.696f;
-constexpr Real G0 = 32.174f;              // ft/s2
-constexpr Real LB_FT3_PER_G_CC = 62.375f; // g/cc to lb/ft3
-constexpr int THROAT_TRIALS = 10;         // trials after the first
-constexpr int AVERAGED_TRIAL = 9;         // from here the mean of trials 3.. is taken
+constexpr int THROAT_TRIALS = 10; // trials after the first
+constexpr int AVERAGED_TRIAL = 9; // from here the mean of trials 3.. is taken
 constexpr int MAX_TRIED = THROAT_TRIALS + 1;
 constexpr int SEARCH_SOLVES = 40;  // bound of the least-area search
 constexpr Real LOCAL_SPAN = 0.1f;  // ln P span beyond which the exponents are not local
@@ -158,7 +156,7 @@ bool least_area_throat(const Tried& tried, int column) {
 
 void solve_throat() {
     auto& eq = cs.eq;
-    const Real rgas = cs.run.RGAS;
+    const Real rgas = phys::RGAS;
 
     cs.perf.STAGE = Stage::AFTER_THROAT;
     Real pavg = 0;
@@ -280,9 +278,9 @@ void solve_exhaust_point(int i) {
     eq.MODE = Mode::EXHAUST;
     cs.perf.STAGE = Stage::EXHAUST;
     const Real tprev = eq.TO, pprev = eq.P;
-    eq.P = cs.input.EXHAUST_PRESSURE(i) / PSIA_PER_ATM;
+    eq.P = cs.input.EXHAUST_PRESSURE(i) / phys::PSIA_PER_ATM;
     // Isentropic estimate from the previous solution: T = Tprev (P/Pprev)^(nR/Cp).
-    eq.TO = tprev * std::pow(eq.P / pprev, eq.YBAR * cs.run.RGAS / eq.CBAR);
+    eq.TO = tprev * std::pow(eq.P / pprev, eq.YBAR * phys::RGAS / eq.CBAR);
     eq.X(1) = 10.0f;
     solve_point();
     cs.perf.EXPANSION_COUNT = i;
@@ -306,7 +304,7 @@ void solve_area_ratio_point(int i) {
         // Start 10 % cooler on the isentrope: P = P (T/Tref)^(Cp/(n R)), with the
         // mean heat capacity since the reference point.
         const Real cpa = (pf.HREF - eq.HBAR) / (pf.TREF - eq.TO);
-        const Real gx2 = cpa / (cs.run.RGAS * eq.YBAR);
+        const Real gx2 = cpa / (phys::RGAS * eq.YBAR);
         pf.TREF = eq.TO;
         eq.TO = 0.9f * eq.TO;
         pf.HREF = eq.HBAR;
@@ -325,7 +323,7 @@ void solve_frozen_point(int i) {
     auto& eq = cs.eq;
     eq.MODE = Mode::FROZEN;
     cs.perf.STAGE = Stage::FROZEN;
-    eq.P = cs.input.EXHAUST_PRESSURE(i) / PSIA_PER_ATM;
+    eq.P = cs.input.EXHAUST_PRESSURE(i) / phys::PSIA_PER_ATM;
     eq.TO = cs.perf.EXPANSION_TEMPERATURE(i);
     solve_point();
 }
@@ -338,8 +336,9 @@ void closing_figures() {
         if (result_entry_ok(in.DVE_ROW, in.DVE_COLUMN)) {
             // Rocket equation: dV = Isp g0 ln((rho_p + W/V) / (W/V)), ft/s.
             rp.RESULT(20, 1) =
-                rp.RESULT(in.DVE_ROW, in.DVE_COLUMN) * G0 *
-                std::log((pf.PROPELLANT_DENSITY * LB_FT3_PER_G_CC + in.DVE_RATIO) / in.DVE_RATIO);
+                rp.RESULT(in.DVE_ROW, in.DVE_COLUMN) * phys::G0 *
+                std::log((pf.PROPELLANT_DENSITY * phys::LB_FT3_PER_G_CC + in.DVE_RATIO) /
+                         in.DVE_RATIO);
         } else {
             report_problem("(' DVE ENTRY (ROW',I6,', COLUMN',I6,') IS OUTSIDE THE RESULTS "
                            "TABLE: NO VELOCITY INCREMENT')",

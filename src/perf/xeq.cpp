@@ -16,6 +16,7 @@
 #include "report/output.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
+#include "state/physics.hpp"
 #include "store/tape.hpp"
 #include "thermo/xdata.hpp"
 
@@ -23,7 +24,6 @@ namespace kalp {
 
 namespace {
 
-constexpr Real PSIA_PER_ATM = 14.696f;
 constexpr Real START_TEMPERATURE = 3500.0f; // K, first chamber estimate of a case
 
 bool selection_ended() {
@@ -284,7 +284,7 @@ void XEQ() {
     auto& pf = cs.perf;
     for (pf.PRESSURE_INDEX = 1; pf.PRESSURE_INDEX <= in.CHAMBER_PRESSURE_COUNT;
          ++pf.PRESSURE_INDEX) {
-        pf.CHAMBER_ATM = in.CHAMBER_PRESSURE(pf.PRESSURE_INDEX) / PSIA_PER_ATM;
+        pf.CHAMBER_ATM = in.CHAMBER_PRESSURE(pf.PRESSURE_INDEX) / phys::PSIA_PER_ATM;
         for (pf.TEMPERATURE_INDEX = 1; pf.TEMPERATURE_INDEX <= in.TEMPERATURE_COUNT;
              ++pf.TEMPERATURE_INDEX) {
             if (in.TAB_COUNT != 0) write_block_header();

@@ -27,7 +27,7 @@ inline constexpr int NEW_DATA = 2;     // 2 or more: all its data replaced, or a
 struct InputState {
     // Reactant library (10 slots)
     Array1<Word, cap::REACTANTS> REACTANT_NAME1, REACTANT_NAME2;
-    Array1<Real, cap::REACTANTS> REACTANT_HF;      // kcal/gmol
+    Array1<Real, cap::REACTANTS> REACTANT_HF;      // kcal/mol
     Array1<Real, cap::REACTANTS> REACTANT_DENSITY; // g/cc
     Array2<Real, cap::REACTANTS, cap::ELEMENTS> REACTANT_ATOMS;
     Array1<Real, cap::REACTANTS> REACTANT_MOLWT;
@@ -73,7 +73,7 @@ struct InputState {
     bool SOP_OPTION = false; // SOP given (NSO cancels)
     Real DVE_RATIO = 0;      // burnout weight per propellant volume, lb/ft3
     int DVE_ROW = 0, DVE_COLUMN = 0;
-    Real AAG_VELOCITY = 0; // flight velocity / 32.174, s
+    Real AAG_VELOCITY = 0; // flight velocity / G0, s
     Real AAG_MACH = 0;     // flight Mach number; then the air-to-propellant ratio
     int AAG_ROW = 0, AAG_COLUMN = 0;
     int OPT_VARIABLE_COUNT = 0;

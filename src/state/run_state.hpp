@@ -61,8 +61,7 @@ struct RunState {
     bool NUMBER_DENSITY_OPTION = false; // PCC: species as number densities
     bool ENTHALPY_OPTION = false;       // ENT: the reactant enthalpy given, not computed
 
-    // Gas constant, cal/(mol K), and the solver's convergence bounds
-    Real RGAS = 0;
+    // The solver's convergence bounds
     Real PRESSURE_TOLERANCE = 0;
     Real TEMPERATURE_TOLERANCE = 0;
     Real RATIO_TOLERANCE = 0;

@@ -11,6 +11,13 @@ namespace kalp {
 // 6..10 the set below 1200 K.
 using Coefs = Array1<Real, cap::SPECIES_COEFS>;
 
+// A real of NOT_GIVEN or less in a modified species entry's SPECIES_H1200 or
+// SPECIES_S1200: the card does not give that value.
+inline constexpr Real NOT_GIVEN = -1.0E10f;
+inline bool given(Real value) {
+    return value > NOT_GIVEN;
+}
+
 struct ThermoState {
     // Element table
     Array1<Word, cap::ELEMENTS> ELEMENT_SYMBOL;
@@ -41,7 +48,7 @@ struct ThermoState {
     // Modified species (MOD): entries in slots MODIFIED_SPECIES_BASE+1..260
     // (the base is an input item), the first card in slot 260. Their
     // enthalpy, entropy, name and coefficients sit in the species table's own
-    // slots; -1.0E10 or less in SPECIES_H1200 or SPECIES_S1200 means not given.
+    // slots; NOT_GIVEN in SPECIES_H1200 or SPECIES_S1200 marks a value not given.
     Array2<Word, cap::SPECIES, cap::SPECIES_PAIRS> MODIFIED_SYMBOL;
     Array2<Real, cap::SPECIES, cap::SPECIES_PAIRS> MODIFIED_ATOMS;
     Array1<int, cap::SPECIES> MODIFIED_CHARGE;

@@ -29,13 +29,6 @@ namespace kalp {
 
 namespace {
 
-// A real of -1.0E10 or less in a modified entry's enthalpy or entropy means
-// "not given".
-constexpr Real NOT_GIVEN = -1.0E10f;
-bool given(Real value) {
-    return value > NOT_GIVEN;
-}
-
 // Phase code of a minor species.
 constexpr int MINOR_PHASE = 30;
 // Modified entries of a phase code up to this are gases.

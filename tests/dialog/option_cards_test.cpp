@@ -8,6 +8,7 @@
 
 #include "dialog/dialog_fixture.hpp"
 #include "state/case_state.hpp"
+#include "state/physics.hpp"
 
 using namespace kalp;
 using namespace kalp::test;
@@ -202,7 +203,7 @@ TEST(Dve, RefusedCards) {
 TEST(Aag, FlightVelocityOverGravity) {
     KalpRun r("0\nAAG\nEND\n", card("", {"400.", "2."}) + card("", {"2", "1"}));
     ASSERT_EQ(r.status, 0) << r.diagnostics;
-    EXPECT_NEAR(cs.input.AAG_VELOCITY, 20.0 * 49.02 * 2.0 / 32.174, 1e-4);
+    EXPECT_NEAR(cs.input.AAG_VELOCITY, 20.0 * 49.02 * 2.0 / phys::G0, 1e-4);
     EXPECT_FLOAT_EQ(cs.input.AAG_MACH, 2.0f);
     EXPECT_EQ(cs.input.AAG_ROW, 2);
     EXPECT_EQ(cs.input.AAG_COLUMN, 1);

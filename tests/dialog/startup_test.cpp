@@ -48,7 +48,6 @@ TEST(Startup, EveryStartUpValue) {
         {"TAB_COUNT", double(in.TAB_COUNT), 0},
         {"OPT_VARIABLE_COUNT", double(in.OPT_VARIABLE_COUNT), 0},
         {"DETONATION_COUNT", double(in.DETONATION_COUNT), 0},
-        {"RGAS", double(run.RGAS), double(1.98726f)},
         {"ELEMENT_COUNT", double(th.ELEMENT_COUNT), 6},
         {"FIRST_ADDED_ELEMENT", double(in.FIRST_ADDED_ELEMENT), 7},
         {"PRINT_THRESHOLD", double(in.PRINT_THRESHOLD), double(0.00005f)},

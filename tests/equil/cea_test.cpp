@@ -13,6 +13,7 @@
 #include "equil/sle.hpp"
 #include "equil/solver.hpp"
 #include "fixture.hpp"
+#include "state/physics.hpp"
 #include "thermo/datafile.hpp"
 #include "thermo/xdata.hpp"
 
@@ -115,7 +116,7 @@ class EquilCea : public EquilFixture {
     void chamber(double psia) {
         auto& e = cs.eq;
         e.MODE = Mode::ASSIGNED_ENTHALPY;
-        e.P = Real(psia / 14.696);
+        e.P = Real(psia / phys::PSIA_PER_ATM);
         e.TO = 3500;
         e.X(1) = 10;
         e.X(23) = 10;
@@ -310,7 +311,7 @@ TEST_F(EquilCea, FullPassesAfterDroppedGasesGiveTheSamePoint) {
     e.NKIN = 0;
     cs.report.POINT = 0;
     e.MODE = Mode::ASSIGNED_ENTHALPY;
-    e.P = Real(1000 / 14.696);
+    e.P = Real(1000 / phys::PSIA_PER_ATM);
     e.TO = 3500;
     e.X(1) = 10;
     e.X(23) = 10;

@@ -10,6 +10,7 @@
 
 #include "equil/solver.hpp"
 #include "fixture.hpp"
+#include "state/physics.hpp"
 
 using namespace kalp;
 using namespace kalp::test;
@@ -129,12 +130,12 @@ TEST_F(EquilDriver, TheResultsColumnOfAGivenTemperaturePoint) {
     const auto& e = cs.eq;
     ASSERT_EQ(rp.POINT, 3);
     expect_converged_point();
-    EXPECT_FLOAT_EQ(rp.RESULT(1, 3), 68 * 14.696f);
+    EXPECT_FLOAT_EQ(rp.RESULT(1, 3), 68 * phys::PSIA_PER_ATM);
     EXPECT_EQ(rp.RESULT(2, 3), 0.0f);
     EXPECT_EQ(rp.RESULT(3, 3), 3000.0f);
     EXPECT_FLOAT_EQ(rp.RESULT(4, 3), 100 / e.YTOT);
     EXPECT_EQ(rp.RESULT(5, 3), e.YBAR);
-    EXPECT_FLOAT_EQ(rp.RESULT(6, 3), e.CBAR / (e.CBAR - e.YBAR * 1.98726f));
+    EXPECT_FLOAT_EQ(rp.RESULT(6, 3), e.CBAR / (e.CBAR - e.YBAR * phys::RGAS));
     EXPECT_EQ(rp.RESULT(7, 3), e.SBAR);
     EXPECT_FLOAT_EQ(rp.RESULT(8, 3), e.HBAR / 1000);
     EXPECT_FLOAT_EQ(rp.RESULT(9, 3), e.GASMASS / e.YBAR);
@@ -169,7 +170,7 @@ TEST_F(EquilDriver, ChamberSaveAndKeepChamber) {
     for (int k = 1; k <= 6; ++k) EXPECT_EQ(e.Y_CHAMBER(k), e.Y(k));
     // Both chamber modes keep their own sum R Y ln Y for a frozen expansion.
     double sumnln = 0;
-    for (int i = 1; i <= e.NGIN; ++i) sumnln += 1.98726 * e.Y(e.LIST(i)) * e.YLN(e.LIST(i));
+    for (int i = 1; i <= e.NGIN; ++i) sumnln += phys::RGAS * e.Y(e.LIST(i)) * e.YLN(e.LIST(i));
     EXPECT_NEAR(e.SUMNLN_CHAMBER, sumnln, 1e-5 * std::fabs(sumnln));
     const Real h2o = e.Y_CHAMBER(3);
     e.KEEP_CHAMBER = true;

@@ -4,6 +4,7 @@
 
 #include "equil/equil.hpp"
 #include "fixture.hpp"
+#include "state/physics.hpp"
 
 using namespace kalp;
 using namespace kalp::test;
@@ -101,7 +102,7 @@ class EquilRocket : public EquilFixture {
         const Real tprev = e.TO, pprev = e.P;
         e.MODE = mode;
         e.P = Real(p_atm);
-        e.TO = tprev * std::pow(e.P / pprev, e.YBAR * 1.98726f / e.CBAR);
+        e.TO = tprev * std::pow(e.P / pprev, e.YBAR * phys::RGAS / e.CBAR);
         e.X(1) = 10;
         EQUIL();
     }
@@ -167,7 +168,7 @@ TEST_F(EquilRocket, ThroatAreaRatioAndFrozenPoints) {
     EXPECT_NEAR(area / e.AEXIT, 1.0, 2e-3);
     EXPECT_EQ(rp.RESULT_LABEL1(3), Word("EXH("));
     EXPECT_EQ(rp.RESULT_LABEL2(3), Word("SHF)"));
-    EXPECT_NEAR(rp.RESULT(1, 3), e.P * 14.696f, 1e-3);
+    EXPECT_NEAR(rp.RESULT(1, 3), e.P * phys::PSIA_PER_ATM, 1e-3);
 
     // Frozen at 1 atm: the chamber composition at the chamber entropy.
     e.MODE = Mode::FROZEN;

@@ -17,6 +17,7 @@
 #include "equil/equil.hpp"
 #include "report/io.hpp"
 #include "state/case_state.hpp"
+#include "state/physics.hpp"
 #include "support/scratch_io.hpp"
 
 namespace kalp::test {
@@ -76,7 +77,7 @@ inline double ref_s(int k, double t) {
 }
 // Standard Gibbs energy over RT.
 inline double ref_g(int k, double t) {
-    return ref_h(k, t) / (1.98726 * t) - ref_s(k, t) / 1.98726;
+    return ref_h(k, t) / (phys::RGAS * t) - ref_s(k, t) / phys::RGAS;
 }
 
 inline bool is_gas(int k) {
@@ -104,7 +105,7 @@ inline double mix_s() {
         const double y = cs.eq.Y(k);
         if (y <= 0) continue;
         s += y * ref_s(k, cs.eq.TO);
-        if (is_gas(k)) s -= 1.98726 * y * std::log(y / n * cs.eq.P);
+        if (is_gas(k)) s -= phys::RGAS * y * std::log(y / n * cs.eq.P);
     }
     return s;
 }
@@ -114,7 +115,6 @@ class EquilFixture : public kalp::testing::ScratchIo {
     void SetUp() override {
         ScratchIo::SetUp();
         auto& run = cs.run;
-        run.RGAS = 1.98726f;
         run.PRESSURE_TOLERANCE = 0.01f;
         run.TEMPERATURE_TOLERANCE = 0.01f;
         run.RATIO_TOLERANCE = 0.0001f;

@@ -7,6 +7,7 @@
 #include "equil/sle.hpp"
 #include "equil/solver.hpp"
 #include "fixture.hpp"
+#include "state/physics.hpp"
 
 using namespace kalp;
 using namespace kalp::test;
@@ -42,7 +43,7 @@ class EquilBuild : public EquilFixture {
         e.MODE = mode;
         e.P = p;
         e.TO = t;
-        e.RT = 1.98726f * e.TO;
+        e.RT = phys::RGAS * e.TO;
         e.RT2 = e.RT * e.TO;
         e.TK = t / 1000;
         e.IMOLES = imoles;
@@ -182,8 +183,8 @@ TEST_F(EquilBuild, TheEntropyCheckDemandsAnotherIterationBeyond0002) {
             << off;
     }
     // SBAR = R YBAR ln(YBAR/P) + sum Y (S - R ln Y).
-    double s = 1.98726 * e.YBAR * std::log(e.YBAR / e.P);
-    for (int k = 1; k <= 3; ++k) s += e.Y(k) * (e.S(k) - 1.98726 * std::log(e.Y(k)));
+    double s = phys::RGAS * e.YBAR * std::log(e.YBAR / e.P);
+    for (int k = 1; k <= 3; ++k) s += e.Y(k) * (e.S(k) - phys::RGAS * std::log(e.Y(k)));
     EXPECT_NEAR(sbar, s, 1e-4 * s);
     // Chamber points do not test the entropy.
     e.MODE = Mode::ASSIGNED_ENTHALPY;
@@ -359,7 +360,7 @@ TEST_F(EquilToy, AnIonicGasStaysActiveDownTo1EMinus30) {
     e.IMOLES = 1;
     e.ITEMP = 23;
     e.TO = 3000;
-    e.RT2 = 1.98726f * 3000 * 3000;
+    e.RT2 = phys::RGAS * 3000 * 3000;
     eqs::gas_list_rebuild();
     eqs::list_rebuild();
     e.X.fill(0);

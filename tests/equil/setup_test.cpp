@@ -7,6 +7,7 @@
 
 #include "equil/solver.hpp"
 #include "fixture.hpp"
+#include "state/physics.hpp"
 #include "thermo/datafile.hpp"
 
 using namespace kalp;
@@ -49,7 +50,7 @@ class EquilPass : public EquilFixture {
     static void evaluate_all(Real t) {
         const eqs::Basis b = eqs::basis_at(t);
         for (int k = 1; k <= cs.thermo.SPECIES_COUNT; ++k)
-            eqs::evaluate_species(k, b, 1.98726f * t);
+            eqs::evaluate_species(k, b, phys::RGAS * t);
     }
     static bool listed(int k) {
         for (int i = 1; i <= cs.eq.NSIN; ++i)
@@ -76,7 +77,7 @@ TEST_F(EquilPass, PropertiesOfBothRangesMatchTheDataFileFunctions) {
         EXPECT_NEAR(cs.eq.C(1), cp, 1e-5 * std::fabs(cp)) << t;
         EXPECT_NEAR(cs.eq.H(1), 1000 * h, 1e-5 * 1000 * std::fabs(h) + 0.01) << t;
         EXPECT_NEAR(cs.eq.S(1), s, 1e-5 * s) << t;
-        EXPECT_NEAR(cs.eq.GRT(1), 1000 * h / (1.98726 * t) - s / 1.98726, 1e-5 * 40) << t;
+        EXPECT_NEAR(cs.eq.GRT(1), 1000 * h / (phys::RGAS * t) - s / phys::RGAS, 1e-5 * 40) << t;
         // The data-file reader's own functions agree.
         const SpeciesThermo d =
             species_thermo(th.SPECIES_H1200(1), th.SPECIES_S1200(1), th.SPECIES_COEF(1), Real(t));
@@ -103,7 +104,7 @@ TEST_F(EquilPass, AboveSixThousandKelvinTheDataAreExtendedLinearly) {
         EXPECT_NEAR(e.C(k), cp, 1e-5);
         EXPECT_NEAR(e.H(k), 1000 * h + cp * 1000, 0.05);
         EXPECT_NEAR(e.S(k), s + cp * std::log(7.0 / 6.0), 1e-4);
-        EXPECT_NEAR(e.GRT(k), e.H(k) / (1.98726 * 7000) - e.S(k) / 1.98726, 1e-4);
+        EXPECT_NEAR(e.GRT(k), e.H(k) / (phys::RGAS * 7000) - e.S(k) / phys::RGAS, 1e-4);
     }
 }
 
@@ -135,7 +136,7 @@ TEST_F(EquilPass, SpeciesEvaluatedTogetherGetExactlyTheValuesOfOneAtATime) {
             b.hot_dh = Real((t / 1000 - 6) * 1000);
             b.hot_lnr = Real(std::log(t / 6000));
         }
-        const Real rt = 1.98726f * Real(t);
+        const Real rt = phys::RGAS * Real(t);
         Real one[4][24];
         for (int k = 1; k <= 23; ++k) {
             eqs::evaluate_species(k, b, rt);
@@ -168,7 +169,7 @@ TEST_F(EquilPass, AnOrdinaryPassRaisesTwentyKelvinToFifty) {
     SETUP1();
     EXPECT_EQ(e.TO, 50.0f);
     EXPECT_EQ(e.TLAST, 50.0f);
-    EXPECT_FLOAT_EQ(e.RT, 1.98726f * 50);
+    EXPECT_FLOAT_EQ(e.RT, phys::RGAS * 50);
 }
 
 TEST_F(EquilPass, AnUnchangedTemperatureSettlesAtOnceAndTightensTheThreshold) {
@@ -275,7 +276,7 @@ TEST_F(EquilPass, AConvergedPointBringsBackAGasItsPotentialsCallFor) {
         eqs::gas_list_rebuild();
         eqs::list_rebuild();
         const eqs::Basis b = eqs::basis_at(e.TO);
-        eqs::evaluate_species(1, b, 1.98726f * e.TO);
+        eqs::evaluate_species(1, b, phys::RGAS * e.TO);
         e.X(e.IMOLES + 1) = Real(std::log(factor * e.TOL / e.YBAR) + e.GRT(1) + std::log(e.P));
         evaluate_all(2000);
         e.ICONV = Convergence::CONVERGED;
@@ -315,7 +316,7 @@ TEST_F(EquilPass, CondensedCandidatesEnterOneAtATimeBestFirst) {
         } else {
             // GRT of A(L) moved so that d(A(L)) - d(A(S)) is as wanted.
             const Real shift = Real(c.d_l - c.d_s) - (g_s - g_l);
-            th.SPECIES_H1200(5) -= shift * 1.98726f * 3000 / 1000;
+            th.SPECIES_H1200(5) -= shift * phys::RGAS * 3000 / 1000;
         }
         e.X(e.IMOLES + 1) = Real(c.d_s) + g_s;
         e.NPASS = 7;

@@ -14,6 +14,7 @@
 #include "equil/solver.hpp"
 #include "perf/run_fixture.hpp"
 #include "state/case_state.hpp"
+#include "state/physics.hpp"
 
 using namespace kalp;
 using kalp::testing::RunResult;
@@ -31,7 +32,7 @@ class Condensed : public kalp::testing::WholeRun {
         double best = -1e30;
         for (int k = th.FIRST_CONDENSED; k <= th.SPECIES_COUNT; ++k) {
             if (e.Y(k) > 0) continue;
-            eqs::evaluate_species(k, b, eqc::RT_GAS * e.TO);
+            eqs::evaluate_species(k, b, phys::RGAS * e.TO);
             double d = -e.GRT(k);
             for (int el = 1; el <= th.CASE_ELEMENT_COUNT; ++el)
                 d += e.X(e.IMOLES + el) * th.SPECIES_ATOMS(k, el);
@@ -90,7 +91,7 @@ TEST_F(Condensed, SolutionsNearTheirAnswerBringInTheSolid) {
     int solids = 0;
     for (double psia = 640; psia >= 590; psia -= 1.5) {
         e.MODE = Mode::THROAT;
-        e.P = static_cast<Real>(psia / 14.696);
+        e.P = static_cast<Real>(psia / phys::PSIA_PER_ATM);
         e.X(1) = 10.0f;
         cs.report.POINT = 1;
         EQUIL();

@@ -22,17 +22,18 @@
 #include "../equil/fixture.hpp"
 #include "perf/detonation.hpp"
 #include "state/case_state.hpp"
+#include "state/physics.hpp"
 
 using namespace kalp;
 
 namespace {
 
-constexpr double CP = 7.0;          // cal/(mol K)
-constexpr double MOLWT = 28.0134;   // g/mol
-constexpr double Q = 50000.0;       // cal per 100 g above the products at 298.15 K
-constexpr double T1 = 298.15;       // K
-constexpr double R_CAL = 1.98726;   // cal/(mol K)
-constexpr double J_PER_CAL = 4.184; //
+constexpr double CP = 7.0;           // cal/(mol K)
+constexpr double MOLWT = 28.0134;    // g/mol
+constexpr double Q = 50000.0;        // cal per 100 g above the products at 298.15 K
+constexpr double T1 = 298.15;        // K
+constexpr double R_CAL = phys::RGAS; // cal/(mol K)
+constexpr double J_PER_CAL = 4.184;  //
 
 struct Exact {
     double d_m_s, p_ratio, t2;
@@ -60,7 +61,7 @@ class Detonation : public test::EquilFixture {
         assign_b({100 / 14.0067});
         auto& in = cs.input;
         auto& pf = cs.perf;
-        in.CHAMBER_PRESSURE(1) = 14.696f; // 1 atm
+        in.CHAMBER_PRESSURE(1) = phys::PSIA_PER_ATM; // 1 atm
         pf.PRESSURE_INDEX = 1;
         in.DETONATION_COUNT = 1;
         in.DETONATION_TEMPERATURE(1) = Real(T1);
@@ -105,7 +106,7 @@ TEST_F(Detonation, IdealGasMatchesTheExactChapmanJouguetSolution) {
     const Exact x = exact_cj();
     const auto& pf = cs.perf;
     EXPECT_NEAR(pf.DET_VELOCITY * 0.3048, x.d_m_s, 0.005 * x.d_m_s);
-    EXPECT_NEAR(cs.report.RESULT(1, 1) / 14.696, x.p_ratio, 0.015 * x.p_ratio);
+    EXPECT_NEAR(cs.report.RESULT(1, 1) / phys::PSIA_PER_ATM, x.p_ratio, 0.015 * x.p_ratio);
     EXPECT_NEAR(cs.eq.TO, x.t2, 0.015 * x.t2);
     // The burned gas exponent is that of the ideal gas, up to the secant over
     // the 10 % pressure step: (dP/P) / (1 - 0.9**(1/gamma)).

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../store/run_dir.hpp"
+#include "state/physics.hpp"
 
 using namespace kalp::test;
 
@@ -45,7 +46,7 @@ TEST(DetonationExamples, AgreeWithNasaCea) {
         ASSERT_EQ(r.run(), 0) << r.diagnostics;
         const auto rep = r.report();
         const double ud = value_after(rep, "FEET/SEC (") * 1000; // m/ms to m/s
-        const double p = value_after(rep, "        PRESSURE (PSI)     ") / 14.696;
+        const double p = value_after(rep, "        PRESSURE (PSI)     ") / kalp::phys::PSIA_PER_ATM;
         const double t = value_after(rep, "        TEMPERATURE (K)");
         EXPECT_NEAR(ud, c.velocity_m_s, 0.01 * c.velocity_m_s);
         EXPECT_NEAR(p, c.pressure_ratio, 0.02 * c.pressure_ratio);

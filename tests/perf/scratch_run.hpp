@@ -11,7 +11,6 @@ class ScratchRun : public ScratchIo {
     void SetUp() override {
         ScratchIo::SetUp();
         cs.run.REPORT_UNIT = unit::REPORT_FILE;
-        cs.run.RGAS = 1.98726f;
         cs.input.PRINT_THRESHOLD = 0.00005f;
     }
 };

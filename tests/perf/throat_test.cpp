@@ -16,6 +16,7 @@
 #include "equil/equil.hpp"
 #include "perf/run_fixture.hpp"
 #include "state/case_state.hpp"
+#include "state/physics.hpp"
 
 using namespace kalp;
 using kalp::testing::RunResult;
@@ -45,7 +46,7 @@ class PlateauThroat : public kalp::testing::WholeRun,
         auto& rp = cs.report;
         auto solve = [&](double p) {
             e.MODE = Mode::THROAT;
-            e.P = static_cast<Real>(p / 14.696);
+            e.P = static_cast<Real>(p / phys::PSIA_PER_ATM);
             e.X(1) = 10.0f;
             rp.POINT = 1;
             EQUIL();

@@ -9,6 +9,7 @@
 #include "equil/equil.hpp"
 #include "perf/run_fixture.hpp"
 #include "state/case_state.hpp"
+#include "state/physics.hpp"
 
 using namespace kalp;
 using kalp::testing::Column;
@@ -55,7 +56,7 @@ TEST_F(Driver, SevenColumnsMakeTwoPagesWithARunDateLineBetween) {
     const auto cols = r.columns();
     ASSERT_EQ(cols.size(), 7u);
     EXPECT_EQ(cols[6].label, "EXH(SHF)");
-    EXPECT_NEAR(cols[6].p, 14.696, 0.001);
+    EXPECT_NEAR(cols[6].p, phys::PSIA_PER_ATM, 0.001);
     const int first = r.find(" PRESSURE(PSIA)");
     const int second = r.find(" PRESSURE(PSIA)", first + 1);
     ASSERT_GT(second, first);
@@ -140,7 +141,7 @@ TEST_F(Driver, NoOutputPrintsNothingOfTheTableButComputes) {
     EXPECT_GT(isp, 350);
     // dV = Isp g0 ln((rho*62.375 + W/V)/(W/V)), rho = 100 g / (75.188 + 201.63 cc).
     const double rho = 100.0 / (85.714286 / 1.14 + 14.285714 / 0.07085);
-    const double dv = isp * 32.174 * std::log((rho * 62.375 + 50.0) / 50.0);
+    const double dv = isp * phys::G0 * std::log((rho * phys::LB_FT3_PER_G_CC + 50.0) / 50.0);
     EXPECT_NEAR(rp.RESULT(20, 1), dv, 1e-3 * dv);
 }
 
@@ -249,7 +250,7 @@ TEST_F(Driver, ThroatIsTheLeastAreaPoint) {
         ASSERT_EQ(r.status, 0) << example << r.diagnostics;
         auto& eq = cs.eq;
         auto& rp = cs.report;
-        const double p_throat = r.columns()[1].p / 14.696;
+        const double p_throat = r.columns()[1].p / phys::PSIA_PER_ATM;
         auto area = [&](double p) {
             eq.MODE = Mode::THROAT;
             eq.P = static_cast<Real>(p);
@@ -301,7 +302,7 @@ TEST_F(Driver, AirAugmentedIspFromTheLastIngredient) {
     const auto cols = r.columns();
     ASSERT_EQ(cols.size(), 3u);
     const double ratio = 30.0 / 70.0;
-    const double v = 20.0 * 49.02 * 2 / 32.174; // flight velocity / g0, s
+    const double v = 20.0 * 49.02 * 2 / phys::G0; // flight velocity / g0, s
     EXPECT_NEAR(cs.input.AAG_MACH, ratio, 1e-6);
     EXPECT_NEAR(cs.report.RESULT(20, 2), (ratio + 1) * cols[2].isp - v * ratio, 0.01);
     // The air is left out of the propellant density: 70 g in 60/1.14 + 10/0.07085 cc.

@@ -10,6 +10,7 @@
 #include "perf/run_fixture.hpp"
 #include "perf/scratch_run.hpp"
 #include "report/output.hpp"
+#include "state/physics.hpp"
 
 using namespace kalp;
 
@@ -188,7 +189,7 @@ TEST_F(NumberDensityPage, LoxLh2ChamberHoldsPOverKtInItsMoleFractions) {
 
     const double t = moles.columns().at(0).t;
     ASSERT_EQ(pcc.columns().at(0).t, t);
-    const double pascal = 1000.0 / 14.696 * 101325.0;
+    const double pascal = 1000.0 / phys::PSIA_PER_ATM * 101325.0;
     const double boltzmann = 1.380649e-23;                 // J/K
     const double per_cc = pascal / (boltzmann * t) * 1e-6; // 1.434E20
     EXPECT_NEAR(per_cc, 1.434e20, 0.001e20);

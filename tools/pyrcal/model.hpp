@@ -7,14 +7,15 @@
 #include <vector>
 
 #include "pyrcal/nasa.hpp"
+#include "state/physics.hpp"
 
 namespace kalp::pyrcal {
 
-inline constexpr double RGAS = 1.98726;     // cal/(mol K), the program's gas constant
-inline constexpr double T_LOW = 200.0;      // K, lower end of the fitted range
-inline constexpr double T_MEASURED = 300.0; // K, lower end of the measured fit errors
-inline constexpr double T_HIGH = 6000.0;    // K, upper end of the fitted range
-inline constexpr double T_SPLIT = 1200.0;   // K, where the two coefficient sets meet
+inline constexpr double RGAS = phys::RGAS_DOUBLE; // cal/(mol K), the program's gas constant
+inline constexpr double T_LOW = 200.0;            // K, lower end of the fitted range
+inline constexpr double T_MEASURED = 300.0;       // K, lower end of the measured fit errors
+inline constexpr double T_HIGH = 6000.0;          // K, upper end of the fitted range
+inline constexpr double T_SPLIT = 1200.0;         // K, where the two coefficient sets meet
 
 struct Props {
     double cp; // cal/(mol K)
