@@ -199,6 +199,10 @@ Next proportions(std::string_view word, ProportionBasis basis, const char* promp
         }
         for (int j = 1; j <= cap::SELECTED; ++j)
             in.PROPORTION(j, s) = row[static_cast<std::size_t>(j - 1)];
+        // The place of the line's last value other than zero.
+        in.PROPORTION_VALUES(s) = 0;
+        for (int j = 1; j <= cap::SELECTED; ++j)
+            if (in.PROPORTION(j, s) != 0) in.PROPORTION_VALUES(s) = j;
         in.FORMULATION_COUNT = s;
     }
     std::vector<std::string> extra;
@@ -287,6 +291,17 @@ Next SEL() {
     // A zero first index selects nothing: the selection stays as it was. The
     // indexes are checked against the library when the case runs.
     if (index[0] == 0) return Next::PROMPT;
+    // An index given twice would burn one ingredient twice over: the
+    // selection is refused and stays as it was.
+    for (std::size_t j = 1; j < index.size() && index[j] != 0; ++j) {
+        for (std::size_t i = 0; i < j; ++i) {
+            if (index[i] != index[j]) continue;
+            report_problem("(' SEL: LIBRARY INDEX',I3,' IS GIVEN TWICE (INGREDIENTS',I2,' AND',I2,"
+                           "'): THE SELECTION IS NOT TAKEN AND STAYS AS IT WAS.')",
+                           {index[j], static_cast<int>(i) + 1, static_cast<int>(j) + 1});
+            return Next::PROMPT;
+        }
+    }
     for (int j = 1; j <= cap::SELECTED; ++j)
         in.SELECTED(j) = index[static_cast<std::size_t>(j - 1)];
     for (int j = 1; j <= cap::SELECTED; ++j) {

@@ -45,6 +45,22 @@ bool selection_valid() {
     return true;
 }
 
+// Every proportion line gives at most one value per selected ingredient:
+// otherwise the values would go to other ingredients than the user meant (a
+// selection changed after the proportions, or a value too many).
+bool proportions_fit() {
+    const auto& in = cs.input;
+    for (int s = 1; s <= in.FORMULATION_COUNT; ++s) {
+        const int n = in.PROPORTION_VALUES(s);
+        if (n <= in.SELECTED_COUNT) continue;
+        report_problem("(' PROPORTION LINE',I3,' GIVES',I3,' VALUES FOR',I2,' SELECTED "
+                       "INGREDIENTS: THE CASE IS NOT RUN.')",
+                       {s, n, in.SELECTED_COUNT});
+        return false;
+    }
+    return true;
+}
+
 // Case elements: the data-file elements present in a selected ingredient, in
 // the order of the element table. False (with the report line) beyond 11, or
 // beyond 10 with ions, whose electron takes the last place.
@@ -83,6 +99,7 @@ bool prepare_case() {
     th.CASE_ELEMENT_COUNT = 0;
     eq.NPASS = 3;
     if (!selection_valid()) return false;
+    if (!proportions_fit()) return false;
     if (!OPT_CHECK()) return false;
     if (!collect_case_elements()) return false;
     cs.perf.CASE_ELEMENT_COUNT_PLUS1 = th.CASE_ELEMENT_COUNT + 1;

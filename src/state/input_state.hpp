@@ -43,6 +43,10 @@ struct InputState {
     Array2<Real, cap::SELECTED, cap::FORMULATIONS> PROPORTION;
     ProportionBasis PROPORTION_BASIS = ProportionBasis::NONE;
     int FORMULATION_COUNT = 0;
+    // Values given on proportion line s: the place of its last value other
+    // than zero (1..10). A case whose line gives more values than it selects
+    // ingredients is not run.
+    Array1<int, cap::FORMULATIONS> PROPORTION_VALUES;
 
     // Condition lists
     Array1<Real, cap::CHAMBER_PRESSURES> CHAMBER_PRESSURE; // psia

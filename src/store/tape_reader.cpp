@@ -81,6 +81,7 @@ int read_formulation(int n, const std::string& what) {
     const Record f = read(what);
     const int status = f.integer(1);
     for (int j = 1; j <= s; ++j) in.PROPORTION(j, n) = f.real(1 + j);
+    in.PROPORTION_VALUES(n) = s;
     cs.perf.PROPELLANT_DENSITY = f.real(2 + s);
     for (int i = 1; i <= in.TAB_COUNT; ++i) cs.tape.TAB_VALUE(i) = f.real(2 + s + i);
     if ((status < set_status::SETTLED || status > set_status::BOTH) &&

@@ -539,3 +539,31 @@ TEST(Proportions, ZeroFirstLineChangesNothing) {
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(1, 1), 60.0f);
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(2, 1), 40.0f);
 }
+
+// A library index given twice: the selection is refused with a line on the
+// console and the report, and the selection in force stays as it was.
+TEST(Sel, IndexGivenTwiceIsRefused) {
+    struct Case {
+        const char* answer;
+        const char* line;
+    } cases[] = {
+        {"1,1", " SEL: LIBRARY INDEX  1 IS GIVEN TWICE (INGREDIENTS 1 AND 2): THE SELECTION IS NOT "
+                "TAKEN AND STAYS AS IT WAS."},
+        {"3,2,3", " SEL: LIBRARY INDEX  3 IS GIVEN TWICE (INGREDIENTS 1 AND 3): THE SELECTION IS "
+                  "NOT TAKEN AND STAYS AS IT WAS."},
+    };
+    const std::string library =
+        lib(reactant("H2", "0.,0.07", "H ,2.") + reactant("O2", "0.,1.14", "O ,2.") +
+            reactant("N2", "0.,0.8", "N ,2.")) +
+        "SEL\n2,1\n";
+    for (const Case& c : cases) {
+        KalpRun r("1\n" + library + "SEL\n" + c.answer + "\nEND\n");
+        EXPECT_EQ(r.status, 2) << c.answer;
+        EXPECT_NE(r.report().find(std::string(c.line) + "\n"), std::string::npos) << c.answer;
+        EXPECT_NE(r.console.find(std::string(c.line).substr(1) + "\n"), std::string::npos)
+            << c.answer;
+        EXPECT_EQ(cs.input.SELECTED_COUNT, 2) << c.answer;
+        EXPECT_EQ(cs.input.SELECTED(1), 2) << c.answer;
+        EXPECT_EQ(cs.input.SELECTED(2), 1) << c.answer;
+    }
+}

@@ -351,3 +351,42 @@ TEST_F(Driver, AbandonedCaseLeavesNoChamberStateBehind) {
 }
 
 } // namespace
+
+namespace {
+
+// A proportion line with more values than selected ingredients (a value too
+// many, or a selection narrowed after the proportions): the case is not run,
+// with a line naming the line and its values; zeros beyond the selection are
+// no values.
+TEST_F(Driver, ProportionLineWithMoreValuesThanIngredientsIsNotRun) {
+    const std::string lib =
+        "1\nLIB\n\nO2(L)\n-3.102,1.14\nO ,2.,\nH2(L)\n-2.154,.07085\nH ,2.,\n*\n";
+    struct Case {
+        const char* name;
+        std::string input;
+        const char* line; // empty: the case runs
+    } cases[] = {
+        {"three values", "WTS\n85.714286,14.285714,5.\n0\n",
+         " PROPORTION LINE  1 GIVES  3 VALUES FOR 2 SELECTED INGREDIENTS: THE CASE IS NOT RUN."},
+        {"selection narrowed", "WTS\n85.714286,14.285714\n0\nSEL\n1\n",
+         " PROPORTION LINE  1 GIVES  2 VALUES FOR 1 SELECTED INGREDIENTS: THE CASE IS NOT RUN."},
+        {"zeros beyond", "WTS\n85.714286,14.285714,0.,0.\n0\n", ""},
+    };
+    const RunResult meant = run(LOX_LH2 + "XEQ\nEND\n");
+    for (const Case& c : cases) {
+        const RunResult r = run(lib + c.input + "XEQ\nEND\n");
+        if (*c.line == '\0') {
+            EXPECT_EQ(r.status, 0) << c.name;
+            ASSERT_EQ(r.columns().size(), 2u) << c.name;
+            EXPECT_DOUBLE_EQ(r.columns()[0].t, meant.columns()[0].t) << c.name;
+            continue;
+        }
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.count(c.line), 1) << c.name;
+        EXPECT_NE(r.console.find(std::string(c.line).substr(1)), std::string::npos) << c.name;
+        EXPECT_EQ(r.console.find(BANNER_OUT), std::string::npos) << c.name;
+        EXPECT_TRUE(r.columns().empty()) << c.name;
+    }
+}
+
+} // namespace
