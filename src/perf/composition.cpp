@@ -3,7 +3,6 @@
 #include <string_view>
 #include <vector>
 
-#include "dialog/run.hpp"
 #include "report/clock.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
@@ -25,7 +24,7 @@ void restore_one(int j, int s) {
 
 } // namespace
 
-bool PROPEL() {
+void PROPEL() {
     auto& in = cs.input;
     auto& pf = cs.perf;
     auto& th = cs.thermo;
@@ -42,13 +41,9 @@ bool PROPEL() {
     pf.TOTAL_VOLUME = pf.TOTAL_MOLES = pf.TOTAL_MASS = 0;
     for (int j = 1; j <= in.SELECTED_COUNT; ++j) {
         const int k = in.SELECTED(j);
+        // Mass of the ingredient in the units of the entered proportions; an
+        // ingredient given zero is absent (its row shows zeros).
         Real& w = in.PROPORTION(j, s);
-        if (w <= 0) {
-            report_problem("('1ZERO MASS - CHECK INPUT')");
-            for (int i = 1; i < j; ++i) restore_one(i, s);
-            return false;
-        }
-        // Mass of the ingredient in the units of the entered proportions.
         if (in.PROPORTION_BASIS == ProportionBasis::MOLES)
             w *= in.REACTANT_MOLWT(k);
         else if (in.PROPORTION_BASIS != ProportionBasis::WEIGHT)
@@ -117,7 +112,6 @@ bool PROPEL() {
         rec::write(unit, "('0ENTHALPY =',F10.5,10X,' DENSITY =',F5.3)",
                    {in.REACTANT_ENTHALPY, pf.PROPELLANT_DENSITY});
     }
-    return true;
 }
 
 void RESTORE_PROPORTIONS() {

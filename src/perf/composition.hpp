@@ -5,12 +5,12 @@
 
 namespace kalp {
 
-// Composition step for formulation FORMULATION_INDEX. Converts PROPORTION(j, s)
-// to masses in place, sets H_ASSIGNED, B, BMIN, PROPELLANT_DENSITY, MIXTURE_MOLWT
-// and TOTAL_GRAM_ATOMS. Returns false when an ingredient's proportion is not
-// positive: "1ZERO MASS - CHECK INPUT" is on the report, the proportions already
-// converted are back in their entered units, and the case is to be abandoned.
-bool PROPEL();
+// Composition step for formulation FORMULATION_INDEX, whose proportions are
+// zero or positive, one at least positive (an ingredient given zero is absent:
+// no mass, no gram-atoms). Converts PROPORTION(j, s) to masses in place, sets
+// H_ASSIGNED, B, BMIN, PROPELLANT_DENSITY, MIXTURE_MOLWT and TOTAL_GRAM_ATOMS
+// for the case elements in force (those of the formulation's ingredients).
+void PROPEL();
 
 // Return step: PROPORTION(j, s) back to the entered basis (weight, moles,
 // volume) for the current formulation.

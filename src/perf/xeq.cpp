@@ -5,6 +5,8 @@
 // every six columns.
 #include "perf/xeq.hpp"
 
+#include <cmath>
+
 #include "dialog/run.hpp"
 #include "equil/equil.hpp"
 #include "perf/composition.hpp"
@@ -62,16 +64,20 @@ bool proportions_fit() {
 }
 
 // Case elements: the data-file elements present in a selected ingredient, in
-// the order of the element table. False (with the report line) beyond 11, or
-// beyond 10 with ions, whose electron takes the last place.
-bool collect_case_elements() {
+// the order of the element table; with `s` > 0, in an ingredient of
+// formulation s whose proportion is not zero (an ingredient given 0 is absent
+// from that formulation). False (with the report line) beyond 11, or beyond 10
+// with ions, whose electron takes the last place.
+bool collect_case_elements(int s = 0) {
     const auto& in = cs.input;
     auto& th = cs.thermo;
     const int limit = cs.run.ION_OPTION ? cap::CASE_ELEMENTS - 1 : cap::CASE_ELEMENTS;
+    th.CASE_ELEMENT_COUNT = 0;
     for (int e = 1; e <= th.ELEMENT_COUNT; ++e) {
         bool present = false;
         for (int j = 1; j <= in.SELECTED_COUNT && !present; ++j)
-            present = in.REACTANT_ATOMS(in.SELECTED(j), e) > 0;
+            present =
+                in.REACTANT_ATOMS(in.SELECTED(j), e) > 0 && (s == 0 || in.PROPORTION(j, s) != 0);
         if (!present) continue;
         if (++th.CASE_ELEMENT_COUNT > limit) {
             report_problem("('1TOO MANY ELEMENTS')");
@@ -92,6 +98,21 @@ bool selection_needed() {
     return cs.run.ION_OPTION != th.PREVIOUS_ION_OPTION;
 }
 
+// A new species selection for the case elements in force. False when the
+// selection ended the problem.
+bool select_species() {
+    auto& eq = cs.eq;
+    auto& th = cs.thermo;
+    XDATA();
+    cs.perf.CHAMBER_SAVED = false;
+    if (selection_ended()) return false;
+    th.SPECIES_REBUILD = false;
+    th.PREVIOUS_ION_OPTION = cs.run.ION_OPTION;
+    eq.SPECIES_SELECTED_FLAG = true;
+    eq.NKIN = 0;
+    return true;
+}
+
 // Case preparation. False when the case is abandoned.
 bool prepare_case() {
     auto& th = cs.thermo;
@@ -102,16 +123,16 @@ bool prepare_case() {
     if (!proportions_fit()) return false;
     if (!OPT_CHECK()) return false;
     if (!collect_case_elements()) return false;
+    // The species are selected for the elements of the first formulation
+    // (without an optimisation, whose trials give its proportions): an
+    // ingredient that it gives zero takes no part.
+    const auto& in = cs.input;
+    if (in.OPT_VARIABLE_COUNT == 0 && in.FORMULATION_COUNT >= 1 && in.PROPORTION(1, 1) != 0)
+        collect_case_elements(1);
     cs.perf.CASE_ELEMENT_COUNT_PLUS1 = th.CASE_ELEMENT_COUNT + 1;
 
     if (selection_needed()) {
-        XDATA();
-        cs.perf.CHAMBER_SAVED = false;
-        if (selection_ended()) return false;
-        th.SPECIES_REBUILD = false;
-        th.PREVIOUS_ION_OPTION = cs.run.ION_OPTION;
-        eq.SPECIES_SELECTED_FLAG = true;
-        eq.NKIN = 0;
+        if (!select_species()) return false;
     } else {
         // Start from the saved chamber state, when this selection has one.
         eq.SPECIES_SELECTED_FLAG = !cs.perf.CHAMBER_SAVED;
@@ -228,13 +249,64 @@ bool next_solution(Cursor& c) {
     }
 }
 
+// A formulation is run when no proportion is negative and one at least is
+// positive; otherwise it is refused with a line naming the ingredient.
+bool formulation_valid() {
+    const auto& in = cs.input;
+    const int s = cs.perf.FORMULATION_INDEX;
+    bool any = false;
+    for (int j = 1; j <= in.SELECTED_COUNT; ++j) {
+        const int k = in.SELECTED(j);
+        const Real w = in.PROPORTION(j, s);
+        if (w < 0 || !std::isfinite(w)) {
+            report_problem(w < 0 ? "(' FORMULATION',I3,': THE PROPORTION',F12.4,' OF ',2A4,"
+                                   "' IS NEGATIVE: THE FORMULATION IS NOT RUN.')"
+                                 : "(' FORMULATION',I3,': THE PROPORTION',F12.4,' OF ',2A4,"
+                                   "' IS NOT FINITE: THE FORMULATION IS NOT RUN.')",
+                           {s, w, in.REACTANT_NAME1(k), in.REACTANT_NAME2(k)});
+            return false;
+        }
+        any = any || w > 0;
+    }
+    if (!any)
+        report_problem("(' FORMULATION',I3,': EVERY PROPORTION IS ZERO: THE FORMULATION IS NOT "
+                       "RUN.')",
+                       {s});
+    return any;
+}
+
+// The case elements of the formulation: an ingredient given a proportion of
+// zero is absent, and an element that only it holds takes no part in the
+// formulation's solutions. When they differ from those of the species
+// selection in force, the species are selected again for them (and again for
+// the next formulation that holds the others). False when a selection ended
+// the problem.
+bool formulation_species() {
+    auto& th = cs.thermo;
+    collect_case_elements(cs.perf.FORMULATION_INDEX);
+    cs.perf.CASE_ELEMENT_COUNT_PLUS1 = th.CASE_ELEMENT_COUNT + 1;
+    if (!selection_needed()) return true;
+    if (!select_species()) return false;
+    // The solver starts as at the start of a case.
+    cs.eq.NPASS = 3;
+    cs.eq.TO = START_TEMPERATURE;
+    return true;
+}
+
 // One formulation, from its composition to its closing figures. False when the
-// run of the case is abandoned (a proportion that is not positive).
+// run of the case is abandoned (a species selection that ended the problem).
 bool run_formulation() {
     auto& eq = cs.eq;
     auto& pf = cs.perf;
     auto& th = cs.thermo;
     const auto& in = cs.input;
+
+    pf.SET_STATUS = 0;
+    if (!formulation_valid()) {
+        if (in.TAB_COUNT != 0) write_not_run_record();
+        return true;
+    }
+    if (!formulation_species()) return false;
 
     eq.P = pf.CHAMBER_ATM;
     if (!eq.SPECIES_SELECTED_FLAG) restore_chamber_state();
@@ -245,7 +317,7 @@ bool run_formulation() {
     // The composition step sees the real elements only; the solver sees the
     // electron as one more element.
     if (cs.run.ION_OPTION) th.CASE_ELEMENT_COUNT = pf.CASE_ELEMENT_COUNT_PLUS1 - 1;
-    if (!PROPEL()) return false;
+    PROPEL();
     if (cs.run.ION_OPTION) th.CASE_ELEMENT_COUNT = pf.CASE_ELEMENT_COUNT_PLUS1;
 
     Cursor c;

@@ -21,8 +21,10 @@ enum class Stage : int {
 // listed as "*", "$" or "$*".
 namespace set_status {
 inline constexpr int SETTLED = 0;
-inline constexpr int THROAT_UNSETTLED = 1;    // "*": the throat search did not settle
-inline constexpr int POINT_NOT_CONVERGED = 2; // "$": a point used more than ITMAX iterations
+inline constexpr int THROAT_UNSETTLED = 1; // "*": the throat search did not settle
+// "$": a point used more than ITMAX iterations, a detonation did not settle,
+// or the formulation was not run (refused input)
+inline constexpr int POINT_NOT_CONVERGED = 2;
 inline constexpr int BOTH = 3;                // "$*"
 inline constexpr int OPTIMISATION_END = 1234; // the record that ends an optimisation block
 } // namespace set_status

@@ -287,6 +287,12 @@ void write_formulation_record() {
     cs.perf.SET_STATUS = set_status::SETTLED;
 }
 
+void write_not_run_record() {
+    for (int i = 1; i <= cs.input.TAB_COUNT; ++i) cs.tape.TAB_VALUE(i) = 0;
+    cs.perf.PROPELLANT_DENSITY = 0;
+    write_proportions_record(set_status::POINT_NOT_CONVERGED, cs.perf.FORMULATION_INDEX);
+}
+
 void write_optimisation_end() {
     cs.perf.SET_STATUS = set_status::OPTIMISATION_END;
     write_proportions_record(set_status::OPTIMISATION_END, 1);

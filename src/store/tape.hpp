@@ -22,6 +22,10 @@ void write_block_header();
 // TAB_VALUE from the results block and writes the formulation record with
 // SET_STATUS; SET_STATUS is then SETTLED.
 void write_formulation_record();
+// Case driver, for a formulation that was not run (TAB_COUNT != 0): its
+// record with status 2, the proportions as entered, density and tabulated
+// values 0, so that the block keeps one record per formulation.
+void write_not_run_record();
 // Optimisation finish (TAB_COUNT != 0): the end record, status 1234, with the
 // proportions of formulation 1 as they stand and the last trial's values.
 void write_optimisation_end();

@@ -62,7 +62,7 @@ TEST_F(Composition, WeightsGiveTheTablesByHand) {
     reactant(1, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
     select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
-    ASSERT_TRUE(PROPEL());
+    PROPEL();
 
     const auto& pf = cs.perf;
     EXPECT_FLOAT_EQ(pf.TOTAL_MASS, 100);
@@ -97,7 +97,7 @@ TEST_F(Composition, MolesPrintAsMassesAndReturnAfterwards) {
     reactant(1, "OXYG", "EN  ", 0, 1.0f, 0, 2); // 30
     reactant(2, "HYDR", "OGEN", 0, 1.0f, 2, 0); // 2
     select({1, 2}, ProportionBasis::MOLES, {1, 1});
-    ASSERT_TRUE(PROPEL());
+    PROPEL();
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(1, 1), 30);
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(2, 1), 2);
     const auto lines = report();
@@ -113,7 +113,7 @@ TEST_F(Composition, VolumesBecomeMassesAndReturn) {
     reactant(1, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
     select({1, 2}, ProportionBasis::VOLUME, {37.5f, 25});
-    ASSERT_TRUE(PROPEL());
+    PROPEL();
     EXPECT_FLOAT_EQ(cs.perf.TOTAL_MASS, 100);
     EXPECT_FLOAT_EQ(cs.perf.PROPELLANT_DENSITY, 1.6f);
     RESTORE_PROPORTIONS();
@@ -127,7 +127,7 @@ TEST_F(Composition, GivenEnthalpyIsUsedUnchanged) {
     select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
     cs.run.ENTHALPY_OPTION = true;
     cs.input.REACTANT_ENTHALPY = 12.5f;
-    ASSERT_TRUE(PROPEL());
+    PROPEL();
     EXPECT_FLOAT_EQ(cs.eq.H_ASSIGNED, 12500);
     EXPECT_EQ(report().back(), "0ENTHALPY =  12.50000           DENSITY =1.600");
 }
@@ -136,7 +136,7 @@ TEST_F(Composition, SelectionOrderOfTheLibraryDoesNotMatter) {
     reactant(1, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
     select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
-    ASSERT_TRUE(PROPEL());
+    PROPEL();
     const Real b1 = cs.eq.B(1), b2 = cs.eq.B(2), h = cs.eq.H_ASSIGNED;
     const Real rho = cs.perf.PROPELLANT_DENSITY;
 
@@ -144,7 +144,7 @@ TEST_F(Composition, SelectionOrderOfTheLibraryDoesNotMatter) {
     reactant(5, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
     reactant(1, "JUNK", "    ", 50.0f, 9.0f, 7, 7);
     select({3, 5}, ProportionBasis::WEIGHT, {75, 25});
-    ASSERT_TRUE(PROPEL());
+    PROPEL();
     EXPECT_FLOAT_EQ(cs.eq.B(1), b1);
     EXPECT_FLOAT_EQ(cs.eq.B(2), b2);
     EXPECT_FLOAT_EQ(cs.eq.H_ASSIGNED, h);
@@ -159,7 +159,7 @@ TEST_F(Composition, IonsLeaveTheElectronOutOfTheTableAndOfBmin) {
     select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
     cs.run.ION_OPTION = true;
     cs.eq.B(3) = 99;
-    ASSERT_TRUE(PROPEL());
+    PROPEL();
     EXPECT_FLOAT_EQ(cs.eq.B(3), 0);
     EXPECT_FLOAT_EQ(cs.eq.BMIN, 5);
     const auto lines = report();
@@ -172,25 +172,32 @@ TEST_F(Composition, AirLeftOutOfTheDensity) {
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
     select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
     cs.input.AAG_OPTION = true;
-    ASSERT_TRUE(PROPEL());
+    PROPEL();
     EXPECT_FLOAT_EQ(cs.perf.PROPELLANT_DENSITY, 2.0f); // 75 g in 37.5 cc
 }
 
-TEST_F(Composition, ZeroProportionEndsAfterTheRowsBeforeIt) {
-    reactant(1, "OXYG", "EN  ", 0, 1.0f, 0, 2);
-    reactant(2, "HYDR", "OGEN", 0, 1.0f, 2, 0);
+// An ingredient given zero is absent: its row shows zeros, and the mass,
+// the enthalpy and the gram-atoms are those of the others alone.
+TEST_F(Composition, ZeroProportionIsAnAbsentIngredient) {
+    reactant(1, "OXYG", "EN  ", -3.0f, 2.0f, 0, 2);
+    reactant(2, "HYDR", "OGEN", -1.0f, 1.0f, 2, 0);
     select({1, 2}, ProportionBasis::MOLES, {1, 0});
-    EXPECT_FALSE(PROPEL());
-    // The converted first ingredient is back in moles: the entered line is intact.
+    PROPEL();
+    const auto& pf = cs.perf;
+    EXPECT_FLOAT_EQ(pf.TOTAL_MASS, 30);
+    EXPECT_FLOAT_EQ(pf.WEIGHT_PERCENT(1), 100);
+    EXPECT_FLOAT_EQ(pf.WEIGHT_PERCENT(2), 0);
+    EXPECT_FLOAT_EQ(pf.PROPELLANT_DENSITY, 2);
+    EXPECT_FLOAT_EQ(pf.MIXTURE_MOLWT, 30);
+    EXPECT_FLOAT_EQ(cs.input.REACTANT_ENTHALPY, -3.0f / 30 * 100);
+    EXPECT_FLOAT_EQ(cs.eq.B(1), 0);               // H
+    EXPECT_FLOAT_EQ(cs.eq.B(2), 2.0f / 30 * 100); // O
+    RESTORE_PROPORTIONS();
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(1, 1), 1);
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(2, 1), 0);
-    const std::vector<std::string> want = {
-        "     COMPUTER RUN DATE   7/ 5/2006",
-        "  PROPELLANT     HF     DENSITY   WEIGHT    MOLES    VOLUME",
-        " OXYGEN      0.0000    1.0000   30.0000    1.0000   0.30000E+02",
-        "1ZERO MASS - CHECK INPUT",
-    };
-    EXPECT_EQ(report(), want);
+    const auto rep = report();
+    ASSERT_GE(rep.size(), 4u);
+    EXPECT_EQ(rep[3], " HYDROGEN   -1.0000    1.0000    0.0000    0.0000   0.00000E+00");
 }
 
 TEST_F(Composition, NoOutputPrintsNothingButComputes) {
@@ -198,7 +205,7 @@ TEST_F(Composition, NoOutputPrintsNothingButComputes) {
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
     select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
     cs.run.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
-    ASSERT_TRUE(PROPEL());
+    PROPEL();
     EXPECT_FLOAT_EQ(cs.eq.H_ASSIGNED, -20000);
     EXPECT_TRUE(report().empty());
 }

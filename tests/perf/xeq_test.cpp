@@ -185,20 +185,6 @@ TEST_F(Driver, TooManyElements) {
     EXPECT_EQ(eleven_ions.console.find(BANNER_OUT), std::string::npos);
 }
 
-// A zero proportion: the rows before it, the message, no closing banner, and
-// the entered proportions intact.
-TEST_F(Driver, ZeroMassEndsTheCase) {
-    const std::string lib =
-        "1\nLIB\n\nO2(L)\n-3.102,1.14\nO ,2.,\nH2(L)\n-2.154,.07085\nH ,2.,\n*\n";
-    const RunResult r = run(lib + "MOL\n1.,0.\n0\nXEQ\nEND\n");
-    ASSERT_EQ(r.status, 2) << r.diagnostics;
-    const int msg = r.find("1ZERO MASS - CHECK INPUT");
-    ASSERT_GE(msg, 2);
-    EXPECT_EQ(r.report[static_cast<std::size_t>(msg - 1)].rfind(" O2(L)", 0), 0u);
-    EXPECT_EQ(r.console.find(BANNER_OUT), std::string::npos);
-    EXPECT_FLOAT_EQ(cs.input.PROPORTION(1, 1), 1.0f);
-}
-
 // A selected index beyond the library: a clear line on the console and the
 // report, and the case does not run.
 TEST_F(Driver, SelectionBeyondTheLibraryIsReported) {
@@ -332,17 +318,17 @@ TEST_F(Driver, ExecutionWithoutALibraryIsReported) {
 
 namespace {
 
-// A case abandoned after its species selection, before any chamber point,
-// leaves no chamber state behind: the next case starts from the selection's
+// A case whose formulation is refused after its species selection, before any
+// chamber point, leaves no chamber state behind: the next case starts from the selection's
 // estimates and gives the same point as a fresh run.
 TEST_F(Driver, AbandonedCaseLeavesNoChamberStateBehind) {
     const std::string lib =
         "1\nLIB\n\nO2(L)\n-3.102,1.14\nO ,2.,\nH2(L)\n-2.154,.07085\nH ,2.,\n*\n";
     const RunResult fresh = run(LOX_LH2 + "XEQ\nEND\n");
     const RunResult r =
-        run(lib + "WTS\n85.714286,0.\n0\nXEQ\nWTS\n85.714286,14.285714\n0\nXEQ\nEND\n");
+        run(lib + "WTS\n85.714286,-14.285714\n0\nXEQ\nWTS\n85.714286,14.285714\n0\nXEQ\nEND\n");
     ASSERT_EQ(r.status, 2) << r.diagnostics;
-    EXPECT_EQ(r.count("1ZERO MASS - CHECK INPUT"), 1);
+    EXPECT_EQ(r.count(" FORMULATION  1: THE PROPORTION    -14.2857 OF H2(L)    IS NEGATIVE"), 1);
     const auto cols = r.columns();
     ASSERT_EQ(cols.size(), 2u);
     EXPECT_LE(cols[0].iterations, 50);
@@ -386,6 +372,87 @@ TEST_F(Driver, ProportionLineWithMoreValuesThanIngredientsIsNotRun) {
         EXPECT_NE(r.console.find(std::string(c.line).substr(1)), std::string::npos) << c.name;
         EXPECT_EQ(r.console.find(BANNER_OUT), std::string::npos) << c.name;
         EXPECT_TRUE(r.columns().empty()) << c.name;
+    }
+}
+
+} // namespace
+
+namespace {
+
+const std::string AP_AL_HTPB =
+    "1\nLIB\n\nAP\n-70.69,1.95\nN ,1.,H ,4.,CL,1.,O ,4.,\n"
+    "AL\n0.,2.70\nAL,1.,\nHTPB\n1.2,.922\nC ,7.3165,H ,10.336,O ,.1063,\n*\n";
+const std::string AT_1000_TO_1_ATM = "CHP\n1000.\n0\nEXP\n14.696\n0\nXEQ\nEND\n";
+
+void expect_same_columns(const std::vector<Column>& a, const std::vector<Column>& b,
+                         double tolerance, const std::string& what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_NEAR(a[i].t, b[i].t, tolerance * b[i].t) << what << " column " << i + 1;
+        EXPECT_NEAR(a[i].p, b[i].p, tolerance * b[i].p) << what << " column " << i + 1;
+        EXPECT_NEAR(a[i].isp, b[i].isp, tolerance * b[i].isp + 1e-9) << what << " column " << i + 1;
+    }
+}
+
+// A sweep that starts at 0 % aluminium: that formulation burns AP/HTPB alone,
+// with the species of its own elements (no aluminium in its gram-atoms), as
+// NASA CEA does AP/HTPB 68/14 (rocketcea 1.1.18, the reactants of the
+// example), and as the same case without aluminium selected; the next
+// formulation is the example's.
+TEST_F(Driver, ZeroProportionLeavesTheIngredientOut) {
+    const RunResult r = run(AP_AL_HTPB + "WTS\n68.,0.,14.\n68.,18.,14.\n0\n" + AT_1000_TO_1_ATM);
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    const auto cols = r.columns();
+    ASSERT_EQ(cols.size(), 6u);
+    const std::vector<Column> without_al(cols.begin(), cols.begin() + 3);
+    const std::vector<Column> with_al(cols.begin() + 3, cols.end());
+
+    struct Cea {
+        const char* what;
+        double kalp, cea, tolerance_percent;
+    } cea[] = {
+        {"chamber T", cols[0].t, 2645.09, 0.2},
+        {"c*", r.cstar().at(0), 4868.5, 0.2},
+        {"throat P", cols[1].p, 559.668, 0.3},
+        {"throat Isp", cols[1].isp, 103.6, 0.2},
+        {"exit T", cols[2].t, 1181.5, 0.2},
+        {"exit Isp", cols[2].isp, 238.3, 0.2},
+        {"chamber M", 100 / cols[0].ngas, 23.476, 0.2},
+    };
+    for (const Cea& c : cea)
+        EXPECT_NEAR(c.kalp, c.cea, c.tolerance_percent / 100 * c.cea) << c.what;
+    EXPECT_EQ(r.count(" GRAM ATOMS      H       C       N       O       CL      "), 1);
+    EXPECT_EQ(r.count(" AL          0.0000    2.7000    0.0000    0.0000   0.00000E+00"), 1);
+
+    const RunResult alone = run(AP_AL_HTPB + "SEL\n1,3\nWTS\n68.,14.\n0\n" + AT_1000_TO_1_ATM);
+    expect_same_columns(without_al, alone.columns(), 0, "AP/HTPB selected alone");
+    const RunResult example = run_example("ap-al-htpb");
+    expect_same_columns(with_al, example.columns(), 1e-4, "the example");
+}
+
+// A negative proportion: that formulation is refused with a line naming the
+// ingredient, and the next one runs as it would alone.
+TEST_F(Driver, NegativeProportionRefusesOnlyItsFormulation) {
+    struct Case {
+        const char* name;
+        std::string proportions;
+        const char* line;
+    } cases[] = {
+        {"weight", "WTS\n68.,-18.,14.\n68.,18.,14.\n0\n",
+         " FORMULATION  1: THE PROPORTION    -18.0000 OF AL       IS NEGATIVE: THE FORMULATION "
+         "IS NOT RUN."},
+        {"moles", "MOL\n1.,-1.,1.\n0.578777,0.667123,0.140007\n0\n",
+         " FORMULATION  1: THE PROPORTION     -1.0000 OF AL       IS NEGATIVE: THE FORMULATION "
+         "IS NOT RUN."},
+    };
+    const RunResult example = run_example("ap-al-htpb");
+    for (const Case& c : cases) {
+        const RunResult r = run(AP_AL_HTPB + c.proportions + AT_1000_TO_1_ATM);
+        EXPECT_EQ(r.status, 2) << c.name;
+        EXPECT_EQ(r.count(c.line), 1) << c.name;
+        EXPECT_NE(r.console.find(std::string(c.line).substr(1)), std::string::npos) << c.name;
+        EXPECT_NE(r.console.find(BANNER_OUT), std::string::npos) << c.name;
+        expect_same_columns(r.columns(), example.columns(), 1e-3, c.name);
     }
 }
 

@@ -235,3 +235,29 @@ TEST(TapeRun, AnOptimisationBlockIsListedInPagesOfTwentyUntilItsEndRecord) {
     // kalp-tape reads the tape to the figures of the listing.
     expect_csv_matches_listing(r.dir() / "FORT.9", r.report());
 }
+
+namespace {
+
+// A formulation refused for a negative proportion keeps its place in the
+// block: a record of status 2 with its proportions as entered, density and
+// tabulated values 0, listed with the mark "$ "; the next formulation's record
+// follows as usual.
+TEST(TapeRun, ARefusedFormulationLeavesARecordOfStatusTwo) {
+    RunDir r;
+    r.write("INPUT.DAT", LIBRARY + "MOL\n2.,-1.\n2.,1.\n0\nTAB\nEND\n");
+    r.write("FOR002.DAT", TAB_CARDS + "XEQ\n");
+    ASSERT_EQ(r.run(), 2) << r.diagnostics;
+    const auto t = records(r.tape_bytes());
+    // Mark, library, tabulation, block heads, two formulations, mark.
+    ASSERT_EQ(t.size(), 8u);
+    EXPECT_EQ(t[4].integer(0), 2); // formulation count
+    EXPECT_EQ(t[5].integer(0), 2);
+    EXPECT_EQ(reals(t[5]), (std::vector<float>{2, -1, 0, 0, 0}));
+    EXPECT_EQ(t[6].integer(0), 0);
+    EXPECT_GT(t[6].real(4), 100); // the throat specific impulse
+    const auto rep = r.report();
+    EXPECT_EQ(starting(rep, " $ "), (std::vector<std::string>{row("$ ", reals(t[5]))}));
+    EXPECT_EQ(rep.back(), row("  ", reals(t[6])));
+}
+
+} // namespace
