@@ -899,16 +899,13 @@ class SourceRecords {
         throw std::logic_error("a record of a source has no limit");
     }
     bool tentative() const { return false; }
+    bool ended() const { return false; }
     bool notes() const { return false; }
 
   private:
     RecordSource& src_;
     std::string held_;
 };
-
-// What a tentative read (Read::take_if) meets instead of the end of the run:
-// the end of the file, or a field that does not convert.
-struct NotTaken {};
 
 class UnitRecords {
   public:
@@ -918,7 +915,11 @@ class UnitRecords {
         if (io_ == nullptr) io_ = &io();
         std::string_view rec;
         if (!io_->next_record(unit_, rec, "A RECORD WITH THE LAYOUT ", lay_.text())) {
-            if (tentative_) throw NotTaken{};
+            // A tentative read (Read::take_if) ends here instead of the run.
+            if (tentative_) {
+                ended_ = true;
+                return {};
+            }
             fatal(where() + ": END OF FILE WHILE READING A RECORD WITH THE LAYOUT " + lay_.text());
         }
         ++taken_;
@@ -947,6 +948,8 @@ class UnitRecords {
               "\" (LAYOUT " + lay.text() + "): THE FILE IS CUT, OR THAT RECORD LACKS ITS LINE END");
     }
     bool tentative() const { return tentative_; }
+    // A tentative read met the end of the file.
+    bool ended() const { return ended_; }
     // Whether values typed without a decimal point are noted: the answers of
     // INPUT.DAT, read for good.
     bool notes() const { return unit_ == unit::ANSWER && !tentative_; }
@@ -956,6 +959,7 @@ class UnitRecords {
     const Layout& lay_;
     int& taken_;
     bool tentative_;
+    bool ended_ = false;
     Io* io_ = nullptr;
     std::size_t limit_ = NO_LIMIT;
 };
@@ -966,7 +970,6 @@ ImpliedDecimalNote g_implied_decimal_note = nullptr;
 template <class Records>
 [[noreturn, gnu::noinline]] void bad_field(const Records& src, const Layout& lay,
                                            std::string_view field, std::string_view record) {
-    if (src.tentative()) throw NotTaken{};
     fatal(src.where() + ": CANNOT CONVERT THE FIELD \"" + shown(field) + "\" OF THE RECORD \"" +
           shown(record) + "\" READ WITH THE LAYOUT " + lay.text());
 }
@@ -1113,9 +1116,11 @@ template <bool CHECK>
 // stopping at the field that would take the next one (or at the layout's
 // end) with the records and columns before it already taken. A read fills
 // `items`; a check (CHECK) takes `count` items, converting each field only to
-// see that it converts.
+// see that it converts. True when done; false when a tentative read
+// (src.tentative()) meets the end of the file or a field that does not convert,
+// which end any other read with a diagnostic.
 template <bool CHECK, class Records>
-void advance(Records& src, const Layout& lay, ReadPosition& at, std::span<const In> items,
+bool advance(Records& src, const Layout& lay, ReadPosition& at, std::span<const In> items,
              std::size_t count) {
     const Layout::Node& node = lay.root();
     const std::size_t wanted = CHECK ? count : items.size();
@@ -1125,6 +1130,7 @@ void advance(Records& src, const Layout& lay, ReadPosition& at, std::span<const 
     if (!at.started) {
         at.started = true;
         rec = src.next();
+        if (src.ended()) return false;
         col = 0;
     }
     const ReadStep* const steps = node.steps.data();
@@ -1137,6 +1143,7 @@ void advance(Records& src, const Layout& lay, ReadPosition& at, std::span<const 
         if (!moved) {
             for (int n = st.records; n > 0; --n) {
                 rec = src.next();
+                if (src.ended()) return false;
                 col = 0;
             }
             col += static_cast<std::size_t>(st.skip);
@@ -1151,12 +1158,13 @@ void advance(Records& src, const Layout& lay, ReadPosition& at, std::span<const 
             at.column = col;
             at.step = s;
             at.moved = true;
-            return;
+            return true;
         }
         if (st.take == Take::none) {
             // More items than the layout: a new record, from the restart point.
             if (!node.restart_data) mismatch(lay, "more values than the layout can repeat");
             rec = src.next();
+            if (src.ended()) return false;
             col = 0;
             s = node.restart_step;
             continue;
@@ -1232,10 +1240,16 @@ void advance(Records& src, const Layout& lay, ReadPosition& at, std::span<const 
                     int v = 0;
                     return parse_int(f, v);
                 });
-                if (!parse_int(f, *p)) bad_field(src, lay, f, rec);
+                if (!parse_int(f, *p)) {
+                    if (src.tentative()) return false;
+                    bad_field(src, lay, f, rec);
+                }
             } else if (!int_plain(c, *p)) {
                 const std::string_view f = up_to_comma(rec, c, col);
-                if (!parse_int(f, *p)) bad_field(src, lay, f, rec);
+                if (!parse_int(f, *p)) {
+                    if (src.tentative()) return false;
+                    bad_field(src, lay, f, rec);
+                }
             }
         } else {
             Real* p = &unused_real;
@@ -1252,7 +1266,10 @@ void advance(Records& src, const Layout& lay, ReadPosition& at, std::span<const 
                     Real v = 0;
                     return parse_real(f, d, v);
                 });
-                if (!parse_real(f, st.d, *p)) bad_field(src, lay, f, rec);
+                if (!parse_real(f, st.d, *p)) {
+                    if (src.tentative()) return false;
+                    bad_field(src, lay, f, rec);
+                }
                 // A value typed without a decimal point takes d implied
                 // decimals: the run is told how it was read.
                 if (*p != 0 && g_implied_decimal_note != nullptr && src.notes() &&
@@ -1261,7 +1278,10 @@ void advance(Records& src, const Layout& lay, ReadPosition& at, std::span<const 
             } else if (!(CHECK ? real_plain_converts(c) : real_plain(c, *p))) {
                 // A check needs only the form of the data file's fields, not their value.
                 const std::string_view f = up_to_comma(rec, c, col);
-                if (!parse_real(f, st.d, *p)) bad_field(src, lay, f, rec);
+                if (!parse_real(f, st.d, *p)) {
+                    if (src.tentative()) return false;
+                    bad_field(src, lay, f, rec);
+                }
             }
         }
         ++k;
@@ -2206,13 +2226,9 @@ void Read::take(std::span<const In> items) {
 bool Read::take_if(std::span<const In> items) {
     const int before = taken_;
     UnitRecords records(unit_, lay_, taken_, true);
-    try {
-        advance<false>(records, lay_, at_, items, 0);
-        return true;
-    } catch (const NotTaken&) {
-        if (taken_ > before) give_back();
-        return false;
-    }
+    if (advance<false>(records, lay_, at_, items, 0)) return true;
+    if (taken_ > before) give_back();
+    return false;
 }
 
 void Read::check(int count) {
