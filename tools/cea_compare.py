@@ -12,7 +12,8 @@ relative differences.
     /usr/bin/python3 tools/cea_compare.py [--kalp build/release/kalp] [--json out.json]
 
 The reactants are given to CEA with the formulas and heats of formation the
-examples enter with LIB, so both programs burn the same formulation.
+examples enter with LIB (from the ingredient library, data/INGREDIENTS.DAT),
+so both programs burn the same formulation.
 """
 import argparse
 import json
@@ -25,20 +26,36 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
-# Reactants as entered in the examples: name, CEA formula, heat of formation
-# (cal/mol), temperature for CEA's listing.
-LOX = ("O2L", "O 2", -3102.0, 90.18)
-LH2 = ("H2L", "H 2", -2154.0, 20.27)
-RP1 = ("RP1", "C 1 H 1.9423", -5430.0, 298.15)
-N2O4 = ("N2O4L", "N 2 O 4", -4676.0, 298.15)
-MMH = ("MMHL", "C 1 H 6 N 2", 12900.0, 298.15)
-AP = ("AP", "N 1 H 4 CL 1 O 4", -70690.0, 298.15)
-AL = ("ALCR", "AL 1", 0.0, 298.15)
-HTPB = ("HTPB", "C 7.3165 H 10.336 O 0.1063", 1200.0, 298.15)
-N2H4 = ("N2H4L", "N 2 H 4", 12100.0, 298.15)
-H2G = ("H2", "H 2", 0.0, 298.15)
-O2G = ("O2", "O 2", 0.0, 298.15)
-CH4G = ("CH4", "C 1 H 4", -17829.8, 298.15)
+def ingredient_library():
+    """tools/kalp-lib as a module: the ingredient library's reader."""
+    import importlib.machinery
+    import importlib.util
+    loader = importlib.machinery.SourceFileLoader("kalp_lib", os.path.join(ROOT, "tools", "kalp-lib"))
+    spec = importlib.util.spec_from_loader("kalp_lib", loader)
+    module = importlib.util.module_from_spec(spec)
+    loader.exec_module(module)
+    return module
+
+
+# The reactants of the examples: their LIB blocks come from the ingredient
+# library (data/INGREDIENTS.DAT), and CEA is given the same formulas and heats
+# of formation, under names of their own (so that CEA takes what is given).
+LIBRARY_NAMES = {"O2L": "O2(L)", "H2L": "H2(L)", "RP1": "RP-1", "N2O4L": "N2O4(L)",
+                 "MMHL": "MMH", "AP": "AP", "ALCR": "AL", "HTPB": "HTPB", "N2H4L": "N2H4(L)",
+                 "H2": "H2", "O2": "O2", "CH4": "CH4"}
+
+
+def reactant(cea_name):
+    """Name, CEA formula, heat of formation (cal/mol) and its temperature."""
+    lib = ingredient_library()
+    e = lib.find(lib.load(), [LIBRARY_NAMES[cea_name]])[0]
+    return (cea_name, " ".join("%s %s" % p for p in e.formula), e.hf_value * 1000.0,
+            e.hf_temperature)
+
+
+LOX, LH2, RP1, N2O4, MMH = (reactant(n) for n in ("O2L", "H2L", "RP1", "N2O4L", "MMHL"))
+AP, AL, HTPB, N2H4 = (reactant(n) for n in ("AP", "ALCR", "HTPB", "N2H4L"))
+H2G, O2G, CH4G = (reactant(n) for n in ("H2", "O2", "CH4"))
 
 # Each example: reactants with weight percent, chamber pressure (psia), exit
 # points ('pe' psia or 'eps' area ratio), frozen points, or given temperatures;

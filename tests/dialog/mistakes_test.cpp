@@ -56,7 +56,7 @@ TEST_F(Mistakes, ReadAsMeant) {
         {"a blank before a pair", {{"CL,1.,O ,4.,", "CL,1., O ,4.,"}}},
         {"symbols without their blank", {{"N ,1.,H ,4.,CL,1.,O ,4.,", "N,1.,H,4.,CL,1.,O,4.,"}}},
         {"blanks for the commas",
-         {{"C ,7.3165,H ,10.336,O ,.1063,", "C 7.3165,H 10.336,O .1063,"}}},
+         {{"C ,7.3165,H ,10.336,O ,0.1063,", "C 7.3165,H 10.336,O 0.1063,"}}},
         {"tabs", {{"N ,1.,H ,4.,", "N\t,1.,\tH ,4.,"}, {"68.,18.,14.", "68.,\t18.,14."}}},
         {"an element named twice", {{"N ,1.,H ,4.,", "N ,1.,H ,2.,H ,2.,"}}},
         {"numbers as scripts print them",

@@ -1,8 +1,8 @@
 // The examples against NASA CEA: each example of examples/ runs as a user runs
 // it, and its report's key figures must stay within the stated tolerances of
 // the same problem solved by CEA (rocketcea 1.1.18, reactants given with the
-// formulas and heats of formation of the examples; tools/cea_compare.py
-// regenerates the figures).
+// formulas and heats of formation of the examples, which come from the
+// ingredient library; tools/cea_compare.py regenerates the figures).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -90,14 +90,14 @@ const std::vector<Example>& examples() {
           column_isp(3, 367.0), column_m(3, 13.458), column_gamma(3, 1.2385)}},
         {"lox-rp1",
          4,
-         {chamber_t(3676.93), cstar(5889.4), throat_p(577.788), throat_t(3492.61),
-          throat_isp(119.9), column_t(2, 2380.23), column_isp(2, 300.0), column_t(3, 1699.97),
-          column_isp(3, 283.2), column_m(3, 23.483), column_gamma(3, 1.242)}},
+         {chamber_t(3670.15), cstar(5883.6), throat_p(577.773), throat_t(3485.86),
+          throat_isp(119.8), column_t(2, 2367.43), column_isp(2, 299.6), column_t(3, 1698.17),
+          column_isp(3, 282.9), column_m(3, 23.486), column_gamma(3, 1.2412)}},
         {"n2o4-mmh",
          4,
-         {chamber_t(3292.3), cstar(5726.2), throat_p(287.733), throat_t(3105.72), throat_isp(117.2),
-          column_t(2, 1238.09), column_p(2, 1.008), column_isp(2, 323.8), column_t(3, 947.03),
-          column_isp(3, 305.9), column_m(3, 22.120), column_gamma(3, 1.299)}},
+         {chamber_t(3295.52), cstar(5730.3), throat_p(287.748), throat_t(3109.08),
+          throat_isp(117.3), column_t(2, 1241.72), column_p(2, 1.0093), column_isp(2, 324.1),
+          column_t(3, 947.91), column_isp(3, 306.0), column_m(3, 22.112), column_gamma(3, 1.2988)}},
         {"ap-al-htpb",
          3,
          {chamber_t(3399.7), column_mw(0, 25.698), cstar(5201.4), throat_p(576.891),
@@ -109,12 +109,12 @@ const std::vector<Example>& examples() {
           throat_t(2327.01), throat_isp(91.2), column_t(2, 1764.84), column_isp(2, 247.8)}},
         {"hydrazine",
          3,
-         {chamber_t(883.51), cstar(4007.7), throat_p(161.729), throat_t(758.07), throat_isp(89.9),
-          column_t(2, 346.96), column_p(2, 0.4759), column_isp(2, 223.1)}},
+         {chamber_t(881.12), cstar(4002.4), throat_p(161.774), throat_t(756.3), throat_isp(89.8),
+          column_t(2, 346.85), column_p(2, 0.47659), column_isp(2, 222.9)}},
         {"given-temperature",
          3,
-         {column_mw(0, 25.510), column_h(0, -141.037), column_mw(1, 25.487), column_h(1, -117.285),
-          column_mw(2, 25.279), column_h(2, -89.304)}},
+         {column_mw(0, 25.475), column_h(0, -140.98), column_mw(1, 25.451), column_h(1, -117.203),
+          column_mw(2, 25.244), column_h(2, -89.2)}},
     };
     return all;
 }

@@ -56,7 +56,10 @@ std::vector<std::pair<std::string, double>> NasaSpecies::elements() const {
     return r;
 }
 
-NasaDatabase read_thermo_inp(const std::filesystem::path& file) {
+namespace {
+
+// The file's lines, without their line ends.
+std::vector<std::string> read_lines(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) throw std::runtime_error("cannot open " + file.string());
     std::vector<std::string> lines;
@@ -64,10 +67,47 @@ NasaDatabase read_thermo_inp(const std::filesystem::path& file) {
         if (!l.empty() && l.back() == '\r') l.pop_back();
         lines.push_back(l);
     }
-    NasaDatabase db;
+    return lines;
+}
+
+// The index of the "thermo" line; throws when there is none.
+std::size_t thermo_line(const std::vector<std::string>& lines, const std::filesystem::path& file) {
     std::size_t i = 0;
     while (i < lines.size() && lines[i].rfind("thermo", 0) != 0) ++i;
     if (i + 1 >= lines.size()) throw std::runtime_error(file.string() + ": no thermo section");
+    return i;
+}
+
+// The second record of an entry: the interval count, the formula, the phase,
+// the molecular weight and the enthalpy field.
+struct EntryHead {
+    int intervals = 0;
+    std::vector<std::pair<std::string, double>> formula;
+    int phase = 0;
+    double molwt = 0;
+    double h = 0; // J/mol: at 298.15 K with intervals, else at the entry's temperature
+};
+
+EntryHead entry_head(const std::string& l2, int lineno) {
+    EntryHead e;
+    e.intervals = int_field(l2, 0, 2, lineno);
+    for (int k = 0; k < 5; ++k) {
+        std::string sym = trim(field(l2, 10 + 8 * k, 2));
+        double n = real_field(l2, 12 + 8 * k, 6, lineno);
+        if (!sym.empty() && n != 0.0) e.formula.emplace_back(sym, n);
+    }
+    e.phase = int_field(l2, 50, 2, lineno);
+    e.molwt = real_field(l2, 52, 13, lineno);
+    e.h = real_field(l2, 65, 15, lineno);
+    return e;
+}
+
+} // namespace
+
+NasaDatabase read_thermo_inp(const std::filesystem::path& file) {
+    const std::vector<std::string> lines = read_lines(file);
+    NasaDatabase db;
+    std::size_t i = thermo_line(lines, file);
     db.date = trim(field(lines[i + 1], 40, 30));
     i += 2;
     auto need = [&](std::size_t k) {
@@ -86,15 +126,11 @@ NasaDatabase read_thermo_inp(const std::filesystem::path& file) {
         NasaSpecies sp;
         sp.name = trim(field(l1, 0, 18));
         sp.line = lineno;
-        const std::string l2 = need(i + 1);
-        const int nint = int_field(l2, 0, 2, lineno + 1);
-        for (int k = 0; k < 5; ++k) {
-            std::string sym = trim(field(l2, 10 + 8 * k, 2));
-            double n = real_field(l2, 12 + 8 * k, 6, lineno + 1);
-            if (!sym.empty() && n != 0.0) sp.formula.emplace_back(sym, n);
-        }
-        sp.phase = int_field(l2, 50, 2, lineno + 1);
-        sp.molwt = real_field(l2, 52, 13, lineno + 1);
+        EntryHead head = entry_head(need(i + 1), lineno + 1);
+        const int nint = head.intervals;
+        sp.formula = std::move(head.formula);
+        sp.phase = head.phase;
+        sp.molwt = head.molwt;
         if (nint <= 0) {
             // A species known at one temperature only: not a product with
             // functions; passed over.
@@ -132,6 +168,42 @@ NasaDatabase read_thermo_inp(const std::filesystem::path& file) {
         }
     }
     return db;
+}
+
+std::vector<NasaRecord> read_thermo_records(const std::filesystem::path& file) {
+    const std::vector<std::string> lines = read_lines(file);
+    std::vector<NasaRecord> out;
+    bool reactants = false;
+    for (std::size_t i = thermo_line(lines, file) + 2; i < lines.size();) {
+        const std::string& l1 = lines[i];
+        const int lineno = static_cast<int>(i) + 1;
+        if (l1.rfind("END PRODUCTS", 0) == 0) {
+            reactants = true;
+            ++i;
+            continue;
+        }
+        if (l1.rfind("END REACTANTS", 0) == 0) break;
+        if (trim(l1).empty() || l1[0] == '!') {
+            ++i;
+            continue;
+        }
+        if (i + 2 >= lines.size())
+            throw std::runtime_error(file.string() + ": entry cut short at the end of the file");
+        NasaRecord r;
+        r.name = trim(field(l1, 0, 18));
+        r.comment = trim(field(l1, 18, 80));
+        r.reactant_section = reactants;
+        r.line = lineno;
+        EntryHead head = entry_head(lines[i + 1], lineno + 1);
+        r.formula = std::move(head.formula);
+        r.phase = head.phase;
+        r.molwt = head.molwt;
+        r.h = head.h;
+        r.t = head.intervals > 0 ? 298.15 : real_field(lines[i + 2], 0, 11, lineno + 2);
+        out.push_back(std::move(r));
+        i += head.intervals > 0 ? 2 + 3 * static_cast<std::size_t>(head.intervals) : 3;
+    }
+    return out;
 }
 
 Dimless nasa_eval(const NasaInterval& iv, double t) {

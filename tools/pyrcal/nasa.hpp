@@ -45,6 +45,28 @@ struct NasaDatabase {
 // intervals. Throws std::runtime_error naming the line on a malformed entry.
 NasaDatabase read_thermo_inp(const std::filesystem::path& file);
 
+// One record of thermo.inp as a reactant's source: every entry of the product
+// section and of the reactant section that follows it ("END PRODUCTS" up to
+// "END REACTANTS"), with the enthalpy it assigns. An entry with temperature
+// intervals gives its heat of formation at 298.15 K; an entry of one
+// temperature only (most reactant records: a liquid at its boiling point, a
+// fuel blend) gives its enthalpy at that temperature.
+struct NasaRecord {
+    std::string name;                                    // as written in thermo.inp
+    std::string comment;                                 // the rest of the name line
+    bool reactant_section = false;                       // after "END PRODUCTS"
+    int phase = 0;                                       // 0 gas, otherwise condensed
+    std::vector<std::pair<std::string, double>> formula; // NASA symbols, atoms
+    double molwt = 0;                                    // g/mol
+    double h = 0;                                        // J/mol, at t
+    double t = 0;                                        // K
+    int line = 0;                                        // line of the name record
+};
+
+// Every record of both sections, in the order of the file. Throws
+// std::runtime_error naming the line on a malformed entry.
+std::vector<NasaRecord> read_thermo_records(const std::filesystem::path& file);
+
 struct Dimless {
     double cp; // Cp/R
     double h;  // H/RT
