@@ -3,12 +3,14 @@
 // iteration limit, a given reactant enthalpy, the print threshold and the
 // comment lines of the report, all read from INPUT.DAT.
 #include <array>
+#include <cmath>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "dialog/run.hpp"
 #include "dialog/words.hpp"
+#include "equil/constants.hpp"
 #include "report/clock.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
@@ -44,21 +46,66 @@ void values_after_full_list(std::string_view word, int maximum) {
     values_not_taken(word, maximum, "VALUES", extra);
 }
 
+// The values a list takes. A value below the lowest (or at it, when the
+// lowest itself is not taken) is refused with a line naming it, and the list
+// goes on with the next record; a value above `fitted_up_to` is taken with a
+// note.
+struct Rule {
+    Real lowest;
+    bool lowest_taken;
+    const char* refusal; // layout naming the value refused and the lowest
+    Real fitted_up_to = 0;
+    const char* note = nullptr; // layout naming the value taken (and the limit)
+};
+
+constexpr Rule CHAMBER_PRESSURE_RULE{
+    0, false,
+    "(' CHP: A CHAMBER PRESSURE OF',F12.4,' PSIA IS NOT TAKEN: IT MUST BE ABOVE',F6.1,' PSIA.')"};
+constexpr Rule EXHAUST_PRESSURE_RULE{
+    0, false,
+    "(' EXP: AN EXHAUST PRESSURE OF',F12.4,' PSIA IS NOT TAKEN: IT MUST BE ABOVE',F6.1,' PSIA.')"};
+constexpr Rule AREA_RATIO_RULE{
+    1, false, "(' EPS: AN AREA RATIO OF',F12.4,' IS NOT TAKEN: IT MUST BE ABOVE',F6.1,'.')"};
+constexpr Rule TEMPERATURE_RULE{
+    eqc::T_FITS_LOWEST, true,
+    "(' TEM: A PRODUCT TEMPERATURE OF',F12.4,' K IS NOT TAKEN: THE DATA FILE''S FITS HOLD FROM',"
+    "F6.1,' K.')",
+    eqc::T_DATA_LIMIT,
+    "(' TEM: A PRODUCT TEMPERATURE OF',F12.4,' K LIES BEYOND THE DATA FILE''S FITS (UP TO',F7.1,"
+    "' K): THE PROPERTIES ARE EXTENDED TO IT.')"};
+constexpr Rule DETONATION_TEMPERATURE_RULE{
+    0, false,
+    "(' DET: AN INITIAL TEMPERATURE OF',F12.4,' K IS NOT TAKEN: IT MUST BE ABOVE',F6.1,' K.')"};
+
+bool taken(const Rule& rule, Real value) {
+    const bool low = rule.lowest_taken ? value < rule.lowest : value <= rule.lowest;
+    if (low || !std::isfinite(value)) {
+        report_problem(rule.refusal, {value, rule.lowest});
+        return false;
+    }
+    if (rule.note != nullptr && value > rule.fitted_up_to)
+        report_note(rule.note, {value, rule.fitted_up_to});
+    return true;
+}
+
 // One value per record, each after its prompt, up to `maximum`; a zero (or an
 // empty record) ends the list. The count becomes the number of values given;
 // a zero as the first value changes nothing, neither the list nor its count
-// nor `option`, which the first value given sets.
+// nor `option`, which the first value given sets. A value that `rule` refuses
+// takes no place in the list.
 template <int N>
-Next value_list(std::string_view word, const char* prompt_layout, Array1<Real, N>& list, int& count,
-                int maximum, bool* option = nullptr) {
-    for (int i = 1; i <= maximum; ++i) {
+Next value_list(std::string_view word, const char* prompt_layout, const Rule& rule,
+                Array1<Real, N>& list, int& count, int maximum, bool* option = nullptr) {
+    for (int i = 1; i <= maximum;) {
         rec::write(unit::CONSOLE, prompt_layout);
         Real value = 0;
         rec::read(unit::ANSWER, VALUE_RECORD, {&value});
         if (value == 0) return Next::PROMPT;
+        if (!taken(rule, value)) continue;
         if (option != nullptr) *option = true;
         list(i) = value;
         count = i;
+        ++i;
     }
     values_after_full_list(word, maximum);
     return Next::PROMPT;
@@ -68,33 +115,34 @@ Next value_list(std::string_view word, const char* prompt_layout, Array1<Real, N
 
 Next CHP() {
     auto& in = cs.input;
-    return value_list("CHP", "(' ',/,' CHAMBER PRESSURE (psia) = ',$)", in.CHAMBER_PRESSURE,
-                      in.CHAMBER_PRESSURE_COUNT, cap::CHAMBER_PRESSURES);
+    return value_list("CHP", "(' ',/,' CHAMBER PRESSURE (psia) = ',$)", CHAMBER_PRESSURE_RULE,
+                      in.CHAMBER_PRESSURE, in.CHAMBER_PRESSURE_COUNT, cap::CHAMBER_PRESSURES);
 }
 
 Next EXP() {
     auto& in = cs.input;
-    return value_list("EXP", "(' ',/,' EXHAUST PRESS (psia) = ',$)", in.EXHAUST_PRESSURE,
-                      in.EXHAUST_PRESSURE_COUNT, cap::EXHAUST_GIVEN);
+    return value_list("EXP", "(' ',/,' EXHAUST PRESS (psia) = ',$)", EXHAUST_PRESSURE_RULE,
+                      in.EXHAUST_PRESSURE, in.EXHAUST_PRESSURE_COUNT, cap::EXHAUST_GIVEN);
 }
 
 Next EPS() {
     auto& in = cs.input;
-    return value_list("EPS", "(' ',/,' NOZZLE EXPANSION RATIO INPUT = ',$)", in.AREA_RATIO,
-                      in.AREA_RATIO_COUNT, cap::AREA_RATIOS);
+    return value_list("EPS", "(' ',/,' NOZZLE EXPANSION RATIO INPUT = ',$)", AREA_RATIO_RULE,
+                      in.AREA_RATIO, in.AREA_RATIO_COUNT, cap::AREA_RATIOS);
 }
 
 // Temperature mode on with the first temperature given.
 Next TEM() {
     auto& in = cs.input;
-    return value_list("TEM", "(' ',/,' PRODUCT TEMPERATURE INPUT (K) = ',$)", in.TEMPERATURE,
-                      in.TEMPERATURE_COUNT, cap::TEMPERATURES, &in.TEMPERATURE_OPTION);
+    return value_list("TEM", "(' ',/,' PRODUCT TEMPERATURE INPUT (K) = ',$)", TEMPERATURE_RULE,
+                      in.TEMPERATURE, in.TEMPERATURE_COUNT, cap::TEMPERATURES,
+                      &in.TEMPERATURE_OPTION);
 }
 
 Next DET() {
     auto& in = cs.input;
-    return value_list("DET", "(' ',/,' INITIAL TEMPERATURE (K) = ',$)", in.DETONATION_TEMPERATURE,
-                      in.DETONATION_COUNT, cap::DETONATIONS);
+    return value_list("DET", "(' ',/,' INITIAL TEMPERATURE (K) = ',$)", DETONATION_TEMPERATURE_RULE,
+                      in.DETONATION_TEMPERATURE, in.DETONATION_COUNT, cap::DETONATIONS);
 }
 
 Next NEX() {
@@ -121,10 +169,20 @@ Next NDE() {
 
 // The iteration limit of one equilibrium solution, read without a prompt and
 // confirmed on the report. A limit above MAX_ITERATION_LIMIT is lowered to it,
-// with a line that says so.
+// with a line that says so; a limit below 1 would let no point converge, and
+// is refused: the limit stays as it was.
 Next ITR() {
     auto& in = cs.input;
-    rec::read(unit::ANSWER, "(I*)", {&in.ITMAX});
+    int limit = 0;
+    rec::read(unit::ANSWER, "(I*)", {&limit});
+    if (limit < 1) {
+        report_problem(
+            "(' ITR: AN ITERATION LIMIT OF',I11,' IS NOT TAKEN: IT MUST BE AT LEAST 1. THE "
+            "LIMIT STAYS AT',I6,'.')",
+            {limit, in.ITMAX});
+        return Next::PROMPT;
+    }
+    in.ITMAX = limit;
     const bool lowered = in.ITMAX > MAX_ITERATION_LIMIT;
     if (lowered) in.ITMAX = MAX_ITERATION_LIMIT;
     rec::write(report_unit(),

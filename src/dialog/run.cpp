@@ -13,10 +13,22 @@ void report_problem(std::string_view layout, std::initializer_list<rec::Out> val
     report_problem(layout, std::span<const rec::Out>(values.begin(), values.size()));
 }
 
-void report_problem(std::string_view layout, std::span<const rec::Out> values) {
+namespace {
+
+void console_and_report(std::string_view layout, std::span<const rec::Out> values) {
     rec::write(unit::CONSOLE, layout, values);
     if (cs.run.REPORT_UNIT != unit::CONSOLE) rec::write(cs.run.REPORT_UNIT, layout, values);
+}
+
+} // namespace
+
+void report_problem(std::string_view layout, std::span<const rec::Out> values) {
+    console_and_report(layout, values);
     count_problem();
+}
+
+void report_note(std::string_view layout, std::initializer_list<rec::Out> values) {
+    console_and_report(layout, std::span<const rec::Out>(values.begin(), values.size()));
 }
 
 void count_problem() {

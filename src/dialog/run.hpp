@@ -27,6 +27,9 @@ int run_program(const std::filesystem::path& dir, std::ostream& console, std::os
 // run: a run that reaches END with problems counted exits with status 2.
 void report_problem(std::string_view layout, std::initializer_list<rec::Out> values = {});
 void report_problem(std::string_view layout, std::span<const rec::Out> values);
+// A note: the same two lines as report_problem, for a value that is taken as
+// given but that the user should know about; it is not counted.
+void report_note(std::string_view layout, std::initializer_list<rec::Out> values = {});
 // Counts a problem whose console and report lines differ, written by the
 // caller (an invalid control word, cards beyond a list).
 void count_problem();

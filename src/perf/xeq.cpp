@@ -187,6 +187,29 @@ bool post_solution() {
     return true;
 }
 
+// An exhaust pressure at or above the chamber pressure has no expansion to
+// it: no point is solved there (nor its frozen point).
+bool exhaust_below_chamber(int i) {
+    const auto& in = cs.input;
+    return in.EXHAUST_PRESSURE(i) < in.CHAMBER_PRESSURE(cs.perf.PRESSURE_INDEX);
+}
+
+// At each chamber pressure of a case that expands: the exhaust pressures not
+// below it, named once.
+void name_exhaust_pressures_not_below() {
+    const auto& in = cs.input;
+    const bool expands = in.TEMPERATURE_OPTION
+                             ? in.EXHAUST_PRESSURE_COUNT != 0 || in.AREA_RATIO_COUNT != 0
+                             : in.DETONATION_COUNT <= 0;
+    if (!expands) return;
+    for (int i = 1; i <= in.EXHAUST_PRESSURE_COUNT; ++i) {
+        if (exhaust_below_chamber(i)) continue;
+        report_problem("(' EXHAUST PRESSURE',F12.4,' PSIA IS NOT BELOW THE CHAMBER PRESSURE',F12.4,"
+                       "' PSIA: NO POINT IS SOLVED AT IT.')",
+                       {in.EXHAUST_PRESSURE(i), in.CHAMBER_PRESSURE(cs.perf.PRESSURE_INDEX)});
+    }
+}
+
 // Points solved so far in each stage of the formulation.
 struct Cursor {
     int temperature = 0;
@@ -222,8 +245,15 @@ bool next_solution(Cursor& c) {
             continue;
         case Stage::EXHAUST:
             if (c.exhaust < in.EXHAUST_PRESSURE_COUNT) {
-                solve_exhaust_point(++c.exhaust);
-                return true;
+                if (exhaust_below_chamber(++c.exhaust)) {
+                    solve_exhaust_point(c.exhaust);
+                    return true;
+                }
+                // The point keeps its place among the expansion points,
+                // unsolved; the area-ratio points come after it.
+                pf.EXPANSION_COUNT = c.exhaust;
+                pf.EXPANSION_TEMPERATURE(c.exhaust) = 0;
+                continue;
             }
             if (in.AREA_RATIO_COUNT == 0 || run.NO_THROAT) {
                 pf.STAGE = Stage::FROZEN;
@@ -240,7 +270,8 @@ bool next_solution(Cursor& c) {
             continue;
         case Stage::FROZEN:
             if (!run.FROZEN_OPTION || c.frozen >= pf.EXPANSION_COUNT) return false;
-            solve_frozen_point(++c.frozen);
+            if (!exhaust_below_chamber(++c.frozen)) continue;
+            solve_frozen_point(c.frozen);
             return true;
         case Stage::NONE:
             return false;
@@ -374,6 +405,7 @@ void XEQ() {
     for (pf.PRESSURE_INDEX = 1; pf.PRESSURE_INDEX <= in.CHAMBER_PRESSURE_COUNT;
          ++pf.PRESSURE_INDEX) {
         pf.CHAMBER_ATM = in.CHAMBER_PRESSURE(pf.PRESSURE_INDEX) / phys::PSIA_PER_ATM;
+        name_exhaust_pressures_not_below();
         for (pf.TEMPERATURE_INDEX = 1; pf.TEMPERATURE_INDEX <= in.TEMPERATURE_COUNT;
              ++pf.TEMPERATURE_INDEX) {
             if (in.TAB_COUNT != 0) write_block_header();

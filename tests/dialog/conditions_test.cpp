@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "dialog/dialog_fixture.hpp"
 #include "state/case_state.hpp"
@@ -53,7 +54,7 @@ TEST(Conditions, ListsUpToTheirMaximum) {
     };
     for (const Case& c : cases) {
         std::string answers = std::string("0\n") + c.word + "\n";
-        for (int i = 1; i <= c.maximum; ++i) answers += std::to_string(100 * i) + ".\n";
+        for (int i = 1; i <= c.maximum; ++i) answers += std::to_string(200 + 100 * i) + ".\n";
         KalpRun r(answers + "NTH\nEND\n");
         ASSERT_EQ(r.status, 0) << c.word << r.diagnostics;
         const auto& in = cs.input;
@@ -69,7 +70,7 @@ TEST(Conditions, ListsUpToTheirMaximum) {
                     : w == "TEM" ? in.TEMPERATURE(c.maximum)
                                  : in.DETONATION_TEMPERATURE(c.maximum);
         EXPECT_EQ(count, c.maximum) << c.word;
-        EXPECT_FLOAT_EQ(last, 100.0f * c.maximum) << c.word;
+        EXPECT_FLOAT_EQ(last, 200 + 100.0f * c.maximum) << c.word;
         EXPECT_TRUE(cs.run.NO_THROAT) << c.word;
         std::string prompts;
         for (int i = 1; i <= c.maximum; ++i) prompts += lines({"", c.prompt});
@@ -99,7 +100,7 @@ TEST(Conditions, ValuesBeyondAFullList) {
     };
     for (const Case& c : cases) {
         std::string answers = std::string("1\n") + c.word + "\n";
-        for (int i = 1; i <= c.maximum; ++i) answers += std::to_string(100 * i) + ".\n";
+        for (int i = 1; i <= c.maximum; ++i) answers += std::to_string(200 + 100 * i) + ".\n";
         KalpRun r(answers + c.tail + "NTH\nEND\n");
         EXPECT_TRUE(cs.run.NO_THROAT) << c.word << c.tail;
         if (c.message == nullptr) {
@@ -150,8 +151,8 @@ TEST(Conditions, ListValues) {
         {"EXP\n14.7\n\n", 1, 14.7f},
         // No decimal point: 300 x 10^-7, not zero, stored, and noted.
         {"EXP\n300\n0\n", 1, 3e-5f, 2},
-        // No value is compared with a range.
-        {"EXP\n-5.\n0\n", 1, -5.0f},
+        // A negative pressure is refused (see ValuesOutsideTheirRange).
+        {"EXP\n-5.\n0\n", 0, 0.0f, 2},
         {"EXP\n1.,2.,3.\n0\n", 1, 1.0f}, // only the first field of a record
         {"EXP\n10.\n20.\n0\nEXP\n30.\n0\n", 1, 30.0f},
         {"EXP\n10.\n20.\n0\nNEX\n", 0, 10.0f},
@@ -163,6 +164,94 @@ TEST(Conditions, ListValues) {
         ASSERT_EQ(r.status, c.status) << c.answers << r.diagnostics;
         EXPECT_EQ(cs.input.EXHAUST_PRESSURE_COUNT, c.count) << c.answers;
         EXPECT_FLOAT_EQ(cs.input.EXHAUST_PRESSURE(1), c.first) << c.answers;
+    }
+}
+
+// A value outside its physical range is refused with a line naming it, on
+// the console and the report, and takes no place in its list, which goes on
+// with the next record; a product temperature above the fits is taken with a
+// note.
+TEST(Conditions, ValuesOutsideTheirRange) {
+    struct Case {
+        const char* answers;
+        std::vector<float> taken;
+        std::vector<std::string> lines; // on the report (and the console)
+        int status;
+    } cases[] = {
+        {"CHP\n1000.\n-5.\n500.\n0\n",
+         {1000, 500},
+         {" CHP: A CHAMBER PRESSURE OF     -5.0000 PSIA IS NOT TAKEN: IT MUST BE ABOVE   0.0 "
+          "PSIA."},
+         2},
+        {"EXP\n-14.696\n14.696\n0\n",
+         {14.696f},
+         {" EXP: AN EXHAUST PRESSURE OF    -14.6960 PSIA IS NOT TAKEN: IT MUST BE ABOVE   0.0 "
+          "PSIA."},
+         2},
+        {"EPS\n1.\n0.5\n-3.\n1.01\n0\n",
+         {1.01f},
+         {" EPS: AN AREA RATIO OF      1.0000 IS NOT TAKEN: IT MUST BE ABOVE   1.0.",
+          " EPS: AN AREA RATIO OF      0.5000 IS NOT TAKEN: IT MUST BE ABOVE   1.0.",
+          " EPS: AN AREA RATIO OF     -3.0000 IS NOT TAKEN: IT MUST BE ABOVE   1.0."},
+         2},
+        {"TEM\n150.\n199.9\n200.\n0\n",
+         {200},
+         {" TEM: A PRODUCT TEMPERATURE OF    150.0000 K IS NOT TAKEN: THE DATA FILE'S FITS HOLD "
+          "FROM 200.0 K.",
+          " TEM: A PRODUCT TEMPERATURE OF    199.9000 K IS NOT TAKEN: THE DATA FILE'S FITS HOLD "
+          "FROM 200.0 K."},
+         2},
+        {"TEM\n6000.\n7000.\n0\n",
+         {6000, 7000},
+         {" TEM: A PRODUCT TEMPERATURE OF   7000.0000 K LIES BEYOND THE DATA FILE'S FITS (UP TO "
+          "6000.0 K): THE PROPERTIES ARE EXTENDED TO IT."},
+         0},
+        {"DET\n-298.15\n298.15\n0\n",
+         {298.15f},
+         {" DET: AN INITIAL TEMPERATURE OF   -298.1500 K IS NOT TAKEN: IT MUST BE ABOVE   0.0 K."},
+         2},
+    };
+    for (const Case& c : cases) {
+        KalpRun r(std::string("1\n") + c.answers + "END\n");
+        EXPECT_EQ(r.status, c.status) << c.answers << r.diagnostics;
+        std::string report;
+        for (const auto& l : c.lines) {
+            report += l + "\n";
+            EXPECT_NE(r.console.find(l.substr(1) + "\n"), std::string::npos) << c.answers;
+        }
+        EXPECT_EQ(r.report(), report) << c.answers;
+        const auto& in = cs.input;
+        const std::string w(c.answers, 3);
+        const int count = w == "CHP"   ? in.CHAMBER_PRESSURE_COUNT
+                          : w == "EXP" ? in.EXHAUST_PRESSURE_COUNT
+                          : w == "EPS" ? in.AREA_RATIO_COUNT
+                          : w == "TEM" ? in.TEMPERATURE_COUNT
+                                       : in.DETONATION_COUNT;
+        ASSERT_EQ(count, static_cast<int>(c.taken.size())) << c.answers;
+        for (int i = 1; i <= count; ++i) {
+            const Real v = w == "CHP"   ? in.CHAMBER_PRESSURE(i)
+                           : w == "EXP" ? in.EXHAUST_PRESSURE(i)
+                           : w == "EPS" ? in.AREA_RATIO(i)
+                           : w == "TEM" ? in.TEMPERATURE(i)
+                                        : in.DETONATION_TEMPERATURE(i);
+            EXPECT_FLOAT_EQ(v, c.taken[static_cast<std::size_t>(i - 1)]) << c.answers << i;
+        }
+    }
+}
+
+// An iteration limit below 1 would let no point converge: it is refused and
+// the limit stays as it was.
+TEST(Conditions, IterationLimitBelowOneIsRefused) {
+    for (const char* limit : {"0", "-3"}) {
+        KalpRun r(std::string("1\nITR\n75\nITR\n") + limit + "\nEND\n");
+        EXPECT_EQ(r.status, 2) << limit;
+        EXPECT_EQ(cs.input.ITMAX, 75) << limit;
+        const std::string line = std::string(" ITR: AN ITERATION LIMIT OF") +
+                                 std::string(11 - std::string(limit).size(), ' ') + limit +
+                                 " IS NOT TAKEN: IT MUST BE AT LEAST 1. THE LIMIT STAYS AT    75.";
+        EXPECT_NE(r.report().find(line + "\n"), std::string::npos) << limit << r.report();
+        EXPECT_NE(r.console.find(line.substr(1) + "\n"), std::string::npos) << limit;
+        EXPECT_EQ(r.report().find("SET AT  75"), r.report().rfind("SET AT  75")) << limit;
     }
 }
 

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
              "INVALID CONTROL CARD XYZ"},
         Case{"InvalidWordReportOnTheConsole", "0\nXYZ\nEND\n", 2, 1, "[XYZ] IS INVALID", ""},
         // Two formulations whose chamber exceeds an iteration limit of 0.
-        Case{"TwoPointsNotConverged", "1\n" + LOX_LH2 + "80.,20.\n0\nITR\n0\nXEQ\nEND\n", 2, 2,
+        Case{"TwoPointsNotConverged", "1\n" + LOX_LH2 + "80.,20.\n0\nITR\n1\nXEQ\nEND\n", 2, 2,
              "THIS CASE TERMINATED BECAUSE THE LAST SET DID NOT CONVERGE",
              "THIS CASE TERMINATED BECAUSE THE LAST SET DID NOT CONVERGE"},
         Case{"CaseAbandoned", "1\n" + LOX_LH2 + "0\nSEL\n1,5\nXEQ\nEND\n", 2, 1,

@@ -161,12 +161,12 @@ TEST_F(Driver, ChamberBeyondItmaxEndsOnlyItsFormulation) {
     const std::string two =
         "1\nLIB\n\nO2(L)\n-3.102,1.14\nO ,2.,\nH2(L)\n-2.154,.07085\nH ,2.,\n*\n"
         "WTS\n85.714286,14.285714\n80.,20.\n0\n";
-    const RunResult r = run(two + "ITR\n0\nXEQ\nEND\n");
+    const RunResult r = run(two + "ITR\n1\nXEQ\nEND\n");
     ASSERT_EQ(r.status, 2) << r.diagnostics;
     const auto cols = r.columns();
     ASSERT_EQ(cols.size(), 2u); // one chamber column per formulation
     EXPECT_EQ(cols[0].label, "CHAMBER");
-    EXPECT_EQ(cols[0].iterations, 1);
+    EXPECT_EQ(cols[0].iterations, 2); // ITMAX + 1
     EXPECT_EQ(r.count("  THIS CASE TERMINATED BECAUSE THE LAST SET DID NOT CONVERGE"), 2);
     EXPECT_EQ(r.count("  PROPELLANT     HF"), 2);
     EXPECT_NE(r.console.find(BANNER_OUT), std::string::npos);
@@ -454,6 +454,33 @@ TEST_F(Driver, NegativeProportionRefusesOnlyItsFormulation) {
         EXPECT_NE(r.console.find(BANNER_OUT), std::string::npos) << c.name;
         expect_same_columns(r.columns(), example.columns(), 1e-3, c.name);
     }
+}
+
+} // namespace
+
+namespace {
+
+// An exhaust pressure not below the chamber pressure: named once at that
+// chamber pressure, and neither its point nor its frozen point is solved
+// there; the area-ratio points follow as they would without it, and the
+// exhaust list stays as entered for the other chamber pressures.
+TEST_F(Driver, ExhaustPressureNotBelowTheChamberIsNotSolved) {
+    const std::string tail = "0\nEPS\n10.\n0\nFRZ\nXEQ\nEND\n";
+    const RunResult at_1000 = run(LOX_LH2 + "CHP\n1000.\n0\nEXP\n14.696\n500.\n" + tail);
+    const RunResult at_100 = run(LOX_LH2 + "CHP\n100.\n0\nEXP\n14.696\n" + tail);
+    const RunResult r = run(LOX_LH2 + "CHP\n1000.\n100.\n0\nEXP\n14.696\n500.\n" + tail);
+    EXPECT_EQ(r.status, 2) << r.diagnostics;
+    const std::string line = " EXHAUST PRESSURE    500.0000 PSIA IS NOT BELOW THE CHAMBER PRESSURE "
+                             "   100.0000 PSIA: NO POINT IS SOLVED AT IT.";
+    EXPECT_EQ(r.count(line), 1);
+    EXPECT_NE(r.console.find(line.substr(1)), std::string::npos);
+    std::vector<Column> want = at_1000.columns();
+    ASSERT_EQ(want.size(), 8u); // chamber, throat, 2 exhaust, area ratio, 3 frozen
+    const auto lower = at_100.columns();
+    ASSERT_EQ(lower.size(), 6u); // chamber, throat, exhaust, area ratio, 2 frozen
+    want.insert(want.end(), lower.begin(), lower.end());
+    expect_same_columns(r.columns(), want, 1e-3, "1000 and 100 psia");
+    EXPECT_FLOAT_EQ(cs.input.EXHAUST_PRESSURE(2), 500.0f);
 }
 
 } // namespace
