@@ -12,6 +12,7 @@
 #include "dialog/words.hpp"
 #include "equil/constants.hpp"
 #include "report/clock.hpp"
+#include "report/messages.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
 

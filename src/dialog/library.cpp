@@ -9,6 +9,7 @@
 #include "dialog/run.hpp"
 #include "dialog/words.hpp"
 #include "report/clock.hpp"
+#include "report/messages.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
 

@@ -9,32 +9,6 @@
 
 namespace kalp {
 
-void report_problem(std::string_view layout, std::initializer_list<rec::Out> values) {
-    report_problem(layout, std::span<const rec::Out>(values.begin(), values.size()));
-}
-
-namespace {
-
-void console_and_report(std::string_view layout, std::span<const rec::Out> values) {
-    rec::write(unit::CONSOLE, layout, values);
-    if (cs.run.REPORT_UNIT != unit::CONSOLE) rec::write(cs.run.REPORT_UNIT, layout, values);
-}
-
-} // namespace
-
-void report_problem(std::string_view layout, std::span<const rec::Out> values) {
-    console_and_report(layout, values);
-    count_problem();
-}
-
-void report_note(std::string_view layout, std::initializer_list<rec::Out> values) {
-    console_and_report(layout, std::span<const rec::Out>(values.begin(), values.size()));
-}
-
-void count_problem() {
-    cs.run.PROBLEM_COUNT += 1;
-}
-
 namespace {
 
 // The last console line of a run that reached END with problems named; the

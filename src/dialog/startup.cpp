@@ -10,6 +10,7 @@
 #include "dialog/words.hpp"
 #include "perf/xeq.hpp"
 #include "report/io.hpp"
+#include "report/messages.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
 #include "store/tape.hpp"

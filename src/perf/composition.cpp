@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "report/clock.hpp"
+#include "report/messages.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
 #include "state/physics.hpp"

@@ -17,9 +17,9 @@
 
 #include <cmath>
 
-#include "dialog/run.hpp"
 #include "equil/equil.hpp"
 #include "report/clock.hpp"
+#include "report/messages.hpp"
 #include "report/output.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"

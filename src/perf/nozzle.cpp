@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "dialog/run.hpp"
 #include "equil/equil.hpp"
 #include "perf/composition.hpp"
+#include "report/messages.hpp"
 #include "report/output.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"

@@ -1,7 +1,7 @@
 #include "perf/optimise.hpp"
 
-#include "dialog/run.hpp"
 #include "equil/sle.hpp"
+#include "report/messages.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
 #include "store/tape.hpp"

@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#include "dialog/run.hpp"
 #include "equil/equil.hpp"
 #include "perf/composition.hpp"
 #include "perf/detonation.hpp"
@@ -15,6 +14,7 @@
 #include "perf/optimise.hpp"
 #include "report/clock.hpp"
 #include "report/io.hpp"
+#include "report/messages.hpp"
 #include "report/output.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"

@@ -19,8 +19,8 @@
 #include <algorithm>
 #include <string>
 
-#include "dialog/run.hpp"
 #include "report/io.hpp"
+#include "report/messages.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
 #include "thermo/datafile.hpp"
