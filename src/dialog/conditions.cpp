@@ -10,11 +10,11 @@
 
 #include "dialog/run.hpp"
 #include "dialog/words.hpp"
-#include "equil/constants.hpp"
 #include "report/clock.hpp"
 #include "report/messages.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
+#include "thermo/species_properties.hpp"
 
 namespace kalp::dialog {
 
@@ -68,10 +68,10 @@ constexpr Rule EXHAUST_PRESSURE_RULE{
 constexpr Rule AREA_RATIO_RULE{
     1, false, "(' EPS: AN AREA RATIO OF',F12.4,' IS NOT TAKEN: IT MUST BE ABOVE',F6.1,'.')"};
 constexpr Rule TEMPERATURE_RULE{
-    eqc::T_FITS_LOWEST, true,
+    T_FITS_LOWEST, true,
     "(' TEM: A PRODUCT TEMPERATURE OF',F12.4,' K IS NOT TAKEN: THE DATA FILE''S FITS HOLD FROM',"
     "F6.1,' K.')",
-    eqc::T_DATA_LIMIT,
+    T_DATA_LIMIT,
     "(' TEM: A PRODUCT TEMPERATURE OF',F12.4,' K LIES BEYOND THE DATA FILE''S FITS (UP TO',F7.1,"
     "' K): THE PROPERTIES ARE EXTENDED TO IT.')"};
 constexpr Rule DETONATION_TEMPERATURE_RULE{

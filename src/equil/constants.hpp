@@ -5,14 +5,7 @@
 
 namespace kalp::eqc {
 
-inline constexpr Real T_REFERENCE = 1200.0f;  // K, reference point of both heat-capacity sets
-inline constexpr Real T_FLOOR = 50.0f;        // K, lowest temperature of an ordinary pass
-inline constexpr Real T_DATA_LIMIT = 6000.0f; // K, properties are extended linearly above it
-// K, the lowest temperature of the data file's fits (data/PYRCAL.DAT: both
-// coefficient sets fitted over 200-1200 K and 1200-6000 K); below it the
-// functions are not taken.
-inline constexpr Real T_FITS_LOWEST = 200.0f;
-inline constexpr Real LN_1_2 = 0.18232f;         // ln 1.2 as the data's functions use it
+inline constexpr Real T_FLOOR = 50.0f;           // K, lowest temperature of an ordinary pass
 inline constexpr Real TSET_RATIO = 0.001f;       // |X(ITEMP)| above 0.001*TO: temperature unsettled
 inline constexpr Real REBUILD_RATIO = 0.1f;      // |TO-TBUILD| above 0.1*TBUILD: level 2
 inline constexpr Real TOL_BASE = 0.0001f;        // trace threshold for BMIN of 0.001 or more

@@ -189,7 +189,7 @@ static void composition_upkeep() {
 void gas_check() {
     auto& e = cs.eq;
     const auto& th = cs.thermo;
-    if (e.MODE == Mode::FROZEN || e.TO > eqc::T_DATA_LIMIT) return;
+    if (e.MODE == Mode::FROZEN || e.TO > T_DATA_LIMIT) return;
     const int ne = th.CASE_ELEMENT_COUNT;
     Array1<char, cap::SPECIES> active;
     active.fill(0);
@@ -227,7 +227,7 @@ void gas_check() {
 void condensed_check() {
     auto& e = cs.eq;
     const auto& th = cs.thermo;
-    if (e.MODE == Mode::FROZEN || !has_condensed() || e.TO > eqc::T_DATA_LIMIT) return;
+    if (e.MODE == Mode::FROZEN || !has_condensed() || e.TO > T_DATA_LIMIT) return;
     const int ne = th.CASE_ELEMENT_COUNT;
     // The absent candidates' properties may be those of an earlier temperature.
     const Basis b = basis_at(e.TO);
@@ -260,7 +260,7 @@ void condensed_check() {
 static void choose_level() {
     auto& e = cs.eq;
     if (std::fabs(e.X(e.ITEMP)) > eqc::TSET_RATIO * e.TO) e.TSET = false;
-    if (e.TO > eqc::T_DATA_LIMIT) {
+    if (e.TO > T_DATA_LIMIT) {
         e.IHOT = true;
         e.IMPLE = imple::ACTIVE_SPECIES;
     }
@@ -294,7 +294,7 @@ static void frozen_search() {
     const auto& th = cs.thermo;
     const Real rgas = phys::RGAS;
     for (;;) {
-        const Real t = e.TO > eqc::T_DATA_LIMIT ? eqc::T_DATA_LIMIT : e.TO;
+        const Real t = e.TO > T_DATA_LIMIT ? T_DATA_LIMIT : e.TO;
         e.TO = t;
         const Basis b = basis_at(t);
         const Real rt = phys::RGAS * t;
@@ -385,19 +385,11 @@ void SETUP1() {
             dt = e.TO - e.TLAST;
             dlnt = std::log(e.TO / e.TLAST);
         } else {
-            Real t = e.TO;
-            if (t >= eqc::T_REFERENCE && t > eqc::T_DATA_LIMIT) {
-                // Evaluated at 6000 K and extended to the true temperature;
-                // the matrix build sets TO back.
-                t = eqc::T_DATA_LIMIT;
-                e.TO = t;
-            }
-            b = basis_at(t);
-            if (e.IHOT) {
-                b.hot = true;
-                b.hot_dh = (e.TK - 6.0f) * 1000.0f;
-                b.hot_lnr = std::log(e.TK / 6.0f);
-            }
+            // Above 6000 K: evaluated at 6000 K and extended to the true
+            // temperature (IHOT); TO stands at 6000 K until the matrix build
+            // sets it back from TK.
+            b = basis_at(e.TO);
+            if (e.IHOT) e.TO = T_DATA_LIMIT;
         }
         e.IRE = false;
 

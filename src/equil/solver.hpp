@@ -9,6 +9,7 @@
 
 #include "state/case_state.hpp"
 #include "state/types.hpp"
+#include "thermo/species_properties.hpp"
 
 namespace kalp {
 
@@ -20,21 +21,9 @@ void TOY();
 
 namespace eqs {
 
-// Temperature basis functions of one pass: the terms of the heat-capacity,
-// entropy and enthalpy sums that do not depend on the species.
-struct Basis {
-    bool high = false; // set from 1200 K (1..5) or the set below it (6..10)
-    Real cp[5];        // multipliers of c1..c5 (or c6..c10) in C
-    Real s[5];         // ... in S - S1200
-    Real h[5];         // ... in H/1000 - H1200
-    bool hot = false;  // TO above 6000 K: extend the 6000 K values
-    Real hot_dh = 0;   // (TK - 6)*1000, K beyond 6000
-    Real hot_lnr = 0;  // ln(TK/6)
-};
-// Basis at temperature t (K); t is taken as it is (the caller clamps it).
-Basis basis_at(Real t);
-// C, H, S, GRT of species k from the basis; rt is 1.98726*T at the true
-// temperature. A hot basis extends the 6000 K values linearly.
+// C, H, S, GRT of species k from the basis of the pass (basis_at,
+// thermo/species_properties.hpp); rt is RGAS*T at the true temperature. A hot
+// basis extends the 6000 K values linearly.
 void evaluate_species(int k, const Basis& b, Real rt);
 // The same for species first..last, and for the n species listed.
 void evaluate_species_range(int first, int last, const Basis& b, Real rt);

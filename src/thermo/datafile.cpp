@@ -1,9 +1,7 @@
 // The thermochemical data file PYRCAL.DAT on unit 21: element section, species
-// header and species entries, read through the record layer, and the
-// heat-capacity, enthalpy and entropy functions of an entry.
+// header and species entries, read through the record layer.
 #include "thermo/datafile.hpp"
 
-#include <cmath>
 #include <string>
 
 #include "report/io.hpp"
@@ -84,33 +82,6 @@ bool read_species_entry(SpeciesRecord& e, const std::function<bool(const Species
 
 void reposition_data_file() {
     io().rewind(unit::DATA);
-}
-
-SpeciesThermo species_thermo(Real h1200, Real s1200, const Coefs& c, Real t_kelvin) {
-    // t = T/1000, u = 1000/T; both sets are referred to 1200 K, where
-    // ln 1.2 = 0.18232 and 1/1.2^n = 0.8333333, 0.6944444, 0.5787037, 0.48225307.
-    const Real t = t_kelvin / 1000.0f;
-    SpeciesThermo r{};
-    if (t_kelvin < 1200.0f) {
-        const Real t2 = t * t, t3 = t2 * t, t4 = t3 * t, t5 = t4 * t;
-        const Real lnt = std::log(t);
-        r.cp = c(6) + c(7) * t + c(8) * t2 + c(9) * t3 + c(10) * t4;
-        r.h = h1200 + c(6) * (t - 1.2f) + c(7) * (t2 - 1.44f) / 2.0f + c(8) * (t3 - 1.728f) / 3.0f +
-              c(9) * (t4 - 2.0736f) / 4.0f + c(10) * (t5 - 2.48832f) / 5.0f;
-        r.s = s1200 + c(6) * (lnt - 0.18232f) + c(7) * (t - 1.2f) + c(8) * (t2 - 1.44f) / 2.0f +
-              c(9) * (t3 - 1.728f) / 3.0f + c(10) * (t4 - 2.0736f) / 4.0f;
-    } else {
-        const Real u = 1000.0f / t_kelvin;
-        const Real u2 = u * u, u3 = u2 * u, u4 = u3 * u;
-        const Real lnt = std::log(t);
-        r.cp = c(1) + c(2) * u + c(3) * u2 + c(4) * u3 + c(5) * u4;
-        r.h = h1200 + c(1) * (t - 1.2f) + c(2) * (lnt - 0.18232f) + c(3) * (0.8333333f - u) +
-              c(4) * (0.6944444f - u2) / 2.0f + c(5) * (0.5787037f - u3) / 3.0f;
-        r.s = s1200 + c(1) * (lnt - 0.18232f) + c(2) * (0.8333333f - u) +
-              c(3) * (0.6944444f - u2) / 2.0f + c(4) * (0.5787037f - u3) / 3.0f +
-              c(5) * (0.48225307f - u4) / 4.0f;
-    }
-    return r;
 }
 
 } // namespace kalp

@@ -1,6 +1,6 @@
 // The thermochemical data file PYRCAL.DAT (unit 21): element section, species
-// header and five-record species entries, and the heat-capacity, enthalpy and
-// entropy functions of a species entry.
+// header and five-record species entries. The heat-capacity, enthalpy and
+// entropy functions of an entry are in thermo/species_properties.hpp.
 #pragma once
 
 #include <functional>
@@ -51,14 +51,5 @@ bool read_species_entry(SpeciesRecord& entry,
                         const std::function<bool(const SpeciesRecord&)>& wanted);
 // Rewind and reconnect: the next read starts at the first record.
 void reposition_data_file();
-
-// Heat capacity and entropy in cal/(mol K), enthalpy in kcal/mol, at T (K):
-// the set below 1200 K for T < 1200, the set from 1200 K otherwise.
-struct SpeciesThermo {
-    Real cp;
-    Real h;
-    Real s;
-};
-SpeciesThermo species_thermo(Real h1200, Real s1200, const Coefs& coef, Real t_kelvin);
 
 } // namespace kalp

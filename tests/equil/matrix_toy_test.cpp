@@ -49,7 +49,7 @@ class EquilBuild : public EquilFixture {
         e.IMOLES = imoles;
         e.ITEMP = itemp;
         e.TOL = 1e-4f;
-        const eqs::Basis b = eqs::basis_at(e.TO);
+        const Basis b = basis_at(e.TO);
         for (int k = 1; k <= cs.thermo.SPECIES_COUNT; ++k) eqs::evaluate_species(k, b, e.RT);
         eqs::gas_list_rebuild();
         eqs::list_rebuild();

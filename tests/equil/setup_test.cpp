@@ -48,7 +48,7 @@ class EquilPass : public EquilFixture {
     }
     // Properties of every species at TO, as a full pass evaluates them.
     static void evaluate_all(Real t) {
-        const eqs::Basis b = eqs::basis_at(t);
+        const Basis b = basis_at(t);
         for (int k = 1; k <= cs.thermo.SPECIES_COUNT; ++k)
             eqs::evaluate_species(k, b, phys::RGAS * t);
     }
@@ -78,11 +78,13 @@ TEST_F(EquilPass, PropertiesOfBothRangesMatchTheDataFileFunctions) {
         EXPECT_NEAR(cs.eq.H(1), 1000 * h, 1e-5 * 1000 * std::fabs(h) + 0.01) << t;
         EXPECT_NEAR(cs.eq.S(1), s, 1e-5 * s) << t;
         EXPECT_NEAR(cs.eq.GRT(1), 1000 * h / (phys::RGAS * t) - s / phys::RGAS, 1e-5 * 40) << t;
-        // The data-file reader's own functions agree.
-        const SpeciesThermo d =
-            species_thermo(th.SPECIES_H1200(1), th.SPECIES_S1200(1), th.SPECIES_COEF(1), Real(t));
-        EXPECT_NEAR(cs.eq.C(1), d.cp, 1e-4 * std::fabs(d.cp)) << t;
-        EXPECT_NEAR(cs.eq.H(1), 1000 * d.h, 1e-4 * 1000 * std::fabs(d.h)) << t;
+        // The species property functions everyone else calls give the same
+        // numbers.
+        const SpeciesProperties d = species_properties(th.SPECIES_H1200(1), th.SPECIES_S1200(1),
+                                                       th.SPECIES_COEF(1), Real(t));
+        EXPECT_EQ(cs.eq.C(1), d.cp) << t;
+        EXPECT_EQ(cs.eq.H(1), d.h) << t;
+        EXPECT_EQ(cs.eq.S(1), d.s) << t;
     }
     // 1200 K is the reference point of both sets.
     evaluate_all(1200);
@@ -130,12 +132,7 @@ TEST_F(EquilPass, SpeciesEvaluatedTogetherGetExactlyTheValuesOfOneAtATime) {
     }
     const int list[] = {7, 3, 19, 1, 22, 5, 11, 12, 23, 2, 16, 9, 14};
     for (double t : {300.0, 1199.0, 1200.0, 3456.7, 5999.0, 6000.0, 7500.0}) {
-        eqs::Basis b = eqs::basis_at(Real(std::min(t, 6000.0)));
-        if (t > 6000) {
-            b.hot = true;
-            b.hot_dh = Real((t / 1000 - 6) * 1000);
-            b.hot_lnr = Real(std::log(t / 6000));
-        }
+        const Basis b = basis_at(Real(t));
         const Real rt = phys::RGAS * Real(t);
         Real one[4][24];
         for (int k = 1; k <= 23; ++k) {
@@ -275,7 +272,7 @@ TEST_F(EquilPass, AConvergedPointBringsBackAGasItsPotentialsCallFor) {
         e.Y(1) = 0;
         eqs::gas_list_rebuild();
         eqs::list_rebuild();
-        const eqs::Basis b = eqs::basis_at(e.TO);
+        const Basis b = basis_at(e.TO);
         eqs::evaluate_species(1, b, phys::RGAS * e.TO);
         e.X(e.IMOLES + 1) = Real(std::log(factor * e.TOL / e.YBAR) + e.GRT(1) + std::log(e.P));
         evaluate_all(2000);

@@ -28,7 +28,7 @@ class Condensed : public kalp::testing::WholeRun {
     static double largest_absent_driving_force() {
         auto& e = cs.eq;
         const auto& th = cs.thermo;
-        const auto b = eqs::basis_at(e.TO);
+        const auto b = basis_at(e.TO);
         double best = -1e30;
         for (int k = th.FIRST_CONDENSED; k <= th.SPECIES_COUNT; ++k) {
             if (e.Y(k) > 0) continue;

@@ -16,6 +16,7 @@
 #include "pyrcal/nasa.hpp"
 #include "pyrcal/pyrcal_file.hpp"
 #include "thermo/datafile.hpp"
+#include "thermo/species_properties.hpp"
 
 using namespace kalp;
 using namespace kalp::pyrcal;
@@ -49,8 +50,8 @@ struct Mini {
 };
 
 double g_rt(const SpeciesRecord& e, double t) {
-    const auto p = species_thermo(e.H1200, e.S1200, e.COEF, static_cast<Real>(t));
-    return (p.h * 1000.0 - t * p.s) / (RGAS * t);
+    const auto p = species_properties(e.H1200, e.S1200, e.COEF, static_cast<Real>(t));
+    return (p.h - t * p.s) / (RGAS * t);
 }
 
 std::vector<std::string> file_lines(const std::filesystem::path& f) {
@@ -167,7 +168,7 @@ TEST(PyrcalGen, AluminiumPhasesKeepTheirOrderOutsideTheirRanges) {
     // Cp > 0 everywhere.
     for (const auto& e : d.entries)
         for (double t = 200; t <= 6000; t += 25)
-            EXPECT_GT(species_thermo(e.H1200, e.S1200, e.COEF, static_cast<Real>(t)).cp, 0);
+            EXPECT_GT(species_properties(e.H1200, e.S1200, e.COEF, static_cast<Real>(t)).cp, 0);
 }
 
 TEST(PyrcalGen, WaterVapourMatchesNasaAt1200KAndElsewhere) {
@@ -311,7 +312,8 @@ TEST(PyrcalData, CommittedFileReadsBackCompletely) {
         EXPECT_GE(e.ELEMENTS, 1);
         for (int j = 1; j <= e.ELEMENTS; ++j) EXPECT_TRUE(symbols.count(e.SYMBOL(j).str())) << name;
         for (double t : {200.0, 298.15, 1199.0, 1200.0, 3000.0, 6000.0})
-            EXPECT_GT(species_thermo(e.H1200, e.S1200, e.COEF, static_cast<Real>(t)).cp, 0) << name;
+            EXPECT_GT(species_properties(e.H1200, e.S1200, e.COEF, static_cast<Real>(t)).cp, 0)
+                << name;
     }
     // The capacity of the species table with the typical composite propellant.
     EXPECT_LE(selected_count(d, {"C", "H", "O", "N", "CL", "AL"}, true), 240);

@@ -10,6 +10,8 @@
 #include <map>
 #include <utility>
 
+#include "thermo/species_properties.hpp"
+
 namespace kalp::pyrcal {
 
 namespace {
@@ -20,9 +22,10 @@ std::string fmt(const char* f, double a) {
     return b;
 }
 
+// The entry evaluated as the program evaluates it (H converted to kcal/mol).
 Props file_props(const SpeciesRecord& e, double t) {
-    const SpeciesThermo p = species_thermo(e.H1200, e.S1200, e.COEF, static_cast<Real>(t));
-    return {p.cp, p.h, p.s};
+    const SpeciesProperties p = species_properties(e.H1200, e.S1200, e.COEF, static_cast<Real>(t));
+    return {p.cp, p.h / 1000.0, p.s};
 }
 
 double g_rt(const Props& p, double t) {

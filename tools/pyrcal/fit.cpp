@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "thermo/species_properties.hpp"
+
 namespace kalp::pyrcal {
 
 namespace {
@@ -15,31 +17,16 @@ constexpr double CP_FLOOR = 0.01;
 
 using Row = std::array<double, 5>;
 
-struct Basis {
-    Row cp, h, s;
-};
-
-// Basis functions of the set below 1200 K at t = T/1000.
-Basis low_basis(double t) {
-    const double t2 = t * t, t3 = t2 * t, t4 = t3 * t, t5 = t4 * t;
-    return {{1, t, t2, t3, t4},
-            {t - 1.2, (t2 - 1.44) / 2, (t3 - 1.728) / 3, (t4 - 2.0736) / 4, (t5 - 2.48832) / 5},
-            {std::log(t) - 0.18232, t - 1.2, (t2 - 1.44) / 2, (t3 - 1.728) / 3, (t4 - 2.0736) / 4}};
+// The program's terms of one set at T (thermo/species_properties.hpp), in
+// double: the fit's basis functions.
+using Basis = BasisOf<double>;
+Basis terms(double t_kelvin, bool high) {
+    return set_terms(t_kelvin, high);
 }
 
-// Basis functions of the set from 1200 K at t = T/1000, u = 1000/T.
-Basis high_basis(double t) {
-    const double u = 1.0 / t, u2 = u * u, u3 = u2 * u, u4 = u3 * u;
-    const double lnt = std::log(t) - 0.18232;
-    return {
-        {1, u, u2, u3, u4},
-        {t - 1.2, lnt, 0.8333333 - u, (0.6944444 - u2) / 2, (0.5787037 - u3) / 3},
-        {lnt, 0.8333333 - u, (0.6944444 - u2) / 2, (0.5787037 - u3) / 3, (0.48225307 - u4) / 4}};
-}
-
-double dot(const Row& a, const double* c) {
+double dot(const double* a, const double* c) {
     double r = 0;
-    for (int i = 0; i < 5; ++i) r += a[static_cast<std::size_t>(i)] * c[i];
+    for (int i = 0; i < 5; ++i) r += a[i] * c[i];
     return r;
 }
 
@@ -100,7 +87,7 @@ std::vector<Target> set_targets(const SpeciesModel& m, bool high, double t_from,
     for (int k = 0; k <= n; ++k) {
         const double t_k = t_from + step * k;
         const Props p = m.at(t_k);
-        const Basis f = high ? high_basis(t_k / 1000.0) : low_basis(t_k / 1000.0);
+        const Basis f = terms(t_k, high);
         const double wide = (m.in_range(t_k) ? 1.0 : 1.0 / o.outside_weight) *
                             (t_k < T_MEASURED ? 1.0 / o.below_300_weight : 1.0);
         const double rt = RGAS * t_k / 1000.0; // kcal/mol
@@ -147,7 +134,7 @@ Row minimax(const std::vector<Target>& rows, int iterations) {
         std::vector<double> e(m);
         double emax = 0;
         for (std::size_t i = 0; i < m; ++i) {
-            e[i] = std::fabs(dot(rows[i].a, x.data()) - rows[i].b) / rows[i].tol;
+            e[i] = std::fabs(dot(rows[i].a.data(), x.data()) - rows[i].b) / rows[i].tol;
             emax = std::max(emax, e[i]);
         }
         if (emax < best_err) best_err = emax, best = x;
@@ -166,10 +153,11 @@ Row minimax(const std::vector<Target>& rows, int iterations) {
 } // namespace
 
 Props program_props(double h1200, double s1200, const std::array<double, 10>& c, double t_k) {
-    const bool high = t_k >= T_SPLIT;
-    const Basis f = high ? high_basis(t_k / 1000.0) : low_basis(t_k / 1000.0);
-    const double* k = c.data() + (high ? 0 : 5);
-    return {dot(f.cp, k), h1200 + dot(f.h, k), s1200 + dot(f.s, k)};
+    const Basis f = terms(t_k, t_k >= T_SPLIT);
+    const double* k = c.data() + coefficient_offset(f);
+    const PropertiesOf<double> p = properties_at(
+        f, [k](int i) { return k[i]; }, h1200, s1200);
+    return {p.cp, p.h / 1000.0, p.s};
 }
 
 double min_cp(const Fit& f) {
@@ -196,15 +184,15 @@ Fit fit_species(const SpeciesModel& m, const FitOptions& o) {
             // Lowest Cp of the set over its range, 1 K steps.
             double low = 1e300, at = from;
             for (double t = from; t <= to - (high ? 0.0 : 1.0); t += 1.0) {
-                const double cp =
-                    dot(high ? high_basis(t / 1000.0).cp : low_basis(t / 1000.0).cp, x.data());
+                const double cp = dot(terms(t, high).cp, x.data());
                 if (cp < low) low = cp, at = t;
             }
             if (low > CP_FLOOR || round == 15) break;
             // Tighten the Cp rows near the lowest point and wherever the
             // fitted Cp is below half the reference.
             for (auto& r : rows)
-                if (r.cp && (std::fabs(r.t - at) <= 3 * step || dot(r.a, x.data()) < 0.5 * r.b)) {
+                if (r.cp &&
+                    (std::fabs(r.t - at) <= 3 * step || dot(r.a.data(), x.data()) < 0.5 * r.b)) {
                     r.tol /= 3.0;
                     f.cp_tol = std::min(f.cp_tol, r.tol);
                 }
