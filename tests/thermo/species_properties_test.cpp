@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "equil/solver.hpp"
 #include "pyrcal/pyrcal_file.hpp"
 #include "state/case_state.hpp"
@@ -56,7 +58,8 @@ void integrate(const Coefs& c, double T, double& dh, double& ds) {
 // Every entry of data/PYRCAL.DAT, read with the program's reader.
 const std::vector<SpeciesRecord>& default_entries() {
     static const std::vector<SpeciesRecord> entries = [] {
-        const auto scratch = std::filesystem::temp_directory_path() / "kalp_species_properties";
+        const auto scratch = std::filesystem::temp_directory_path() /
+                             ("kalp_species_properties_" + std::to_string(::getpid()));
         std::filesystem::remove_all(scratch);
         std::filesystem::create_directories(scratch);
         auto d = pyrcal::read_data_file(std::filesystem::path(KALP_SOURCE_DIR) / "data/PYRCAL.DAT",
