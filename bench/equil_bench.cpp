@@ -15,7 +15,7 @@
 
 #include "dialog/run.hpp"
 #include "equil/equil.hpp"
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "state/case_state.hpp"
 #include "state/physics.hpp"
 #include "thermo/xdata.hpp"

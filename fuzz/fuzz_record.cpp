@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "report/record.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "dialog/run.hpp"
-#include "report/io.hpp"
+#include "io/io.hpp"
 
 namespace {
 

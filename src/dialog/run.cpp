@@ -4,7 +4,7 @@
 #include <ostream>
 #include <string>
 
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "state/case_state.hpp"
 
 namespace kalp {

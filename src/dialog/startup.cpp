@@ -9,7 +9,7 @@
 #include "dialog/run.hpp"
 #include "dialog/words.hpp"
 #include "perf/xeq.hpp"
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "report/messages.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"

@@ -13,7 +13,7 @@
 #include "perf/nozzle.hpp"
 #include "perf/optimise.hpp"
 #include "report/clock.hpp"
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "report/messages.hpp"
 #include "report/output.hpp"
 #include "report/record.hpp"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
 

@@ -23,7 +23,7 @@
 #include <system_error>
 #include <utility>
 
-#include "report/io.hpp"
+#include "io/io.hpp"
 
 namespace kalp::rec {
 

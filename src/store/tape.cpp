@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "report/clock.hpp"
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "report/messages.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"

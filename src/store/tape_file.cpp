@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "state/case_state.hpp"
 
 namespace kalp::tape {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "state/case_state.hpp"
 #include "store/tape_file.hpp"
 

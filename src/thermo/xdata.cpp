@@ -19,7 +19,7 @@
 #include <algorithm>
 #include <string>
 
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "report/messages.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"

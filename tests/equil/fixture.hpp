@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "equil/equil.hpp"
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "state/case_state.hpp"
 #include "state/physics.hpp"
 #include "support/scratch_io.hpp"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "perf/optimise.hpp"
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "state/case_state.hpp"
 #include "store/tape_file.hpp"
 #include "support/scratch_io.hpp"

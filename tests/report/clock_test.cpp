@@ -7,7 +7,7 @@
 
 #include "dialog/dialog_fixture.hpp"
 #include "report/clock.hpp"
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "state/case_state.hpp"
 
 using namespace kalp;

@@ -17,7 +17,7 @@
 #include <variant>
 #include <vector>
 
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "report/record.hpp"
 #include "support/scratch_io.hpp"
 

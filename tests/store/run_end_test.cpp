@@ -15,7 +15,7 @@
 #include <string>
 #include <thread>
 
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "store/run_dir.hpp"
 #include "tools/tape_listing.hpp"
 

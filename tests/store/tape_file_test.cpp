@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "state/case_state.hpp"
 #include "store/tape_file.hpp"
 #include "support/scratch_io.hpp"

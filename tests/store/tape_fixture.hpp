@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "state/case_state.hpp"
 #include "store/tape.hpp"
 #include "store/tape_file.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "state/case_state.hpp"
 #include "thermo/datafile.hpp"
 

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "state/case_state.hpp"
 #include "thermo/datafile.hpp"
 #include "thermo/xdata.hpp"

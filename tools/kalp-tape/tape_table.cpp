@@ -8,7 +8,7 @@
 #include <set>
 #include <utility>
 
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "state/case_state.hpp"
 #include "store/tape_file.hpp"
 #include "store/tape_reader.hpp"

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "report/io.hpp"
+#include "io/io.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
 #include "thermo/datafile.hpp"

@@ -1,4 +1,4 @@
-#include "report/io.hpp"
+#include "io/io.hpp"
 
 #include <algorithm>
 #include <bit>

@@ -5,7 +5,7 @@
 // report file FORT.3 (created at its first line) and the console. The
 // stored-results tape (FORT.9) is binary and lives in src/store.
 //
-// Only the record layer (record.hpp) reads and writes text records through
+// Only the record layer (report/record.hpp) reads and writes text records through
 // this interface; every other subsystem goes through the record layer.
 #pragma once
 
