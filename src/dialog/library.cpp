@@ -24,6 +24,7 @@ struct Reactant {
     Word name1, name2;
     Real hf = 0;      // kcal/gmol
     Real density = 0; // g/cc
+    bool density_missing = false;
     Array1<Real, cap::ELEMENTS> atoms;
     Real molwt = 0; // g/mol
 };
@@ -107,7 +108,10 @@ Entry enter_reactant(int k) {
     // An element named twice has the sum of its amounts. A composition
     // longer than its 11 pairs is refused, not cut.
     in.REACTANT_ELEMENT_COUNT = 0;
-    if (r.density <= 0) r.density = 1.0f;
+    if (!(r.density > 0)) {
+        r.density = 1.0f;
+        r.density_missing = true;
+    }
     if (composition.more_beyond()) {
         refused_reactant(r, k,
                          "ITS COMPOSITION HOLDS MORE THAN 11 PAIRS (NOT READ: " +
@@ -140,6 +144,7 @@ Entry enter_reactant(int k) {
     in.REACTANT_NAME2(k) = r.name2;
     in.REACTANT_HF(k) = r.hf;
     in.REACTANT_DENSITY(k) = r.density;
+    in.REACTANT_DENSITY_MISSING(k) = r.density_missing;
     for (int e = 1; e <= cap::ELEMENTS; ++e) in.REACTANT_ATOMS(k, e) = r.atoms(e);
     in.REACTANT_MOLWT(k) = r.molwt;
     // kcal/g; a composition whose weights cancel to zero has none.

@@ -115,6 +115,16 @@ void PROPEL() {
     }
 }
 
+int ingredient_without_density(bool propellant_only) {
+    const auto& in = cs.input;
+    const int s = cs.perf.FORMULATION_INDEX;
+    int n = in.SELECTED_COUNT;
+    if (propellant_only && in.AAG_OPTION) --n;
+    for (int j = 1; j <= n; ++j)
+        if (in.PROPORTION(j, s) != 0 && in.REACTANT_DENSITY_MISSING(in.SELECTED(j))) return j;
+    return 0;
+}
+
 void RESTORE_PROPORTIONS() {
     for (int j = 1; j <= cs.input.SELECTED_COUNT; ++j) restore_one(j, cs.perf.FORMULATION_INDEX);
 }

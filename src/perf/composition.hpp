@@ -12,6 +12,12 @@ namespace kalp {
 // for the case elements in force (those of the formulation's ingredients).
 void PROPEL();
 
+// The first selected ingredient present in formulation FORMULATION_INDEX (a
+// proportion other than zero) whose density was not given, or 0. With
+// `propellant_only`, the air of the air-augmented figure (the last ingredient
+// under AAG), which the propellant density leaves out, is not looked at.
+int ingredient_without_density(bool propellant_only);
+
 // Return step: PROPORTION(j, s) back to the entered basis (weight, moles,
 // volume) for the current formulation.
 void RESTORE_PROPORTIONS();

@@ -333,7 +333,13 @@ void closing_figures() {
     auto& rp = cs.report;
     const auto& pf = cs.perf;
     if (in.DVE_OPTION) {
-        if (result_entry_ok(in.DVE_ROW, in.DVE_COLUMN)) {
+        rp.RESULT(20, 1) = 0;
+        if (const int j = ingredient_without_density(true); j != 0) {
+            const int k = in.SELECTED(j);
+            report_problem("(' DVE: ',2A4,' HAS NO DENSITY: NO VELOCITY INCREMENT FOR FORMULATION',"
+                           "I3,'.')",
+                           {in.REACTANT_NAME1(k), in.REACTANT_NAME2(k), pf.FORMULATION_INDEX});
+        } else if (result_entry_ok(in.DVE_ROW, in.DVE_COLUMN)) {
             // Rocket equation: dV = Isp g0 ln((rho_p + W/V) / (W/V)), ft/s.
             rp.RESULT(20, 1) =
                 rp.RESULT(in.DVE_ROW, in.DVE_COLUMN) * phys::G0 *

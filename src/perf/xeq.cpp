@@ -113,6 +113,20 @@ bool select_species() {
     return true;
 }
 
+// A selected ingredient given no density: a note on the report that 1.0 g/cc
+// stands for it in the propellant density.
+void note_densities_not_given() {
+    const auto& in = cs.input;
+    for (int j = 1; j <= in.SELECTED_COUNT; ++j) {
+        const int k = in.SELECTED(j);
+        if (!in.REACTANT_DENSITY_MISSING(k)) continue;
+        rec::write(cs.run.REPORT_UNIT,
+                   "(' NOTE: NO DENSITY WAS GIVEN FOR ',2A4,' (ZERO, NEGATIVE OR LEFT OUT): THE "
+                   "PROPELLANT DENSITY TAKES 1.0 G/CC FOR IT.')",
+                   {in.REACTANT_NAME1(k), in.REACTANT_NAME2(k)});
+    }
+}
+
 // Case preparation. False when the case is abandoned.
 bool prepare_case() {
     auto& th = cs.thermo;
@@ -138,6 +152,7 @@ bool prepare_case() {
         eq.SPECIES_SELECTED_FLAG = !cs.perf.CHAMBER_SAVED;
         if (selection_ended()) return false;
     }
+    note_densities_not_given();
     eq.TO = START_TEMPERATURE;
     return true;
 }
@@ -280,8 +295,9 @@ bool next_solution(Cursor& c) {
     }
 }
 
-// A formulation is run when no proportion is negative and one at least is
-// positive; otherwise it is refused with a line naming the ingredient.
+// A formulation is run when no proportion is negative, one at least is
+// positive, and (by volume) every ingredient present has a density of its
+// own; otherwise it is refused with a line naming the ingredient.
 bool formulation_valid() {
     const auto& in = cs.input;
     const int s = cs.perf.FORMULATION_INDEX;
@@ -299,11 +315,24 @@ bool formulation_valid() {
         }
         any = any || w > 0;
     }
-    if (!any)
+    if (!any) {
         report_problem("(' FORMULATION',I3,': EVERY PROPORTION IS ZERO: THE FORMULATION IS NOT "
                        "RUN.')",
                        {s});
-    return any;
+        return false;
+    }
+    // A volume weighs an ingredient by its own density.
+    if (in.PROPORTION_BASIS == ProportionBasis::VOLUME) {
+        if (const int j = ingredient_without_density(false); j != 0) {
+            const int k = in.SELECTED(j);
+            report_problem(
+                "(' FORMULATION',I3,': ',2A4,' HAS NO DENSITY, AND ITS VOLUME PROPORTION "
+                "CANNOT BE WEIGHED: THE FORMULATION IS NOT RUN.')",
+                {s, in.REACTANT_NAME1(k), in.REACTANT_NAME2(k)});
+            return false;
+        }
+    }
+    return true;
 }
 
 // The case elements of the formulation: an ingredient given a proportion of

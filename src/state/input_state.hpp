@@ -29,6 +29,10 @@ struct InputState {
     Array1<Word, cap::REACTANTS> REACTANT_NAME1, REACTANT_NAME2;
     Array1<Real, cap::REACTANTS> REACTANT_HF;      // kcal/mol
     Array1<Real, cap::REACTANTS> REACTANT_DENSITY; // g/cc
+    // True for a density given as zero, negative or not at all: 1.0 g/cc is
+    // then taken for the propellant density, and nothing that needs the
+    // ingredient's own density (volume proportions, DVE) is computed with it.
+    Array1<bool, cap::REACTANTS> REACTANT_DENSITY_MISSING;
     Array2<Real, cap::REACTANTS, cap::ELEMENTS> REACTANT_ATOMS;
     Array1<Real, cap::REACTANTS> REACTANT_MOLWT;
     Array1<Real, cap::REACTANTS> REACTANT_HF_PER_GRAM; // kcal/g

@@ -225,11 +225,16 @@ TEST(Lib, RefusedCompositions) {
     }
 }
 
+// A density of zero or less, or none, is stored as 1.0 and marked as not
+// given (the case then says so, and takes nothing else from it).
 TEST(Lib, DensityOfZeroOrLessIsOne) {
     for (const char* hd : {"1.,0.", "1.,-2.", "1."}) {
         KalpRun r("0\n" + lib(reactant("X", hd, "C ,1.")) + "END\n");
         EXPECT_FLOAT_EQ(cs.input.REACTANT_DENSITY(1), 1.0f) << hd;
+        EXPECT_TRUE(cs.input.REACTANT_DENSITY_MISSING(1)) << hd;
     }
+    KalpRun r("0\n" + lib(reactant("X", "1.,0.5", "C ,1.")) + "END\n");
+    EXPECT_FALSE(cs.input.REACTANT_DENSITY_MISSING(1));
 }
 
 // An invalid third symbol: the two report lines, and the reactant is entered

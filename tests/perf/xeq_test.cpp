@@ -484,3 +484,56 @@ TEST_F(Driver, ExhaustPressureNotBelowTheChamberIsNotSolved) {
 }
 
 } // namespace
+
+namespace {
+
+// An ingredient given no density: 1.0 g/cc stands for it in the propellant
+// density, with a note naming it (the figures do not depend on it); volume
+// proportions, which need its own density, and the velocity increment, which
+// needs the propellant's, are refused for a formulation that holds it.
+TEST_F(Driver, IngredientWithoutADensity) {
+    const std::string lib = "1\nLIB\n\nO2(L)\n-3.102,1.141\nO ,2.,\nH2(L)\n-2.154,0.\nH ,2.,\n"
+                            "RP-1\n-5.908,0.807\nC ,1.,H ,1.95,\n*\n";
+    const std::string note = " NOTE: NO DENSITY WAS GIVEN FOR H2(L)    (ZERO, NEGATIVE OR LEFT "
+                             "OUT): THE PROPELLANT DENSITY TAKES 1.0 G/CC FOR IT.";
+    const std::string dve_cards = "      1000.     20.\n"
+                                  "          2       2\n";
+    struct Case {
+        const char* name;
+        std::string input, cards;
+        int status;
+        std::size_t columns;
+        const char* line; // a refusal, on the console and the report
+    } cases[] = {
+        {"weights", "WTS\n85.714286,14.285714,0.\n0\n", "", 0, 2, ""},
+        {"volumes", "VOL\n1.,2.,0.\n0\n", "", 2, 0,
+         " FORMULATION  1: H2(L)    HAS NO DENSITY, AND ITS VOLUME PROPORTION CANNOT BE WEIGHED: "
+         "THE FORMULATION IS NOT RUN."},
+        {"volumes, without it", "VOL\n1.,0.,0.4\n0\n", "", 0, 2, ""},
+        {"velocity increment", "WTS\n85.714286,14.285714,0.\n0\nDVE\n", dve_cards, 2, 2,
+         " DVE: H2(L)    HAS NO DENSITY: NO VELOCITY INCREMENT FOR FORMULATION  1."},
+    };
+    const RunResult meant = run(LOX_LH2 + "XEQ\nEND\n");
+    for (const Case& c : cases) {
+        const RunResult r = run(lib + c.input + "XEQ\nEND\n", c.cards);
+        EXPECT_EQ(r.status, c.status) << c.name;
+        EXPECT_EQ(r.count(note), 1) << c.name;
+        ASSERT_EQ(r.columns().size(), c.columns) << c.name;
+        if (*c.line != '\0') {
+            EXPECT_EQ(r.count(c.line), 1) << c.name;
+            EXPECT_NE(r.console.find(std::string(c.line).substr(1)), std::string::npos) << c.name;
+        }
+        if (std::string(c.name) == "weights") {
+            expect_same_columns(r.columns(), meant.columns(), 0, c.name);
+            // 100 g in 85.714286 / 1.141 + 14.285714 / 1.0 cc.
+            const int line = r.find("0ENTHALPY =");
+            ASSERT_GE(line, 0);
+            EXPECT_EQ(r.report[static_cast<std::size_t>(line)].substr(32), "DENSITY =1.118");
+        }
+        if (std::string(c.name) == "velocity increment") {
+            EXPECT_FLOAT_EQ(cs.report.RESULT(20, 1), 0.0f);
+        }
+    }
+}
+
+} // namespace
