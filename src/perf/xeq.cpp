@@ -8,12 +8,12 @@
 #include <cmath>
 
 #include "equil/equil.hpp"
+#include "io/io.hpp"
 #include "perf/composition.hpp"
 #include "perf/detonation.hpp"
 #include "perf/nozzle.hpp"
 #include "perf/optimise.hpp"
 #include "report/clock.hpp"
-#include "io/io.hpp"
 #include "report/messages.hpp"
 #include "report/output.hpp"
 #include "report/record.hpp"
