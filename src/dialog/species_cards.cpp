@@ -37,15 +37,18 @@ namespace {
 // them.
 constexpr int MAX_MODIFIED_SPECIES = cap::SPECIES - cap::SELECTION_ROOM;
 
+// The element symbols of a species card, as read.
+using CardSymbols = std::array<Word, cap::SPECIES_PAIRS>;
+
 // Reads the species card of slot i: (A3,4(A2,F6.0),I2,I6,I8,2F8.0,2A4).
-void read_species_card(int i) {
+void read_species_card(int i, CardSymbols& symbols) {
     auto& th = cs.thermo;
     auto& in = cs.input;
     std::array<rec::In, 1 + 2 * cap::SPECIES_PAIRS + 7> items;
     std::size_t n = 0;
     items[n++] = &cs.run.CONTROL_WORD;
     for (int p = 1; p <= cap::SPECIES_PAIRS; ++p) {
-        items[n++] = &in.ENTRY_SYMBOL(p);
+        items[n++] = &symbols[static_cast<std::size_t>(p - 1)];
         items[n++] = &th.MODIFIED_ATOMS(i, p);
     }
     items[n++] = &th.MODIFIED_CHARGE(i);
@@ -69,15 +72,15 @@ void read_coefficient_card(int i, int first) {
 
 // The element symbols of the pairs in use, looked up in the element table of
 // the moment. Every symbol not found is reported; false when there was one.
-bool take_symbols(int i) {
+bool take_symbols(int i, const CardSymbols& symbols) {
     auto& th = cs.thermo;
-    const auto& in = cs.input;
     bool all_found = true;
     for (int p = 1; p <= cap::SPECIES_PAIRS; ++p) {
         if (th.MODIFIED_ATOMS(i, p) <= 0) break;
-        const int e = element_slot(in.ENTRY_SYMBOL(p));
+        const Word& symbol = symbols[static_cast<std::size_t>(p - 1)];
+        const int e = element_slot(symbol);
         if (e == 0) {
-            report_problem("(10X,'THE ELEMENT ',A2,' IS INVALID.')", {in.ENTRY_SYMBOL(p)});
+            report_problem("(10X,'THE ELEMENT ',A2,' IS INVALID.')", {symbol});
             all_found = false;
         } else {
             th.MODIFIED_SYMBOL(i, p) = th.ELEMENT_SYMBOL(e);
@@ -106,12 +109,13 @@ Next MOD() {
     in.MODIFIED_SPECIES_BASE = cap::SPECIES;
     for (;;) {
         const int i = in.MODIFIED_SPECIES_BASE;
-        read_species_card(i);
+        CardSymbols symbols;
+        read_species_card(i, symbols);
         if (word_on_card()) return Next::EXECUTE;
         if (in.MOD_COEFFICIENT_CODE == mod_code::SUPPRESS) cs.thermo.SPECIES_H1200(i) = NOT_GIVEN;
         if (in.MOD_COEFFICIENT_CODE == mod_code::NEW_ENTHALPY)
             cs.thermo.SPECIES_S1200(i) = NOT_GIVEN;
-        const bool symbols_found = take_symbols(i);
+        const bool symbols_found = take_symbols(i, symbols);
         if (in.MOD_COEFFICIENT_CODE >= mod_code::NEW_DATA) {
             read_coefficient_card(i, 1);
             read_coefficient_card(i, 6);

@@ -114,7 +114,7 @@ void DETON() {
             eq.TO = t1;
             pf.DET_GAMMA = pf.BURNED_MOLWT * dp / (w * eq.TO); // dlnP/dlnRHO at constant entropy
 
-            in.COMMENT_LINE_COUNT = k;
+            pf.DET_ITERATIONS = k;
             rec::write(unit, ROW, {rp.RESULT(1, 1), eq.TO, pf.BURNED_MOLWT, rho, eq.H_ASSIGNED});
         }
         if (!solved) continue;
@@ -126,7 +126,7 @@ void DETON() {
         rec::write(unit,
                    "(/,3X,'UD =',F8.1,' FEET/SEC',' (',F7.4,' METERS/MSEC)',3X,'GAMMA =',F7.3,I4,"
                    "'  ITERATIONS')",
-                   {pf.DET_VELOCITY, ud_m_ms, pf.DET_GAMMA, in.COMMENT_LINE_COUNT});
+                   {pf.DET_VELOCITY, ud_m_ms, pf.DET_GAMMA, pf.DET_ITERATIONS});
         rec::write(unit, "(/,2X,'BURNED GAS COMPOSITION',/)");
         rp.POINT = 1;
         OUTPUT(); // column 1: the last solution at the wave enthalpy

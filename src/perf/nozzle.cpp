@@ -284,6 +284,7 @@ void solve_exhaust_point(int i) {
     eq.X(1) = 10.0f;
     solve_point();
     cs.perf.EXPANSION_COUNT = i;
+    cs.perf.EXPANSION_PRESSURE(i) = cs.input.EXHAUST_PRESSURE(i);
     cs.perf.EXPANSION_TEMPERATURE(i) = eq.TO;
 }
 
@@ -315,7 +316,7 @@ void solve_area_ratio_point(int i) {
     eq.X(2) = 10.0f;
     solve_point();
     pf.EXPANSION_COUNT += 1;
-    cs.input.EXHAUST_PRESSURE(pf.EXPANSION_COUNT) = cs.report.RESULT(1, cs.report.POINT);
+    pf.EXPANSION_PRESSURE(pf.EXPANSION_COUNT) = cs.report.RESULT(1, cs.report.POINT);
     pf.EXPANSION_TEMPERATURE(pf.EXPANSION_COUNT) = eq.TO;
 }
 
@@ -323,7 +324,7 @@ void solve_frozen_point(int i) {
     auto& eq = cs.eq;
     eq.MODE = Mode::FROZEN;
     cs.perf.STAGE = Stage::FROZEN;
-    eq.P = cs.input.EXHAUST_PRESSURE(i) / phys::PSIA_PER_ATM;
+    eq.P = cs.perf.EXPANSION_PRESSURE(i) / phys::PSIA_PER_ATM;
     eq.TO = cs.perf.EXPANSION_TEMPERATURE(i);
     solve_point();
 }
@@ -356,7 +357,6 @@ void closing_figures() {
         // The last ingredient is the air: R = air / propellant.
         const Real m = in.PROPORTION(in.SELECTED_COUNT, pf.FORMULATION_INDEX);
         const Real r = m / (pf.TOTAL_MASS - m);
-        in.AAG_MACH = r;
         if (result_entry_ok(in.AAG_ROW, in.AAG_COLUMN)) {
             rp.RESULT(20, 2) = (r + 1) * rp.RESULT(in.AAG_ROW, in.AAG_COLUMN) - in.AAG_VELOCITY * r;
         } else {

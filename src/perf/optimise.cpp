@@ -93,7 +93,10 @@ bool OPT_JUDGE() {
     auto& pf = cs.perf;
     auto& eq = cs.eq;
     pf.OPT_CURRENT = in.OPT_VARIABLE_COUNT;
-    if (in.SOP_OPTION) eq.ISP = sop_entry_ok() ? cs.report.RESULT(in.SOP_ROW, in.SOP_COLUMN) : 0;
+    // The objective: the specific impulse of the last point, or the SOP entry.
+    pf.OPT_OBJECTIVE = eq.ISP;
+    if (in.SOP_OPTION)
+        pf.OPT_OBJECTIVE = sop_entry_ok() ? cs.report.RESULT(in.SOP_ROW, in.SOP_COLUMN) : 0;
 
     enum class Next { JUDGE, STEP, NO_IMPROVEMENT, DONE };
     Next next = Next::JUDGE;
@@ -103,8 +106,8 @@ bool OPT_JUDGE() {
         const int v = pf.OPT_CURRENT;
         switch (next) {
         case Next::JUDGE:
-            if (eq.ISP >= pf.OPT_BEST(v)) {
-                pf.OPT_BEST(v) = eq.ISP;
+            if (pf.OPT_OBJECTIVE >= pf.OPT_BEST(v)) {
+                pf.OPT_BEST(v) = pf.OPT_OBJECTIVE;
                 next = Next::STEP;
             } else {
                 next = Next::NO_IMPROVEMENT;
@@ -133,7 +136,7 @@ bool OPT_JUDGE() {
             }
             break;
         case Next::DONE:
-            eq.ISP = pf.OPT_BEST(v);
+            pf.OPT_OBJECTIVE = pf.OPT_BEST(v); // judged by the next outer relation
             pf.OPT_DOWN_STEPS(v) = 0;
             pf.OPT_DIRECTION(v) = OptDirection::DOWN;
             pf.OPT_BEST(v) = 0;

@@ -202,11 +202,10 @@ bool post_solution() {
     return true;
 }
 
-// An exhaust pressure at or above the chamber pressure has no expansion to
-// it: no point is solved there (nor its frozen point).
-bool exhaust_below_chamber(int i) {
-    const auto& in = cs.input;
-    return in.EXHAUST_PRESSURE(i) < in.CHAMBER_PRESSURE(cs.perf.PRESSURE_INDEX);
+// An exhaust pressure (psia) at or above the chamber pressure has no
+// expansion to it: no point is solved there (nor its frozen point).
+bool below_chamber(Real psia) {
+    return psia < cs.input.CHAMBER_PRESSURE(cs.perf.PRESSURE_INDEX);
 }
 
 // At each chamber pressure of a case that expands: the exhaust pressures not
@@ -218,7 +217,7 @@ void name_exhaust_pressures_not_below() {
                              : in.DETONATION_COUNT <= 0;
     if (!expands) return;
     for (int i = 1; i <= in.EXHAUST_PRESSURE_COUNT; ++i) {
-        if (exhaust_below_chamber(i)) continue;
+        if (below_chamber(in.EXHAUST_PRESSURE(i))) continue;
         report_problem("(' EXHAUST PRESSURE',F12.4,' PSIA IS NOT BELOW THE CHAMBER PRESSURE',F12.4,"
                        "' PSIA: NO POINT IS SOLVED AT IT.')",
                        {in.EXHAUST_PRESSURE(i), in.CHAMBER_PRESSURE(cs.perf.PRESSURE_INDEX)});
@@ -260,13 +259,14 @@ bool next_solution(Cursor& c) {
             continue;
         case Stage::EXHAUST:
             if (c.exhaust < in.EXHAUST_PRESSURE_COUNT) {
-                if (exhaust_below_chamber(++c.exhaust)) {
+                if (below_chamber(in.EXHAUST_PRESSURE(++c.exhaust))) {
                     solve_exhaust_point(c.exhaust);
                     return true;
                 }
                 // The point keeps its place among the expansion points,
                 // unsolved; the area-ratio points come after it.
                 pf.EXPANSION_COUNT = c.exhaust;
+                pf.EXPANSION_PRESSURE(c.exhaust) = in.EXHAUST_PRESSURE(c.exhaust);
                 pf.EXPANSION_TEMPERATURE(c.exhaust) = 0;
                 continue;
             }
@@ -285,7 +285,7 @@ bool next_solution(Cursor& c) {
             continue;
         case Stage::FROZEN:
             if (!run.FROZEN_OPTION || c.frozen >= pf.EXPANSION_COUNT) return false;
-            if (!exhaust_below_chamber(++c.frozen)) continue;
+            if (!below_chamber(pf.EXPANSION_PRESSURE(++c.frozen))) continue;
             solve_frozen_point(c.frozen);
             return true;
         case Stage::NONE:

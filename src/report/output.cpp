@@ -138,7 +138,7 @@ void add_page(rec::Page& page) {
     int lines = cs.thermo.CASE_ELEMENT_COUNT + 6;
     if (cs.input.DETONATION_COUNT > 0) {
         // A detonation composition table: no heading and no quantity rows.
-        lines = cs.input.COMMENT_LINE_COUNT - 2;
+        lines = cs.perf.DET_ITERATIONS - 2;
     } else {
         Values v;
         for (int p = 1; p <= points; ++p) {

@@ -4,19 +4,20 @@
 
 namespace kalp::cap {
 
-inline constexpr int ELEMENTS = 55;          // element table slots
-inline constexpr int CASE_ELEMENTS = 11;     // elements of one case (10 with ions + electron)
-inline constexpr int SPECIES = 260;          // species table slots
-inline constexpr int SPECIES_COEFS = 10;     // heat-capacity coefficients per species
-inline constexpr int SPECIES_PAIRS = 4;      // (symbol, atoms) pairs of a species entry
-inline constexpr int SELECTION_ROOM = 100;   // species slots MOD entries always leave to the selection
-inline constexpr int REACTANTS = 10;         // reactant library
-inline constexpr int SELECTED = 9;           // selected ingredients
-inline constexpr int FORMULATIONS = 40;      // proportion lines
-inline constexpr int ENTRY_ELEMENTS = 11;    // composition line of a reactant
+inline constexpr int ELEMENTS = 55;      // element table slots
+inline constexpr int CASE_ELEMENTS = 11; // elements of one case (10 with ions + electron)
+inline constexpr int SPECIES = 260;      // species table slots
+inline constexpr int SPECIES_COEFS = 10; // heat-capacity coefficients per species
+inline constexpr int SPECIES_PAIRS = 4;  // (symbol, atoms) pairs of a species entry
+inline constexpr int SELECTION_ROOM =
+    100;                                  // species slots MOD entries always leave to the selection
+inline constexpr int REACTANTS = 10;      // reactant library
+inline constexpr int SELECTED = 9;        // selected ingredients
+inline constexpr int FORMULATIONS = 40;   // proportion lines
+inline constexpr int ENTRY_ELEMENTS = 11; // composition line of a reactant
 inline constexpr int CHAMBER_PRESSURES = 10; // CHP
 inline constexpr int EXHAUST_GIVEN = 10;     // EXP entries
-inline constexpr int EXHAUST_PRESSURES = 20; // EXP plus the area-ratio pressures
+inline constexpr int EXHAUST_PRESSURES = 20; // expansion points: EXP plus EPS
 inline constexpr int AREA_RATIOS = 10;       // EPS
 inline constexpr int TEMPERATURES = 20;      // TEM
 inline constexpr int DETONATIONS = 10;       // DET

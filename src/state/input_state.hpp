@@ -55,7 +55,7 @@ struct InputState {
     // Condition lists
     Array1<Real, cap::CHAMBER_PRESSURES> CHAMBER_PRESSURE; // psia
     int CHAMBER_PRESSURE_COUNT = 0;
-    Array1<Real, cap::EXHAUST_PRESSURES> EXHAUST_PRESSURE; // psia
+    Array1<Real, cap::EXHAUST_GIVEN> EXHAUST_PRESSURE; // psia
     int EXHAUST_PRESSURE_COUNT = 0;
     Array1<Real, cap::AREA_RATIOS> AREA_RATIO;
     int AREA_RATIO_COUNT = 0;
@@ -82,14 +82,14 @@ struct InputState {
     Real DVE_RATIO = 0;      // burnout weight per propellant volume, lb/ft3
     int DVE_ROW = 0, DVE_COLUMN = 0;
     Real AAG_VELOCITY = 0; // flight velocity / G0, s
-    Real AAG_MACH = 0;     // flight Mach number; then the air-to-propellant ratio
+    Real AAG_MACH = 0;     // flight Mach number
     int AAG_ROW = 0, AAG_COLUMN = 0;
     int OPT_VARIABLE_COUNT = 0;
     Array2<Real, cap::OPT_VARIABLES, cap::SELECTED> OPT_COEFFICIENT; // (relation, ingredient)
     Array1<Real, cap::OPT_VARIABLES> OPT_START, OPT_STEP, OPT_LOWER, OPT_UPPER;
     int SOP_ROW = 0;
     int SOP_COLUMN = 0;
-    int TAB_COUNT = 0; // -1 marks that RED has been given
+    int TAB_COUNT = 0;
     int TAB_PENDING = 0;
     Array1<Word, cap::TAB_ENTRIES> TAB_NAME1, TAB_NAME2;
     Array1<int, cap::TAB_ENTRIES> TAB_ROW, TAB_COLUMN;

@@ -43,6 +43,10 @@ struct PerfState {
     Real CHAMBER_ATM = 0; // CHAMBER_PRESSURE(PRESSURE_INDEX) / PSIA_PER_ATM
     Stage STAGE = Stage::NONE;
     int EXPANSION_COUNT = 0;
+    // The expansion points of the formulation, in order: the exhaust pressures
+    // (EXP), then the pressures the area ratios (EPS) came to; the frozen
+    // points are solved at them.
+    Array1<Real, cap::EXHAUST_PRESSURES> EXPANSION_PRESSURE;    // psia
     Array1<Real, cap::EXHAUST_PRESSURES> EXPANSION_TEMPERATURE; // K
     int SET_STATUS = 0;                                         // set_status
     int CASE_ELEMENT_COUNT_PLUS1 = 0;
@@ -70,14 +74,19 @@ struct PerfState {
     Real BURNED_MOLWT = 0;     // g/mol
     Real DET_GAMMA = 0;        // isentropic exponent of the burned gas
     Real DET_VELOCITY = 0;     // ft/s
+    // Iterations of the last initial temperature that iterated (a later one
+    // that converges at once prints it again); the composition page of the
+    // detonation starts its line count from it.
+    int DET_ITERATIONS = 0;
 
     // Optimisation search, per relation v
     Array1<Real, cap::OPT_VARIABLES> OPT_VALUE; // current right-hand side
     Array1<OptDirection, cap::OPT_VARIABLES> OPT_DIRECTION;
     Array1<int, cap::OPT_VARIABLES> OPT_DOWN_STEPS; // downward steps taken
     Array1<Real, cap::OPT_VARIABLES> OPT_BEST;      // best objective of the current search
-    int OPT_CURRENT = 0;                            // relation being judged
-    int OPT_TRIALS = 0;                             // trials since the search started
+    Real OPT_OBJECTIVE = 0; // the trial's objective; after a search, its best
+    int OPT_CURRENT = 0;    // relation being judged
+    int OPT_TRIALS = 0;     // trials since the search started
 };
 
 } // namespace kalp

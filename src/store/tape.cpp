@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "report/clock.hpp"
 #include "io/io.hpp"
+#include "report/clock.hpp"
 #include "report/messages.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
@@ -223,7 +223,8 @@ void store_or_read(bool listing) {
     Word ignored;
     rec::read(cs.run.CARD_UNIT, "(A3,2I8)", {&ignored, &t.FIRST_FILE, &t.LAST_FILE});
     t.TAPE_USED = true;
-    if (cs.input.TAB_COUNT == -1 && cs.input.TAB_PENDING == 0) closing_step();
+    // A RED that follows a TAB closes the tabulation's file first.
+    if (listing && cs.input.TAB_PENDING == 0) closing_step();
     position();
     if (listing) list_files();
 }
@@ -294,7 +295,6 @@ void write_not_run_record() {
 }
 
 void write_optimisation_end() {
-    cs.perf.SET_STATUS = set_status::OPTIMISATION_END;
     write_proportions_record(set_status::OPTIMISATION_END, 1);
     cs.perf.SET_STATUS = set_status::SETTLED;
 }
@@ -306,7 +306,6 @@ void STO() {
 void RED() {
     card_file_warning();
     cs.input.TAB_PENDING -= 1;
-    cs.input.TAB_COUNT = -1;
     store_or_read(true);
 }
 

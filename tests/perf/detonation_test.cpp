@@ -119,7 +119,7 @@ TEST_F(Detonation, IdealGasMatchesTheExactChapmanJouguetSolution) {
 TEST_F(Detonation, ReportTablesAndFinalConditions) {
     DETON();
     const auto& pf = cs.perf;
-    const int k = cs.input.COMMENT_LINE_COUNT;
+    const int k = cs.perf.DET_ITERATIONS;
     EXPECT_GE(k, 2); // P starts at 0: the first iteration cannot converge
     EXPECT_LE(k, 10);
     const std::vector<std::string> want_head = {
@@ -169,7 +169,7 @@ TEST_F(Detonation, ASecondInitialTemperatureStartsFromTheFirstOnesValues) {
     in.DETONATION_COUNT = 2;
     in.DETONATION_TEMPERATURE(2) = Real(T1);
     DETON();
-    const int k = in.COMMENT_LINE_COUNT;
+    const int k = cs.perf.DET_ITERATIONS;
     // Same gas, same start: the second converges in its first iteration, writes
     // no iteration row, and its final conditions carry the first one's count.
     EXPECT_EQ(count("FINAL DETONATION CONDITIONS"), 2);

@@ -11,8 +11,8 @@
 #include <sstream>
 #include <vector>
 
-#include "perf/optimise.hpp"
 #include "io/io.hpp"
+#include "perf/optimise.hpp"
 #include "state/case_state.hpp"
 #include "store/tape_file.hpp"
 #include "support/scratch_io.hpp"
@@ -72,7 +72,7 @@ TEST_F(Optimise, OneVariableWithItsPeakBelowTheStart) {
     EXPECT_EQ(t, (Trials{{70}, {65}, {60}, {55}}));
     EXPECT_EQ(cs.input.PROPORTION(1, 1), 55); // the best is not restored
     EXPECT_EQ(cs.input.PROPORTION(2, 1), 25);
-    EXPECT_EQ(cs.eq.ISP, 100); // the best objective, handed on
+    EXPECT_EQ(cs.perf.OPT_OBJECTIVE, 100); // the best objective, handed on
 }
 
 TEST_F(Optimise, OneVariableFallingBelowTheStartReversesOneStepAboveIt) {

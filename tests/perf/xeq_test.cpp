@@ -289,7 +289,7 @@ TEST_F(Driver, AirAugmentedIspFromTheLastIngredient) {
     ASSERT_EQ(cols.size(), 3u);
     const double ratio = 30.0 / 70.0;
     const double v = 20.0 * 49.02 * 2 / phys::G0; // flight velocity / g0, s
-    EXPECT_NEAR(cs.input.AAG_MACH, ratio, 1e-6);
+    EXPECT_EQ(cs.input.AAG_MACH, 2.0f);           // the flight Mach number stays as given
     EXPECT_NEAR(cs.report.RESULT(20, 2), (ratio + 1) * cols[2].isp - v * ratio, 0.01);
     // The air is left out of the propellant density: 70 g in 60/1.14 + 10/0.07085 cc.
     EXPECT_NEAR(cs.perf.PROPELLANT_DENSITY, 70.0 / (60.0 / 1.14 + 10.0 / 0.07085), 1e-5);
