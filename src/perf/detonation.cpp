@@ -61,6 +61,9 @@ void DETON() {
     eq.MODE = Mode::ASSIGNED_ENTHALPY;
     Real rho = 0;     // burned gas density, g/cc
     Real ud_m_ms = 0; // detonation velocity, m/ms
+    // Both solutions of the last iteration converged (a later initial
+    // temperature that settles at once keeps the earlier one's).
+    bool converged = true;
 
     for (int m = 1; m <= in.DETONATION_COUNT; ++m) {
         const Real t0 = in.DETONATION_TEMPERATURE(m);
@@ -76,6 +79,7 @@ void DETON() {
         CLOCK(pf.CASE_START_TIME);
 
         bool solved = true;
+        bool settled = false; // the pressure estimate changed by less than TOLERANCE
         for (int k = 1; k <= ITERATION_LIMIT; ++k) {
             const Real c = SOUND_SPEED_CONSTANT * std::sqrt(pf.DET_GAMMA * eq.TO / pf.BURNED_MOLWT);
             const Real q = pf.BURNED_MOLWT * t0 * pf.DET_GAMMA / (pf.MIXTURE_MOLWT * eq.TO * p1);
@@ -87,7 +91,10 @@ void DETON() {
                 break;
             }
             const Real p2 = (g + std::sqrt(g * g - 4 * q * p1)) / (2 * q);
-            if (std::fabs(p2 - eq.P) < TOLERANCE * eq.P) break;
+            if (std::fabs(p2 - eq.P) < TOLERANCE * eq.P) {
+                settled = true;
+                break;
+            }
 
             eq.P = p2;
             const Real dp = PRESSURE_STEP * eq.P;
@@ -99,6 +106,7 @@ void DETON() {
             // Burned gas at the enthalpy of the wave: results column 1.
             eq.MODE = Mode::ASSIGNED_ENTHALPY;
             EQUIL();
+            converged = rp.RESULT_ITERATIONS(rp.POINT) <= in.ITMAX;
             const Real t1 = eq.TO;
             pf.BURNED_MOLWT = 100 / eq.YBAR;
             const Real z = pf.BURNED_MOLWT * eq.P / eq.TO; // proportional to the density
@@ -107,6 +115,7 @@ void DETON() {
             eq.P -= dp;
             eq.MODE = Mode::EXHAUST;
             EQUIL();
+            converged = converged && rp.RESULT_ITERATIONS(rp.POINT) <= in.ITMAX;
             rp.POINT = 0;
 
             const Real w = z - 100 * eq.P / (eq.YBAR * eq.TO);
@@ -117,10 +126,30 @@ void DETON() {
             pf.DET_ITERATIONS = k;
             rec::write(unit, ROW, {rp.RESULT(1, 1), eq.TO, pf.BURNED_MOLWT, rho, eq.H_ASSIGNED});
         }
-        if (!solved) continue;
+        if (!solved) {
+            pf.SET_STATUS = set_status::POINT_NOT_CONVERGED;
+            continue;
+        }
 
-        rec::write(unit, "(/,28X,'FINAL DETONATION CONDITIONS',/,8X,'PRESSURE (PSI)',5X,F10.1)",
-                   {rp.RESULT(1, 1)});
+        // Not settled: the conditions of the last iteration, said to be so;
+        // the formulation's tape record marks them as not converged.
+        if (settled && converged) {
+            rec::write(unit, "(/,28X,'FINAL DETONATION CONDITIONS',/,8X,'PRESSURE (PSI)',5X,F10.1)",
+                       {rp.RESULT(1, 1)});
+        } else {
+            pf.SET_STATUS = set_status::POINT_NOT_CONVERGED;
+            if (!converged)
+                report_problem("(/,10X,'THE DETONATION DID NOT SETTLE: A SOLUTION OF ITS LAST "
+                               "ITERATION WENT BEYOND',I6,' ITERATIONS.')",
+                               {in.ITMAX});
+            else
+                report_problem("(/,10X,'THE DETONATION DID NOT SETTLE IN',I3,' ITERATIONS.')",
+                               {ITERATION_LIMIT});
+            rec::write(unit,
+                       "(/,21X,'LAST DETONATION CONDITIONS (NOT SETTLED)',/,8X,'PRESSURE (PSI)',"
+                       "5X,F10.1)",
+                       {rp.RESULT(1, 1)});
+        }
         rec::write(unit, "(8X,'TEMPERATURE (K)',6X,F8.1)", {eq.TO});
         rec::write(unit, "(8X,'MOLECULAR WT  ',8X,F8.2)", {pf.BURNED_MOLWT});
         rec::write(unit,

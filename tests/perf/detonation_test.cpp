@@ -200,4 +200,49 @@ TEST_F(Detonation, AnUnburnedGasHotterThanItsProductsHasNoSolution) {
     ASSERT_GE(first.size(), 2u);
     EXPECT_EQ(first[1], "     COMPUTER RUN DATE   7/ 5/2006"); // straight to the next
     EXPECT_EQ(cs.report.POINT, 0);
+    // The formulation's tape record marks it as not converged.
+    EXPECT_EQ(cs.perf.SET_STATUS, set_status::POINT_NOT_CONVERGED);
+    EXPECT_EQ(cs.run.PROBLEM_COUNT, 1);
+}
+
+// A detonation that has not settled after its ten iterations (here from a
+// start molecular weight of 2.5, far from the gas's 28), or whose last
+// iteration holds a solution beyond the iteration limit, says so: a line that
+// counts as a problem, and the conditions of the last iteration under a
+// heading that says they did not settle; its tape status marks it as not
+// converged. One that settles keeps its final conditions and status 0.
+TEST_F(Detonation, NotSettledSaysSo) {
+    struct Case {
+        const char* name;
+        Real total_gram_atoms;
+        int itmax;
+        const char* line; // empty: settled
+    } cases[] = {
+        {"settled", Real(100 / MOLWT * 2), 50, ""},
+        {"ten iterations", 100, 50, "          THE DETONATION DID NOT SETTLE IN 10 ITERATIONS."},
+        {"solution beyond the limit", Real(100 / MOLWT * 2), 1,
+         "          THE DETONATION DID NOT SETTLE: A SOLUTION OF ITS LAST ITERATION WENT BEYOND    "
+         " 1 "
+         "ITERATIONS."},
+    };
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        cs.perf.TOTAL_GRAM_ATOMS = c.total_gram_atoms;
+        cs.input.ITMAX = c.itmax;
+        DETON();
+        const bool settled = *c.line == '\0';
+        EXPECT_EQ(count("FINAL DETONATION CONDITIONS"), settled ? 1 : 0) << c.name;
+        EXPECT_EQ(count("LAST DETONATION CONDITIONS (NOT SETTLED)"), settled ? 0 : 1) << c.name;
+        EXPECT_EQ(cs.perf.SET_STATUS,
+                  settled ? set_status::SETTLED : set_status::POINT_NOT_CONVERGED)
+            << c.name;
+        EXPECT_EQ(cs.run.PROBLEM_COUNT, settled ? 0 : 1) << c.name;
+        if (settled) continue;
+        const auto at = from(c.line, 4);
+        ASSERT_EQ(at.size(), 4u) << c.name;
+        EXPECT_EQ(at[2], "                     LAST DETONATION CONDITIONS (NOT SETTLED)") << c.name;
+        EXPECT_EQ(at[3].rfind("        PRESSURE (PSI)     ", 0), 0u) << c.name;
+        EXPECT_NE(console_.str().find(std::string(c.line).substr(1)), std::string::npos) << c.name;
+    }
 }

@@ -261,3 +261,25 @@ TEST(TapeRun, ARefusedFormulationLeavesARecordOfStatusTwo) {
 }
 
 } // namespace
+
+namespace {
+
+// A detonation that does not settle (every solution beyond an iteration limit
+// of 1) leaves its formulation's record with status 2, listed as "$ "; one
+// that settles, status 0.
+TEST(TapeRun, ADetonationNotSettledIsMarkedAsNotConverged) {
+    for (const char* limit : {"50", "1"}) {
+        RunDir r;
+        r.write("INPUT.DAT", LIBRARY + "MOL\n2.,1.\n0\nCHP\n14.696\n0\nDET\n298.15\n0\nITR\n" +
+                                 limit + "\nTAB\nEND\n");
+        r.write("FOR002.DAT", tab_card("TC", 3, 1) + "XEQ\n");
+        const int settled = std::string(limit) == "50";
+        EXPECT_EQ(r.run(), settled ? 0 : 2) << limit << r.diagnostics;
+        const auto t = records(r.tape_bytes());
+        ASSERT_EQ(t.size(), 7u) << limit;
+        EXPECT_EQ(t[5].integer(0), settled ? 0 : 2) << limit;
+        EXPECT_EQ(r.report().back(), row(settled ? "  " : "$ ", reals(t[5]))) << limit;
+    }
+}
+
+} // namespace
