@@ -77,8 +77,10 @@ void echo_reactant(const Reactant& r, int n) {
 
 enum class Entry { ACCEPTED, REJECTED, END_OF_INPUT };
 
-// Steps 5.1 to 5.9 for one reactant. An accepted reactant is stored in slot
-// k; a rejected one changes no library slot and is entered again.
+// One reactant of the library: its name (an asterisk ends the library), heat
+// of formation and density, and composition, then its molecular weight and
+// heat of formation per gram. An accepted reactant is stored in slot k; a
+// rejected one changes no library slot and is entered again.
 Entry enter_reactant(int k) {
     auto& in = cs.input;
     const auto& th = cs.thermo;

@@ -8,8 +8,8 @@
 
 #include "dialog/run.hpp"
 #include "dialog/words.hpp"
-#include "perf/xeq.hpp"
 #include "io/io.hpp"
+#include "perf/xeq.hpp"
 #include "report/messages.hpp"
 #include "report/record.hpp"
 #include "state/case_state.hpp"
@@ -92,8 +92,8 @@ void implied_decimal_note(std::string_view field, Real value) {
 
 } // namespace
 
-// Start-up, steps 1 to 7: every item that start-up sets, in order; the rest
-// of the case state stays zero.
+// Start-up: every item that start-up sets, in order; the rest of the case
+// state stays zero.
 void start_up() {
     auto& run = cs.run;
     auto& in = cs.input;
@@ -102,10 +102,10 @@ void start_up() {
 
     fill_control_word_table();
 
-    // 1. Element list of the last species selection.
+    // No species selection yet: its element list is empty.
     th.PREVIOUS_CASE_ELEMENT.fill(Word());
 
-    // 2. Options and units.
+    // The derived-quantity and tape options off; the units of the files.
     in.AAG_OPTION = false;
     in.DVE_OPTION = false;
     in.SOP_OPTION = false;
@@ -118,11 +118,11 @@ void start_up() {
     // Answers typed without a decimal point are named as they are read.
     rec::set_implied_decimal_note(implied_decimal_note);
 
-    // 3-4. PYRCAL.DAT, then INPUT.DAT; the data file from its first record.
+    // PYRCAL.DAT, then INPUT.DAT; the data file from its first record.
     io().open_startup_files();
     io().rewind(run.DATA_UNIT);
 
-    // 5. Stored-results bookkeeping, card counts and the gas constant.
+    // Stored-results bookkeeping (the next file is file 1) and the card counts.
     in.TAB_PENDING = 0;
     tape.FIRST_FILE = 0;
     tape.NEXT_FILE = 1;
@@ -132,10 +132,11 @@ void start_up() {
     in.OPT_VARIABLE_COUNT = 0;
     in.DETONATION_COUNT = 0;
 
-    // 6. The element table from the element section of the data file.
+    // The element table from the element section of the data file.
     read_element_section();
 
-    // 7. The first slot that ELM fills, then the remaining defaults.
+    // The first slot that ELM fills, then the defaults of the switches, the
+    // solver's tolerances and the condition lists.
     in.FIRST_ADDED_ELEMENT = th.ELEMENT_COUNT + 1;
     run.DEBUG_PRINT = false;
     run.ION_OPTION = false;
@@ -168,7 +169,8 @@ void start_up() {
 
 namespace {
 
-// Steps 8 and 9: where the report goes.
+// The welcome dialog: the report goes to the console on the answer 0, to
+// FORT.3 on any other (1, the answer asked for, says so on the console).
 void welcome() {
     rec::write(unit::CONSOLE, "(' WELCOME TO THE TAVORIN THERMO EQUILIBRIUM PROGRAM',/,"
                               "' WE WILL TRY TO MAKE THE INPUT SIMPLE',/,"

@@ -23,7 +23,8 @@ bool sop_entry_ok() {
            in.SOP_COLUMN <= cap::RESULT_COLUMNS;
 }
 
-// F: the end record of the tabulation block with the proportions as they stand.
+// The end of a search: the end record of the tabulation block, with the
+// proportions as they stand.
 void finish() {
     if (cs.input.TAB_COUNT != 0) write_optimisation_end();
     cs.perf.SET_STATUS = set_status::SETTLED;
