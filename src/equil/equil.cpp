@@ -127,18 +127,20 @@ void file_column() {
     const int c = rp.POINT;
     bool bad = false;
     auto& r = rp.RESULT;
-    r(1, c) = filed(e.P * phys::PSIA_PER_ATM, bad);
-    r(2, c) = filed(e.ISP, bad);
-    r(3, c) = filed(e.TO, bad);
-    r(4, c) = filed(100.0f / e.YTOT, bad);
-    r(5, c) = filed(e.YBAR, bad);
-    r(6, c) = filed(e.CBAR / (e.CBAR - e.YBAR * phys::RGAS), bad);
-    r(7, c) = filed(e.SBAR, bad);
-    r(8, c) = filed(e.HBAR / phys::CAL_PER_KCAL, bad);
-    r(9, c) = filed(e.GASMASS / e.YBAR, bad);
-    r(10, c) = filed(r(1, c) / (e.TO * eqc::DENSITY_LB_FACTOR * e.YBAR), bad);
-    r(14, c) = filed(e.P / (e.YBAR * e.TO * eqc::DENSITY_G_FACTOR), bad);
-    if (e.MODE == Mode::THROAT) r(20, 3) = filed(e.CSTAR, bad);
+    r(result_row::PRESSURE, c) = filed(e.P * phys::PSIA_PER_ATM, bad);
+    r(result_row::ISP, c) = filed(e.ISP, bad);
+    r(result_row::TEMPERATURE, c) = filed(e.TO, bad);
+    r(result_row::MOLWT, c) = filed(100.0f / e.YTOT, bad);
+    r(result_row::GAS_MOLES, c) = filed(e.YBAR, bad);
+    r(result_row::GAMMA, c) = filed(e.CBAR / (e.CBAR - e.YBAR * phys::RGAS), bad);
+    r(result_row::ENTROPY, c) = filed(e.SBAR, bad);
+    r(result_row::ENTHALPY, c) = filed(e.HBAR / phys::CAL_PER_KCAL, bad);
+    r(result_row::GAS_MOLWT, c) = filed(e.GASMASS / e.YBAR, bad);
+    r(result_row::DENSITY_LB, c) =
+        filed(r(result_row::PRESSURE, c) / (e.TO * eqc::DENSITY_LB_FACTOR * e.YBAR), bad);
+    r(result_row::DENSITY_G, c) = filed(e.P / (e.YBAR * e.TO * eqc::DENSITY_G_FACTOR), bad);
+    if (e.MODE == Mode::THROAT)
+        r(result_row::FIGURES, result_row::CSTAR_COLUMN) = filed(e.CSTAR, bad);
 
     if (e.MODE == Mode::FROZEN)
         for (int k = 1; k <= th.SPECIES_COUNT; ++k) e.Y(k) = e.Y_CHAMBER(k);
@@ -148,7 +150,8 @@ void file_column() {
             rp.RESULT_MOLE_FRACTION(k, c) = filed(e.Y(k) / e.YBAR, bad);
     } else {
         for (int k = 1; k <= th.SPECIES_COUNT; ++k)
-            rp.RESULT_SPECIES(k, c) = filed(e.Y(k) * r(14, c) * eqc::NUMBER_DENSITY_FACTOR, bad);
+            rp.RESULT_SPECIES(k, c) =
+                filed(e.Y(k) * r(result_row::DENSITY_G, c) * eqc::NUMBER_DENSITY_FACTOR, bad);
     }
     rp.RESULT_ITERATIONS(c) = bad && e.ITER <= cs.input.ITMAX ? cs.input.ITMAX + 1 : e.ITER;
 }

@@ -124,7 +124,9 @@ void DETON() {
             pf.DET_GAMMA = pf.BURNED_MOLWT * dp / (w * eq.TO); // dlnP/dlnRHO at constant entropy
 
             pf.DET_ITERATIONS = k;
-            rec::write(unit, ROW, {rp.RESULT(1, 1), eq.TO, pf.BURNED_MOLWT, rho, eq.H_ASSIGNED});
+            rec::write(
+                unit, ROW,
+                {rp.RESULT(result_row::PRESSURE, 1), eq.TO, pf.BURNED_MOLWT, rho, eq.H_ASSIGNED});
         }
         if (!solved) {
             pf.SET_STATUS = set_status::POINT_NOT_CONVERGED;
@@ -135,7 +137,7 @@ void DETON() {
         // the formulation's tape record marks them as not converged.
         if (settled && converged) {
             rec::write(unit, "(/,28X,'FINAL DETONATION CONDITIONS',/,8X,'PRESSURE (PSI)',5X,F10.1)",
-                       {rp.RESULT(1, 1)});
+                       {rp.RESULT(result_row::PRESSURE, 1)});
         } else {
             pf.SET_STATUS = set_status::POINT_NOT_CONVERGED;
             if (!converged)
@@ -148,7 +150,7 @@ void DETON() {
             rec::write(unit,
                        "(/,21X,'LAST DETONATION CONDITIONS (NOT SETTLED)',/,8X,'PRESSURE (PSI)',"
                        "5X,F10.1)",
-                       {rp.RESULT(1, 1)});
+                       {rp.RESULT(result_row::PRESSURE, 1)});
         }
         rec::write(unit, "(8X,'TEMPERATURE (K)',6X,F8.1)", {eq.TO});
         rec::write(unit, "(8X,'MOLECULAR WT  ',8X,F8.2)", {pf.BURNED_MOLWT});

@@ -39,7 +39,8 @@ void solve_point() {
     EQUIL();
     if (chamber) cs.perf.CHAMBER_SAVED = true;
     auto& rp = cs.report;
-    if (rp.POINT >= 1 && rp.POINT <= cap::RESULT_COLUMNS) rp.RESULT(11, rp.POINT) = cs.eq.CBAR;
+    if (rp.POINT >= 1 && rp.POINT <= cap::RESULT_COLUMNS)
+        rp.RESULT(result_row::HEAT_CAPACITY, rp.POINT) = cs.eq.CBAR;
 }
 
 namespace {
@@ -316,7 +317,8 @@ void solve_area_ratio_point(int i) {
     eq.X(2) = 10.0f;
     solve_point();
     pf.EXPANSION_COUNT += 1;
-    pf.EXPANSION_PRESSURE(pf.EXPANSION_COUNT) = cs.report.RESULT(1, cs.report.POINT);
+    pf.EXPANSION_PRESSURE(pf.EXPANSION_COUNT) =
+        cs.report.RESULT(result_row::PRESSURE, cs.report.POINT);
     pf.EXPANSION_TEMPERATURE(pf.EXPANSION_COUNT) = eq.TO;
 }
 
@@ -334,7 +336,7 @@ void closing_figures() {
     auto& rp = cs.report;
     const auto& pf = cs.perf;
     if (in.DVE_OPTION) {
-        rp.RESULT(20, 1) = 0;
+        rp.RESULT(result_row::FIGURES, result_row::VELOCITY_INCREMENT_COLUMN) = 0;
         if (const int j = ingredient_without_density(true); j != 0) {
             const int k = in.SELECTED(j);
             report_problem("(' DVE: ',2A4,' HAS NO DENSITY: NO VELOCITY INCREMENT FOR FORMULATION',"
@@ -342,7 +344,7 @@ void closing_figures() {
                            {in.REACTANT_NAME1(k), in.REACTANT_NAME2(k), pf.FORMULATION_INDEX});
         } else if (result_entry_ok(in.DVE_ROW, in.DVE_COLUMN)) {
             // Rocket equation: dV = Isp g0 ln((rho_p + W/V) / (W/V)), ft/s.
-            rp.RESULT(20, 1) =
+            rp.RESULT(result_row::FIGURES, result_row::VELOCITY_INCREMENT_COLUMN) =
                 rp.RESULT(in.DVE_ROW, in.DVE_COLUMN) * phys::G0 *
                 std::log((pf.PROPELLANT_DENSITY * phys::LB_FT3_PER_G_CC + in.DVE_RATIO) /
                          in.DVE_RATIO);
@@ -358,7 +360,8 @@ void closing_figures() {
         const Real m = in.PROPORTION(in.SELECTED_COUNT, pf.FORMULATION_INDEX);
         const Real r = m / (pf.TOTAL_MASS - m);
         if (result_entry_ok(in.AAG_ROW, in.AAG_COLUMN)) {
-            rp.RESULT(20, 2) = (r + 1) * rp.RESULT(in.AAG_ROW, in.AAG_COLUMN) - in.AAG_VELOCITY * r;
+            rp.RESULT(result_row::FIGURES, result_row::AAG_ISP_COLUMN) =
+                (r + 1) * rp.RESULT(in.AAG_ROW, in.AAG_COLUMN) - in.AAG_VELOCITY * r;
         } else {
             report_problem("(' AAG ENTRY (ROW',I6,', COLUMN',I6,') IS OUTSIDE THE RESULTS "
                            "TABLE: NO AIR-AUGMENTED ISP')",

@@ -361,7 +361,7 @@ bool run_formulation() {
     auto& th = cs.thermo;
     const auto& in = cs.input;
 
-    pf.SET_STATUS = 0;
+    pf.SET_STATUS = set_status::SETTLED;
     if (!formulation_valid()) {
         if (in.TAB_COUNT != 0) write_not_run_record();
         return true;

@@ -42,10 +42,12 @@ struct QuantityRow {
     int row;
 };
 constexpr QuantityRow QUANTITY_ROWS[] = {
-    {" PRESSURE(PSIA)", 1},  {" ISP           ", 2},  {" TEMPERATURE(K)", 3},
-    {" MOLECULAR WGT ", 4},  {" MOLES GAS/100G", 5},  {" GAMMA         ", 6},
-    {" ENTROPY ( \"  )", 7}, {" ENTH KCAL/100G", 8},  {" GAS  MOL WT   ", 9},
-    {" RHO PROD(#/F3)", 10}, {" cp-g  c/100g-K", 11},
+    {" PRESSURE(PSIA)", result_row::PRESSURE},      {" ISP           ", result_row::ISP},
+    {" TEMPERATURE(K)", result_row::TEMPERATURE},   {" MOLECULAR WGT ", result_row::MOLWT},
+    {" MOLES GAS/100G", result_row::GAS_MOLES},     {" GAMMA         ", result_row::GAMMA},
+    {" ENTROPY ( \"  )", result_row::ENTROPY},      {" ENTH KCAL/100G", result_row::ENTHALPY},
+    {" GAS  MOL WT   ", result_row::GAS_MOLWT},     {" RHO PROD(#/F3)", result_row::DENSITY_LB},
+    {" cp-g  c/100g-K", result_row::HEAT_CAPACITY},
 };
 
 // The values of one line: the three label pieces or two name words, and up

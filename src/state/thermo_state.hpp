@@ -11,6 +11,13 @@ namespace kalp {
 // 6..10 the set below 1200 K.
 using Coefs = Array1<Real, cap::SPECIES_COEFS>;
 
+// Phase codes of species entries (the data file's and MOD's): the tens give
+// the class and the first estimate of the amount.
+namespace phase_code {
+inline constexpr int MINOR = 30;    // a minor gas, suppressed under NMI
+inline constexpr int LAST_GAS = 50; // a MOD entry of a code up to this is a gas
+} // namespace phase_code
+
 // A real of NOT_GIVEN or less in a modified species entry's SPECIES_H1200 or
 // SPECIES_S1200: the card does not give that value.
 inline constexpr Real NOT_GIVEN = -1.0E10f;

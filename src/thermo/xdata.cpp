@@ -29,11 +29,6 @@ namespace kalp {
 
 namespace {
 
-// Phase code of a minor species.
-constexpr int MINOR_PHASE = 30;
-// Modified entries of a phase code up to this are gases.
-constexpr int LAST_GAS_PHASE = 50;
-
 // Lines per page of the species lists.
 constexpr int LIST_PAGE_LINES = 40;
 
@@ -69,7 +64,7 @@ Real initial_estimate(int phase_code) {
 // Phase codes of one class: both below 50 (gases and the like), or equal once
 // every code of 80 or more has been lowered by 5 (80..84 go with 75..79).
 bool same_phase_class(int a, int b) {
-    if (a < 50 && b < 50) return true;
+    if (a < phase_code::LAST_GAS && b < phase_code::LAST_GAS) return true;
     auto lowered = [](int c) { return c >= 80 ? c - 5 : c; };
     return lowered(a) == lowered(b);
 }
@@ -235,7 +230,7 @@ Accepted Selection::accept(SpeciesRecord& entry, int appended) {
     if (k > in_.MODIFIED_SPECIES_BASE) return Accepted::overflow;
 
     if (entry.CHARGE == 0 && r_.MINOR_OPTION != MinorOption::INCLUDED &&
-        entry.PHASE_CODE == MINOR_PHASE) {
+        entry.PHASE_CODE == phase_code::MINOR) {
         if (appended != 0) used_(appended) = true;
         suppress(entry.NAME1, entry.NAME2);
         return Accepted::suppressed;
@@ -330,7 +325,7 @@ bool Selection::append(bool gases_only) {
         int found = 0;
         for (int m = in_.MODIFIED_SPECIES_BASE + 1; m <= cap::SPECIES && found == 0; ++m) {
             if (used_(m) || !given(t_.SPECIES_S1200(m))) continue;
-            if (gases_only && t_.MODIFIED_PHASE(m) > LAST_GAS_PHASE) continue;
+            if (gases_only && t_.MODIFIED_PHASE(m) > phase_code::LAST_GAS) continue;
             if (t_.MODIFIED_CHARGE(m) != 0 && !r_.ION_OPTION) {
                 used_(m) = true;
                 continue;

@@ -12,16 +12,17 @@
 #include "pyrcal/fit.hpp"
 #include "pyrcal/model.hpp"
 #include "pyrcal/nasa.hpp"
+#include "state/thermo_state.hpp"
 
 namespace kalp::pyrcal {
 
 // Phase codes.
-inline constexpr int CODE_MAIN = 0;       // main products, first estimate 1.0
-inline constexpr int CODE_MAJOR = 10;     // other gases reaching 1E-2 mole fraction
-inline constexpr int CODE_SECONDARY = 20; // gases reaching 1E-3; every monatomic gas
-inline constexpr int CODE_MINOR = 30;     // minor gases, suppressible
-inline constexpr int CODE_ION = 35;       // ions and the electron (first estimate 1E-6)
-inline constexpr int CODE_SOLID = 75;     // 75-78: solid phases by temperature range
+inline constexpr int CODE_MAIN = 0;                  // main products, first estimate 1.0
+inline constexpr int CODE_MAJOR = 10;                // other gases reaching 1E-2 mole fraction
+inline constexpr int CODE_SECONDARY = 20;            // gases reaching 1E-3; every monatomic gas
+inline constexpr int CODE_MINOR = phase_code::MINOR; // minor gases, suppressible
+inline constexpr int CODE_ION = 35;                  // ions and the electron (first estimate 1E-6)
+inline constexpr int CODE_SOLID = 75;                // 75-78: solid phases by temperature range
 inline constexpr int CODE_LIQUID = 79;
 
 // A jump of H/RT larger than this at an interval boundary inside a condensed
