@@ -60,6 +60,27 @@ bool trial_solve() {
     return true;
 }
 
+// The SOP entry of the trial just run: a results entry of its last page (row
+// 20, the figures of the formulation, in any column). An entry beyond the
+// page's columns matches no result of the trial: it is named once a search,
+// and taken as 0, as an entry outside the table is.
+Real sop_objective() {
+    const auto& in = cs.input;
+    auto& pf = cs.perf;
+    if (!sop_entry_ok()) return 0;
+    const int columns = cs.report.PAGE_COLUMNS;
+    if (in.SOP_ROW < cap::RESULT_ROWS && in.SOP_COLUMN > columns) {
+        if (!pf.SOP_ENTRY_NAMED)
+            report_problem("(' SPECIAL OPTIMIZATION ENTRY ROW',I5,' COLUMN',I5,' MATCHES NO RESULT "
+                           "OF THE TRIAL, WHOSE LAST PAGE HOLDS',I2,' COLUMNS. ITS VALUE IS TAKEN "
+                           "AS 0.')",
+                           {in.SOP_ROW, in.SOP_COLUMN, columns});
+        pf.SOP_ENTRY_NAMED = true;
+        return 0;
+    }
+    return cs.report.RESULT(in.SOP_ROW, in.SOP_COLUMN);
+}
+
 } // namespace
 
 bool OPT_CHECK() {
@@ -82,6 +103,7 @@ bool OPT_BEGIN() {
         pf.OPT_BEST(v) = 0;
     }
     pf.OPT_TRIALS = 0;
+    pf.SOP_ENTRY_NAMED = false;
     if (in.SOP_OPTION && !sop_entry_ok())
         report_problem("(' SPECIAL OPTIMIZATION ENTRY ROW',I5,' COLUMN',I5,' IS NOT IN THE RESULTS "
                        "TABLE (ROWS 1 TO 20 AND COLUMNS 1 TO 6). ITS VALUE IS TAKEN AS 0.')",
@@ -96,8 +118,7 @@ bool OPT_JUDGE() {
     pf.OPT_CURRENT = in.OPT_VARIABLE_COUNT;
     // The objective: the specific impulse of the last point, or the SOP entry.
     pf.OPT_OBJECTIVE = eq.ISP;
-    if (in.SOP_OPTION)
-        pf.OPT_OBJECTIVE = sop_entry_ok() ? cs.report.RESULT(in.SOP_ROW, in.SOP_COLUMN) : 0;
+    if (in.SOP_OPTION) pf.OPT_OBJECTIVE = sop_objective();
 
     enum class Next { JUDGE, STEP, NO_IMPROVEMENT, DONE };
     Next next = Next::JUDGE;

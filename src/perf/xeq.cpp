@@ -133,6 +133,7 @@ bool prepare_case() {
     auto& eq = cs.eq;
     th.CASE_ELEMENT_COUNT = 0;
     eq.NPASS = 3;
+    cs.tape.TAB_ENTRY_NAMED.fill(false);
     if (!selection_valid()) return false;
     if (!proportions_fit()) return false;
     if (!OPT_CHECK()) return false;
@@ -362,6 +363,7 @@ bool run_formulation() {
     const auto& in = cs.input;
 
     pf.SET_STATUS = set_status::SETTLED;
+    cs.report.PAGE_COLUMNS = 0;
     if (!formulation_valid()) {
         if (in.TAB_COUNT != 0) write_not_run_record();
         return true;

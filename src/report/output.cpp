@@ -191,6 +191,7 @@ void add_page(rec::Page& page) {
 
 void OUTPUT() {
     auto& rp = cs.report;
+    rp.PAGE_COLUMNS = rp.POINT;
     if (cs.run.SPECIES_PRINT == SpeciesPrint::SUPPRESSED) {
         rp.POINT = 0;
         return;

@@ -84,9 +84,10 @@ struct PerfState {
     Array1<OptDirection, cap::OPT_VARIABLES> OPT_DIRECTION;
     Array1<int, cap::OPT_VARIABLES> OPT_DOWN_STEPS; // downward steps taken
     Array1<Real, cap::OPT_VARIABLES> OPT_BEST;      // best objective of the current search
-    Real OPT_OBJECTIVE = 0; // the trial's objective; after a search, its best
-    int OPT_CURRENT = 0;    // relation being judged
-    int OPT_TRIALS = 0;     // trials since the search started
+    Real OPT_OBJECTIVE = 0;       // the trial's objective; after a search, its best
+    int OPT_CURRENT = 0;          // relation being judged
+    int OPT_TRIALS = 0;           // trials since the search started
+    bool SOP_ENTRY_NAMED = false; // the SOP entry was named as matching no result of a trial
 };
 
 } // namespace kalp

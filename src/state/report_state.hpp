@@ -31,6 +31,9 @@ inline constexpr int CSTAR_COLUMN = 3;              // characteristic velocity, 
 
 struct ReportState {
     int POINT = 0;
+    // Columns of the last page OUTPUT made (printed, or emptied under NOV):
+    // the results entries a formulation leaves are those of its last page.
+    int PAGE_COLUMNS = 0;
     Array1<Word, cap::RESULT_COLUMNS> RESULT_LABEL1, RESULT_LABEL2;
     Array2<Real, cap::RESULT_ROWS, cap::RESULT_COLUMNS> RESULT;
     Array1<int, cap::RESULT_COLUMNS> RESULT_ITERATIONS;

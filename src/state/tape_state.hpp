@@ -17,6 +17,9 @@ struct TapeState {
     bool TAPE_USED = false;        // TAB, STO or RED given: END rewinds the tape
     bool TAPE_HEADER_DONE = false; // false: the next case starts a new file; true: it continues it
     Array1<Real, cap::TAB_ENTRIES> TAB_VALUE; // tabulated values of the current formulation
+    // True once tabulation entry i has been named, in the case running, as
+    // matching no result (it is named once a case).
+    Array1<bool, cap::TAB_ENTRIES> TAB_ENTRY_NAMED;
     Array1<Word, cap::SELECTED> LISTED_NAME1, LISTED_NAME2;
 
     // Once FORT.9 has been connected in this run (its first use opens it).

@@ -34,10 +34,50 @@ void run_date_line() {
     write_run_date(cs.run.REPORT_UNIT);
 }
 
-// A tabulation entry names results column 1 to 6; nothing else is read.
-bool tab_column_ok(int i) {
-    const int c = cs.input.TAB_COLUMN(i);
-    return c >= 1 && c <= cap::RESULT_COLUMNS;
+// Why tabulation entry i matches no result of the formulation just run (an
+// empty text when it matches one), and whether the reason is the
+// formulation's own (fewer columns than the entry's) rather than the case's. The results entries
+// are those of the formulation's last page: rows 1 to 19 and the product species (row 0) of its
+// columns; row 20 holds the velocity increment (column 1, DVE), the
+// air-augmented specific impulse (column 2, AAG) and c* (column 3, with a
+// throat).
+struct Mismatch {
+    std::string why;
+    bool of_the_formulation = false;
+};
+
+Mismatch tab_entry_mismatch(int i) {
+    const auto& in = cs.input;
+    const auto& th = cs.thermo;
+    const int r = in.TAB_ROW(i);
+    const int c = in.TAB_COLUMN(i);
+    if (c < 1 || c > cap::RESULT_COLUMNS) return {"ONLY COLUMNS 1 TO 6 EXIST"};
+    if (r < 0 || r > cap::RESULT_ROWS)
+        return {"ONLY ROWS 1 TO 20, AND 0 FOR A PRODUCT SPECIES, EXIST"};
+    if (r == cap::RESULT_ROWS) {
+        if (c == 1 && !in.DVE_OPTION)
+            return {"ROW 20 COLUMN 1 IS THE VELOCITY INCREMENT, NOT ASKED FOR (DVE)"};
+        if (c == 2 && !in.AAG_OPTION)
+            return {"ROW 20 COLUMN 2 IS THE AIR-AUGMENTED ISP, NOT ASKED FOR (AAG)"};
+        const bool throat =
+            !cs.run.NO_THROAT &&
+            (in.TEMPERATURE_OPTION ? in.EXHAUST_PRESSURE_COUNT != 0 || in.AREA_RATIO_COUNT != 0
+                                   : in.DETONATION_COUNT <= 0);
+        if (c == 3 && !throat) return {"ROW 20 COLUMN 3 IS C*, AND THE CASE SOLVES NO THROAT"};
+        if (c > 3) return {"ROW 20 HOLDS FIGURES IN COLUMNS 1 TO 3 ONLY"};
+        return {};
+    }
+    if (c > cs.report.PAGE_COLUMNS)
+        return {"THE FORMULATION'S LAST PAGE HOLDS " + std::to_string(cs.report.PAGE_COLUMNS) +
+                    " COLUMNS",
+                true};
+    if (r == 0) {
+        for (int k = 1; k <= th.SPECIES_COUNT; ++k)
+            if (th.SPECIES_NAME1(k) == in.TAB_NAME1(i) && th.SPECIES_NAME2(k) == in.TAB_NAME2(i))
+                return {};
+        return {"IT IS NOT A PRODUCT SPECIES OF THE CASE"};
+    }
+    return {};
 }
 
 void write_file_mark(int mark) {
@@ -243,12 +283,6 @@ void write_block_header() {
         write_library_record();
         write_tabulation_record();
     }
-    for (int i = 1; i <= in.TAB_COUNT; ++i)
-        if (!tab_column_ok(i))
-            rec::write(cs.run.REPORT_UNIT,
-                       "(' TABULATION ENTRY',I3,' NAMES RESULTS COLUMN',I5,' - ONLY COLUMNS 1 TO "
-                       "6 EXIST. ITS VALUE IS STORED AS 0.')",
-                       {i, in.TAB_COLUMN(i)});
     tape::write({in.SELECTED_COUNT});
     std::vector<tape::Item> head{in.FORMULATION_COUNT, in.OPT_VARIABLE_COUNT};
     for (int j = 1; j <= in.SELECTED_COUNT; ++j) head.emplace_back(in.SELECTED(j));
@@ -262,13 +296,25 @@ void write_formulation_record() {
     const auto& in = cs.input;
     const auto& th = cs.thermo;
     const auto& eq = cs.eq;
+    auto& t = cs.tape;
     for (int i = 1; i <= in.TAB_COUNT; ++i) {
         Real value = 0;
         const int r = in.TAB_ROW(i);
         const int c = in.TAB_COLUMN(i);
-        if (!tab_column_ok(i)) {
+        if (const Mismatch m = tab_entry_mismatch(i); !m.why.empty()) {
+            // Named once a case; a formulation that did not converge (its
+            // status says so) may have fewer columns without a word.
             value = 0;
-        } else if (r >= 1 && r <= cap::RESULT_ROWS) {
+            const bool quiet = m.of_the_formulation && cs.perf.SET_STATUS != set_status::SETTLED;
+            if (!t.TAB_ENTRY_NAMED(i) && !quiet) {
+                t.TAB_ENTRY_NAMED(i) = true;
+                report_problem("(' TABULATION ENTRY',I3,' (',2A4,', ROW',I5,', COLUMN',I5,') "
+                               "MATCHES NO RESULT OF FORMULATION',I3,': ',A,'. ITS VALUE IS "
+                               "STORED AS 0.')",
+                               {i, in.TAB_NAME1(i), in.TAB_NAME2(i), r, c,
+                                cs.perf.FORMULATION_INDEX, std::string_view(m.why)});
+            }
+        } else if (r >= 1) {
             value = cs.report.RESULT(r, c);
         } else {
             // The amount of the named species in column c, when it is among

@@ -103,10 +103,13 @@ class Tape : public kalp::testing::ScratchIo {
             rewind_tape();
     }
 
-    // One case of one formulation: the results the tabulation picks up, with
-    // H2O (species 3) active or not in the last solution.
+    // One case of one formulation: the results the tabulation picks up (a
+    // last page of two columns), with H2O (species 3) active or not in the
+    // last solution.
     void one_case(Real isp, Real h2o, bool h2o_active, int status = set_status::SETTLED) {
         auto& th = cs.thermo;
+        th.SPECIES_COUNT = 3;
+        cs.report.PAGE_COLUMNS = 2;
         th.SPECIES_NAME1(1) = "CO  ";
         th.SPECIES_NAME1(2) = "HCL ";
         th.SPECIES_NAME1(3) = "H2O ";

@@ -283,3 +283,70 @@ TEST(TapeRun, ADetonationNotSettledIsMarkedAsNotConverged) {
 }
 
 } // namespace
+
+namespace {
+
+// A tabulation entry that matches no result of the case (a species that is not
+// a product, a column beyond the formulation's last page, a row or column
+// outside the table, a figure of row 20 that the case does not compute) is
+// named once a case, when the case runs, and stores 0 in every record; the
+// entries that match keep their values.
+TEST(TapeRun, ATabEntryThatMatchesNoResultIsNamedAndStoresZero) {
+    struct Case {
+        std::string card, words;
+        const char* why; // empty: the entry matches
+    } cases[] = {
+        {tab_card("H2O", 0, 1), "", ""},
+        {tab_card("CSTAR", 20, 3), "", ""},
+        {tab_card("XX", 0, 1), "", "IT IS NOT A PRODUCT SPECIES OF THE CASE"},
+        {tab_card("ISP", 2, 3), "", "THE FORMULATION'S LAST PAGE HOLDS 2 COLUMNS"},
+        {tab_card("ISP", 25, 1), "", "ONLY ROWS 1 TO 20, AND 0 FOR A PRODUCT SPECIES, EXIST"},
+        {tab_card("ISP", 2, 7), "", "ONLY COLUMNS 1 TO 6 EXIST"},
+        {tab_card("DV", 20, 1), "",
+         "ROW 20 COLUMN 1 IS THE VELOCITY INCREMENT, NOT ASKED FOR (DVE)"},
+        {tab_card("CSTAR", 20, 3), "NTH\n", "ROW 20 COLUMN 3 IS C*, AND THE CASE SOLVES NO THROAT"},
+    };
+    for (const Case& c : cases) {
+        RunDir r;
+        r.write("INPUT.DAT", LIBRARY + "MOL\n2.,1.\n1.,1.\n0\n" + c.words + "TAB\nEND\n");
+        r.write("FOR002.DAT", c.card + "XEQ\n");
+        const bool matches = *c.why == '\0';
+        EXPECT_EQ(r.run(), matches ? 0 : 2) << c.card << r.diagnostics;
+        const auto t = records(r.tape_bytes());
+        ASSERT_EQ(t.size(), 8u) << c.card;
+        for (std::size_t f : {5u, 6u}) {
+            if (matches)
+                EXPECT_GT(t[f].real(4), 0) << c.card;
+            else
+                EXPECT_EQ(t[f].real(4), 0) << c.card;
+        }
+        if (matches) continue;
+        char head[80];
+        std::snprintf(head, sizeof head, " TABULATION ENTRY  1 (%-8.8s, ROW%5d, COLUMN%5d) ",
+                      c.card.substr(3, 8).c_str(), std::atoi(c.card.substr(13, 4).c_str()),
+                      std::atoi(c.card.substr(17, 8).c_str()));
+        const std::string line = std::string(head) +
+                                 "MATCHES NO RESULT OF FORMULATION  1: " + c.why +
+                                 ". ITS VALUE IS STORED AS 0.";
+        EXPECT_EQ(starting(r.report(), " TABULATION ENTRY"), std::vector<std::string>{line})
+            << c.card;
+        EXPECT_NE(r.console.find(line.substr(1)), std::string::npos) << c.card;
+    }
+}
+
+// An SOP entry beyond the columns of the trial's last page: named once in the
+// search, and taken as 0.
+TEST(TapeRun, AnSopEntryBeyondTheLastPageIsNamed) {
+    RunDir r;
+    r.write("INPUT.DAT", LIBRARY + "TAB\nOPT\nEND\n");
+    r.write("FOR002.DAT", tab_card("ISP", 2, 2) + "SOP\n" + range_card("   ", 2, 5) +
+                              values_card({1, 1}) + values_card({100, 0, 0, 0}) +
+                              values_card({1, 0}) + values_card({3, 0.25, 2, 30}) + "XEQ\n");
+    EXPECT_EQ(r.run(), 2) << r.diagnostics;
+    const std::string line = " SPECIAL OPTIMIZATION ENTRY ROW    2 COLUMN    5 MATCHES NO RESULT "
+                             "OF THE TRIAL, WHOSE LAST PAGE HOLDS 2 COLUMNS. ITS VALUE IS TAKEN "
+                             "AS 0.";
+    EXPECT_EQ(starting(r.report(), " SPECIAL OPTIMIZATION"), std::vector<std::string>{line});
+}
+
+} // namespace

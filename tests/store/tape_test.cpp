@@ -207,6 +207,7 @@ TEST_F(Tape, ALongListingRowGoesOnInTheSameColumns) {
         in.TAB_COLUMN(i) = 1;
     }
     cs.report.RESULT(1, 1) = 500;
+    cs.report.PAGE_COLUMNS = 1;
     write_block_header();
     write_formulation_record();
     close_tape_at_end();
@@ -232,8 +233,9 @@ TEST_F(Tape, ATabEntryOutsideTheResultsColumnsIsReportedAndStoredAsZero) {
     one_case(250.5f, 1.25f, true);
     const std::vector<std::string> got = report();
     ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0], " TABULATION ENTRY  1 NAMES RESULTS COLUMN    7 - ONLY COLUMNS 1 TO 6 "
-                      "EXIST. ITS VALUE IS STORED AS 0.");
+    EXPECT_EQ(got[0], " TABULATION ENTRY  1 (ISP     , ROW    2, COLUMN    7) MATCHES NO RESULT OF "
+                      "FORMULATION  1: ONLY COLUMNS 1 TO 6 EXIST. ITS VALUE IS STORED AS 0.");
+    EXPECT_EQ(cs.run.PROBLEM_COUNT, 1);
     const auto b = tape_bytes();
     const auto rec = records({{0, 70.0f, 30.0f, 1.9f, 0.0f, 1.25f}});
     EXPECT_TRUE(std::equal(rec.rbegin(), rec.rend(), b.rbegin()));
