@@ -110,17 +110,14 @@ void start_up() {
     in.DVE_OPTION = false;
     in.SOP_OPTION = false;
     tape.TAPE_USED = false;
-    run.DATA_UNIT = unit::DATA;
-    run.CARD_UNIT = unit::CARD;
     run.REPORT_UNIT = unit::REPORT_FILE;
-    run.TAPE_UNIT = unit::TAPE;
 
     // Answers typed without a decimal point are named as they are read.
     rec::set_implied_decimal_note(implied_decimal_note);
 
     // PYRCAL.DAT, then INPUT.DAT; the data file from its first record.
     io().open_startup_files();
-    io().rewind(run.DATA_UNIT);
+    io().rewind(unit::DATA);
 
     // Stored-results bookkeeping (the next file is file 1) and the card counts.
     in.TAB_PENDING = 0;

@@ -35,11 +35,8 @@ enum class MinorOption : int {
 };
 
 struct RunState {
-    // Units
-    int DATA_UNIT = 0;
-    int CARD_UNIT = 0;
-    int REPORT_UNIT = 0; // unit::REPORT_FILE or unit::CONSOLE
-    int TAPE_UNIT = 0;
+    // Where the report goes: unit::REPORT_FILE or unit::CONSOLE
+    int REPORT_UNIT = 0;
 
     // Dialog items
     Word CONTROL_WORD;

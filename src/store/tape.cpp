@@ -261,7 +261,7 @@ void store_or_read(bool listing) {
     auto& t = cs.tape;
     card_file_warning();
     Word ignored;
-    rec::read(cs.run.CARD_UNIT, "(A3,2I8)", {&ignored, &t.FIRST_FILE, &t.LAST_FILE});
+    rec::read(unit::CARD, "(A3,2I8)", {&ignored, &t.FIRST_FILE, &t.LAST_FILE});
     t.TAPE_USED = true;
     // A RED that follows a TAB closes the tabulation's file first.
     if (listing && cs.input.TAB_PENDING == 0) closing_step();

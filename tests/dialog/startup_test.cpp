@@ -36,10 +36,7 @@ TEST(Startup, EveryStartUpValue) {
         double value, expected;
     };
     const Item items[] = {
-        {"DATA_UNIT", double(run.DATA_UNIT), 21},
-        {"CARD_UNIT", double(run.CARD_UNIT), 2},
-        {"REPORT_UNIT", double(run.REPORT_UNIT), 3},
-        {"TAPE_UNIT", double(run.TAPE_UNIT), 9},
+        {"REPORT_UNIT", double(run.REPORT_UNIT), unit::REPORT_FILE},
         {"TAB_PENDING", double(in.TAB_PENDING), 0},
         {"NEXT_FILE", double(tape.NEXT_FILE), 1},
         {"FIRST_FILE", double(tape.FIRST_FILE), 0},

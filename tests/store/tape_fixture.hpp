@@ -45,8 +45,6 @@ class Tape : public kalp::testing::ScratchIo {
         set_io(io_.get());
         auto& in = cs.input;
         cs.run.REPORT_UNIT = unit::REPORT_FILE;
-        cs.run.CARD_UNIT = unit::CARD;
-        cs.run.TAPE_UNIT = unit::TAPE;
         cs.tape.NEXT_FILE = 1;
         cs.report.RUN_DATE(1) = 2006;
         cs.report.RUN_DATE(2) = 7;

@@ -174,7 +174,6 @@ class Xdata : public ::testing::Test {
         files = std::make_unique<Io>(dir, console);
         set_io(files.get());
         files->open_startup_files();
-        cs.run.DATA_UNIT = unit::DATA;
         cs.run.REPORT_UNIT = unit::REPORT_FILE;
         cs.input.MODIFIED_SPECIES_BASE = 260;
         read_element_section();
