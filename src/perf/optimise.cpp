@@ -69,7 +69,7 @@ Real sop_objective() {
     auto& pf = cs.perf;
     if (!sop_entry_ok()) return 0;
     const int columns = cs.report.PAGE_COLUMNS;
-    if (in.SOP_ROW < cap::RESULT_ROWS && in.SOP_COLUMN > columns) {
+    if (in.SOP_ROW != result_row::FIGURES && in.SOP_COLUMN > columns) {
         if (!pf.SOP_ENTRY_NAMED)
             report_problem("(' SPECIAL OPTIMIZATION ENTRY ROW',I5,' COLUMN',I5,' MATCHES NO RESULT "
                            "OF THE TRIAL, WHOSE LAST PAGE HOLDS',I2,' COLUMNS. ITS VALUE IS TAKEN "

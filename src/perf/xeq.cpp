@@ -131,9 +131,13 @@ void note_densities_not_given() {
 bool prepare_case() {
     auto& th = cs.thermo;
     auto& eq = cs.eq;
+    const auto& in = cs.input;
     th.CASE_ELEMENT_COUNT = 0;
     eq.NPASS = 3;
     cs.tape.TAB_ENTRY_NAMED.fill(false);
+    cs.perf.CASE_EXPANDS = in.TEMPERATURE_OPTION
+                               ? in.EXHAUST_PRESSURE_COUNT != 0 || in.AREA_RATIO_COUNT != 0
+                               : in.DETONATION_COUNT <= 0;
     if (!selection_valid()) return false;
     if (!proportions_fit()) return false;
     if (!OPT_CHECK()) return false;
@@ -141,7 +145,6 @@ bool prepare_case() {
     // The species are selected for the elements of the first formulation
     // (without an optimisation, whose trials give its proportions): an
     // ingredient that it gives zero takes no part.
-    const auto& in = cs.input;
     if (in.OPT_VARIABLE_COUNT == 0 && in.FORMULATION_COUNT >= 1 && in.PROPORTION(1, 1) != 0)
         collect_case_elements(1);
     cs.perf.CASE_ELEMENT_COUNT_PLUS1 = th.CASE_ELEMENT_COUNT + 1;
@@ -213,10 +216,7 @@ bool below_chamber(Real psia) {
 // below it, named once.
 void name_exhaust_pressures_not_below() {
     const auto& in = cs.input;
-    const bool expands = in.TEMPERATURE_OPTION
-                             ? in.EXHAUST_PRESSURE_COUNT != 0 || in.AREA_RATIO_COUNT != 0
-                             : in.DETONATION_COUNT <= 0;
-    if (!expands) return;
+    if (!cs.perf.CASE_EXPANDS) return;
     for (int i = 1; i <= in.EXHAUST_PRESSURE_COUNT; ++i) {
         if (below_chamber(in.EXHAUST_PRESSURE(i))) continue;
         report_problem("(' EXHAUST PRESSURE',F12.4,' PSIA IS NOT BELOW THE CHAMBER PRESSURE',F12.4,"

@@ -50,6 +50,9 @@ struct PerfState {
     Array1<Real, cap::EXHAUST_PRESSURES> EXPANSION_TEMPERATURE; // K
     int SET_STATUS = 0;                                         // set_status
     int CASE_ELEMENT_COUNT_PLUS1 = 0;
+    // True when the case's formulations go from the chamber through the
+    // nozzle (not a detonation, nor given temperatures without expansion).
+    bool CASE_EXPANDS = false;
     bool CHAMBER_SAVED = false; // a chamber point of the current species selection is saved
     Real CASE_START_TIME = 0;   // seconds of the day
 

@@ -54,17 +54,15 @@ Mismatch tab_entry_mismatch(int i) {
     if (c < 1 || c > cap::RESULT_COLUMNS) return {"ONLY COLUMNS 1 TO 6 EXIST"};
     if (r < 0 || r > cap::RESULT_ROWS)
         return {"ONLY ROWS 1 TO 20, AND 0 FOR A PRODUCT SPECIES, EXIST"};
-    if (r == cap::RESULT_ROWS) {
-        if (c == 1 && !in.DVE_OPTION)
+    if (r == result_row::FIGURES) {
+        if (c == result_row::VELOCITY_INCREMENT_COLUMN && !in.DVE_OPTION)
             return {"ROW 20 COLUMN 1 IS THE VELOCITY INCREMENT, NOT ASKED FOR (DVE)"};
-        if (c == 2 && !in.AAG_OPTION)
+        if (c == result_row::AAG_ISP_COLUMN && !in.AAG_OPTION)
             return {"ROW 20 COLUMN 2 IS THE AIR-AUGMENTED ISP, NOT ASKED FOR (AAG)"};
-        const bool throat =
-            !cs.run.NO_THROAT &&
-            (in.TEMPERATURE_OPTION ? in.EXHAUST_PRESSURE_COUNT != 0 || in.AREA_RATIO_COUNT != 0
-                                   : in.DETONATION_COUNT <= 0);
-        if (c == 3 && !throat) return {"ROW 20 COLUMN 3 IS C*, AND THE CASE SOLVES NO THROAT"};
-        if (c > 3) return {"ROW 20 HOLDS FIGURES IN COLUMNS 1 TO 3 ONLY"};
+        const bool throat = !cs.run.NO_THROAT && cs.perf.CASE_EXPANDS;
+        if (c == result_row::CSTAR_COLUMN && !throat)
+            return {"ROW 20 COLUMN 3 IS C*, AND THE CASE SOLVES NO THROAT"};
+        if (c > result_row::CSTAR_COLUMN) return {"ROW 20 HOLDS FIGURES IN COLUMNS 1 TO 3 ONLY"};
         return {};
     }
     if (c > cs.report.PAGE_COLUMNS)
