@@ -113,17 +113,17 @@ bool select_species() {
     return true;
 }
 
-// A selected ingredient given no density: a note on the report that 1.0 g/cc
-// stands for it in the propellant density.
+// A selected ingredient given no density: a note on the console and the
+// report that 1.0 g/cc stands for it in the propellant density (the other
+// figures do not depend on it).
 void note_densities_not_given() {
     const auto& in = cs.input;
     for (int j = 1; j <= in.SELECTED_COUNT; ++j) {
         const int k = in.SELECTED(j);
         if (!in.REACTANT_DENSITY_MISSING(k)) continue;
-        rec::write(cs.run.REPORT_UNIT,
-                   "(' NOTE: NO DENSITY WAS GIVEN FOR ',2A4,' (ZERO, NEGATIVE OR LEFT OUT): THE "
-                   "PROPELLANT DENSITY TAKES 1.0 G/CC FOR IT.')",
-                   {in.REACTANT_NAME1(k), in.REACTANT_NAME2(k)});
+        report_note("(' NOTE: NO DENSITY WAS GIVEN FOR ',2A4,' (ZERO, NEGATIVE OR LEFT OUT): THE "
+                    "PROPELLANT DENSITY TAKES 1.0 G/CC FOR IT.')",
+                    {in.REACTANT_NAME1(k), in.REACTANT_NAME2(k)});
     }
 }
 

@@ -518,6 +518,7 @@ TEST_F(Driver, IngredientWithoutADensity) {
         const RunResult r = run(lib + c.input + "XEQ\nEND\n", c.cards);
         EXPECT_EQ(r.status, c.status) << c.name;
         EXPECT_EQ(r.count(note), 1) << c.name;
+        EXPECT_NE(r.console.find(note.substr(1)), std::string::npos) << c.name;
         ASSERT_EQ(r.columns().size(), c.columns) << c.name;
         if (*c.line != '\0') {
             EXPECT_EQ(r.count(c.line), 1) << c.name;
