@@ -315,7 +315,7 @@ template <int NE> void matrix_build_n() {
         e.YTOT = ytot;
         e.CBAR = cbar;
         e.HBAR = hbar;
-        e.IMBAL = 0;
+        e.IMBAL = false;
         if (cs.run.DEBUG_PRINT) trace_build();
 
         // Element rows: the sums of every element, gas by gas.
@@ -337,12 +337,12 @@ template <int NE> void matrix_build_n() {
                         total += th.SPECIES_ATOMS(e.CLIST(c), el) * e.Y(e.CLIST(c));
                 e.BRAY = e.B(el) / (std::fabs(total) < eqc::TINY_TOTAL ? 1.0f : total);
                 if (may_rescale && total - e.B(el) >= eqc::EXCESS_RATIO * e.B(el)) {
-                    e.IMBAL = 1;
+                    e.IMBAL = true;
                     if (cs.run.DEBUG_PRINT)
                         rec::write(cs.run.REPORT_UNIT,
                                    "(1X,' IMBAL=',I2,' MT=',I3,' B=',F8.4,' SUMAY=',F8.4,"
                                    "' BRAY=',F8.4)",
-                                   {e.IMBAL, e.MT, e.B(el), e.SUMAY, e.BRAY});
+                                   {e.IMBAL ? 1 : 0, e.MT, e.B(el), e.SUMAY, e.BRAY});
                     for (int i = 1; i <= nsin; ++i) {
                         const int k = a.LIST(i);
                         if (a.ATOMS(k)[el - 1] != 0) a.Y(k) = e.BRAY * a.Y(k);
@@ -356,7 +356,7 @@ template <int NE> void matrix_build_n() {
             e.GMAT(r, lb) = e.B(el) + smu[el - 1];
             for (int e2 = 1; e2 <= el; ++e2) e.GMAT(r, im + e2) = aa[el - 1][e2 - 1];
         }
-        if (e.IMBAL == 0) break;
+        if (!e.IMBAL) break;
     }
     finish_build<NE>(a, piref, lnpn, gsum, hgas);
 }

@@ -78,8 +78,8 @@ struct EquilState {
     Array1<Real, cap::SPECIES> DLNY; // 1 + change of ln Y of the last correction step
     // MU - sum_e a(k,e) PIREF(e) of each active gas, formed in double
     Array1<Real, cap::SPECIES> MUOFF;
-    int IMBAL = 0;
-    int MT = 0;
+    bool IMBAL = false; // the build rescaled an element in excess (written 0/1 in the trace)
+    int MT = 0;         // the element row of the build
     Real SUMAY = 0;
     Real BRAY = 0;
     Real SUMNLN_CHAMBER = 0; // RGAS * sum Y ln Y over the active gases of the last chamber

@@ -85,7 +85,7 @@ TEST_F(EquilBuild, AnExcessOfTwentyFivePercentIsRescaledNineteenIsNot) {
             EXPECT_EQ(e.Y(1), Real(1.5 * excess - 1.0));
             EXPECT_EQ(out.find("IMBAL= 1"), std::string::npos);
         }
-        EXPECT_EQ(e.IMBAL, 0); // the last attempt found no excess
+        EXPECT_FALSE(e.IMBAL); // the last attempt found no excess
     }
 }
 
