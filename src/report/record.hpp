@@ -14,6 +14,7 @@
 #include <variant>
 #include <vector>
 
+#include "report/fields.hpp"
 #include "state/types.hpp"
 
 namespace kalp::rec {
@@ -73,16 +74,6 @@ void read(RecordSource& src, const Layout& lay, std::span<const In> items);
 // control character. `*stay_open` is set when the layout ended with `$`.
 std::vector<std::string> format(const Layout& lay, std::span<const Out> values,
                                 bool* stay_open = nullptr);
-
-// One output field of exactly w columns (w asterisks when the value does not
-// fit). Fw.d: rounded half away from zero to d decimals. Ew.d with scale
-// factor k (0, or 1 for 1P): exponent E+nn, or +nnn beyond two digits.
-std::string edit_f(double value, int w, int d);
-std::string edit_e(double value, int w, int d, int scale = 0);
-// The same fields from the value's exact decimal expansion alone: the
-// reference that the faster ways above are checked against.
-std::string edit_f_exact(double value, int w, int d);
-std::string edit_e_exact(double value, int w, int d, int scale = 0);
 
 // ---- Unit I/O through the run's Io. ----
 

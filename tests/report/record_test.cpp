@@ -326,6 +326,11 @@ TEST(RecordRead, RealsAgainstCorrectlyRoundedConversion) {
         if (expected != 0 && std::fabs(expected) < 1.0e-37f) continue;        // below single range
         const std::vector<V> got = read_items(f.size() <= 15 ? "(F15.8)" : "(F30.0)", {f}, "r");
         ASSERT_EQ(show(got[0]), show(V(expected)));
+        // The plain form's shorter way gives the reference conversion's value.
+        Real plain = -99, reference = -99;
+        ASSERT_TRUE(rec::read_real(f, 8, plain));
+        ASSERT_TRUE(rec::read_real_reference(f, 8, reference));
+        ASSERT_EQ(show(V(plain)), show(V(reference)));
     }
 }
 
@@ -552,6 +557,10 @@ TEST(RecordWrite, FieldEditors) {
     EXPECT_EQ(rec::edit_f(0.045, 6, 1), "   0.0"); // 0.045 is stored below the half
     EXPECT_EQ(rec::edit_f(2.5, 3, 0), " 3.");
     EXPECT_EQ(rec::edit_f(0.5, 2, 0), "1.");
+    // Values that are not single-precision numbers: the reference alone.
+    EXPECT_EQ(rec::edit_f(0.5 + std::ldexp(1.0, -30), 32, 29), " 0.50000000093132257461547851563");
+    EXPECT_EQ(rec::edit_f(1e23, 30, 2), "    99999999999999991611392.00");
+    EXPECT_EQ(rec::edit_f(-9.995, 6, 2), " -9.99"); // stored below the half
 }
 
 namespace {
@@ -665,6 +674,8 @@ TEST(RecordWrite, FieldEditorsAgainstTheExactDecimalExpansion) {
             for (int w : {d + 2, d + 4, 15, 24}) {
                 ASSERT_EQ(rec::edit_f(v, w, d), reference_f(v, x, w, d))
                     << std::hexfloat << v << " F" << w << "." << d;
+                ASSERT_EQ(rec::edit_f_reference(v, w, d), reference_f(v, x, w, d))
+                    << std::hexfloat << v << " F" << w << "." << d;
                 ++compared;
             }
         }
@@ -731,29 +742,32 @@ std::vector<float> edge_values() {
 
 } // namespace
 
-TEST(RecordWrite, FastFieldsAgainstTheExactWay) {
+TEST(RecordWrite, FastFieldsAgainstTheReference) {
     const std::vector<float> values = edge_values();
     int compared = 0;
     for (float f : values) {
         const auto v = static_cast<double>(f);
         for (int d : {0, 1, 2, 3, 4, 6, 7, 8, 9}) {
             for (int w : {1, d + 1, d + 2, d + 3, 8, 9, 10, 14, 17, 24, 32, 33}) {
-                ASSERT_EQ(rec::edit_f(v, w, d), rec::edit_f_exact(v, w, d))
+                ASSERT_EQ(rec::edit_f(v, w, d), rec::edit_f_reference(v, w, d))
                     << std::hexfloat << f << " F" << w << "." << d;
                 ++compared;
             }
         }
+        if (!std::isfinite(f)) continue;
+        Expansion x;
+        x.digits = exact_digits(std::fabs(v), x.idig);
         for (int d : {1, 4, 6}) {
-            ASSERT_EQ(rec::edit_e(v, d + 7, d), rec::edit_e_exact(v, d + 7, d))
+            ASSERT_EQ(rec::edit_e(v, d + 7, d), reference_e(f, x, d + 7, d, 0))
                 << std::hexfloat << f;
-            ASSERT_EQ(rec::edit_e(v, d + 7, d, 1), rec::edit_e_exact(v, d + 7, d, 1))
+            ASSERT_EQ(rec::edit_e(v, d + 7, d, 1), reference_e(f, x, d + 7, d, 1))
                 << std::hexfloat << f;
         }
     }
     EXPECT_GT(compared, 100000);
 }
 
-TEST(RecordWrite, RunsOfFieldsAgainstTheExactWay) {
+TEST(RecordWrite, RunsOfFieldsAgainstTheReference) {
     // Fields written side by side (each written in a block that reaches past
     // its own columns), with text and words around them, in layouts as the
     // report uses them: each line is the exact fields put together.
@@ -773,7 +787,7 @@ TEST(RecordWrite, RunsOfFieldsAgainstTheExactWay) {
             std::string want = " H2O (L)       ";
             for (std::size_t j = 0; j < 6; ++j) {
                 row.emplace_back(values[i + j]);
-                want += rec::edit_f_exact(values[i + j], form.w, form.d);
+                want += rec::edit_f_reference(values[i + j], form.w, form.d);
             }
             // a short row ends after its last value
             const std::size_t n = 2 + (i / 5) % 7;
