@@ -16,11 +16,11 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "io/io.hpp"
@@ -404,22 +404,15 @@ Layout& Layout::operator=(Layout&&) noexcept = default;
 
 const Layout& layout(std::string_view text) {
     // Node-based: references stay valid while layouts are added.
-    static std::map<std::string, Layout, std::less<>> cache;
-    // In front of it, the layouts last found by the address of their text
-    // (a layout is nearly always a literal, met again at the same address);
-    // the text itself is still compared, so a text at a reused address is
-    // never taken for another.
-    struct Recent {
-        const char* text = nullptr;
-        const Layout* layout = nullptr;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const {
+            return std::hash<std::string_view>{}(s);
+        }
     };
-    static std::array<Recent, 512> recent;
-    const auto address = reinterpret_cast<std::uintptr_t>(text.data());
-    Recent& r = recent[(address * 0x9E3779B97F4A7C15u >> 40) % recent.size()];
-    if (r.text == text.data() && r.layout->text() == text) return *r.layout;
+    static std::unordered_map<std::string, Layout, Hash, std::equal_to<>> cache;
     auto it = cache.find(text);
     if (it == cache.end()) it = cache.emplace(std::string(text), Layout(text)).first;
-    r = {text.data(), &it->second};
     return it->second;
 }
 
