@@ -1,0 +1,245 @@
+// Writing: the layout's write ops followed over the values into lines.
+#include "report/page.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <utility>
+
+#include "io/io.hpp"
+#include "report/fields.hpp"
+
+namespace kalp::rec {
+
+namespace {
+
+// A text item of length L in w columns at p, which hold blanks; returns the
+// end of the field. w < L: the leftmost w characters; w >= L: w - L blanks,
+// then the item; w <= 0: the item as it is.
+char* put_text(char* p, std::string_view item, int w) {
+    const std::size_t L = item.size();
+    if (w <= 0) {
+        std::memcpy(p, item.data(), L);
+        return p + L;
+    }
+    const auto W = static_cast<std::size_t>(w);
+    if (W <= L)
+        std::memcpy(p, item.data(), W);
+    else
+        std::memcpy(p + (W - L), item.data(), L);
+    return p + W;
+}
+
+// The value written with a real item: a Real, or an int as a Real.
+[[gnu::noinline]] Real real_value(const Layout& lay, const Out& v) {
+    if (auto* i = std::get_if<int>(&v)) return static_cast<Real>(*i);
+    mismatch(lay, "a text written with a real item");
+}
+
+// The n fields of a run of F items, from f.
+void put_f_run(char* f, const Out* values, std::size_t n, int w, int d, const Layout& lay) {
+    for (std::size_t j = 0; j < n; ++j, f += w) {
+        const auto* r = std::get_if<Real>(&values[j]);
+        put_f(f, r != nullptr ? *r : real_value(lay, values[j]), w, d);
+    }
+}
+
+// The lines of one or more formatted writes, kept in one text with a line
+// end after each line; reused from write to write.
+struct Lines {
+    std::string text;
+    std::vector<std::size_t> ends; // where each line's line end stands
+    bool open = false;             // the last write ended with '$'
+    void clear() {
+        text.clear();
+        ends.clear();
+        open = false;
+    }
+    std::size_t count() const { return ends.size(); }
+    std::string_view line(std::size_t i) const {
+        const std::size_t begin = i == 0 ? 0 : ends[i - 1] + 1;
+        return std::string_view(text).substr(begin, ends[i] - begin);
+    }
+};
+
+// Formats one write after the lines already in `out`. The characters go in
+// through a cursor p; the text beyond it is blanks, room for a whole line
+// made at its start, so that a field writes only the characters it shows.
+void format_into(Lines& out, const Layout& lay, std::span<const Out> values) {
+    const Layout::Node& node = lay.root();
+    if (!values.empty() && !node.any_data) mismatch(lay, "values for a layout without data items");
+    const WriteProgram& program = node.writes;
+    const WriteOp* const first = program.ops.data();
+    const WriteOp* const last = first + program.ops.size();
+    const char* const text = program.text.data();
+    const Out* v = values.data();
+    const Out* const v_end = v + values.size();
+    bool open = false;
+    int scale = 0;
+    std::string& line = out.text;
+    char* p = nullptr;
+    // n blank characters of room from the cursor at `at`.
+    const auto room = [&](std::size_t at, std::size_t n) {
+        if (at + n > line.size()) line.resize(at + n, ' ');
+        p = line.data() + at;
+    };
+    room(line.size(), program.width);
+    const auto end_line = [&] {
+        out.ends.push_back(static_cast<std::size_t>(p - line.data()));
+        *p++ = '\n';
+    };
+    for (const WriteOp* op = first;;) {
+        if (op == last) {
+            if (v == v_end) break;
+            // More values than the layout: a new line, from the restart point.
+            if (!node.restart_data) mismatch(lay, "more values than the layout can repeat");
+            end_line();
+            room(static_cast<std::size_t>(p - line.data()), program.restart_width);
+            op = first + program.restart;
+            continue;
+        }
+        // The text before the item (blanks are there already).
+        if (!op->blank) std::memcpy(p, text + op->at, op->len);
+        p += op->len;
+        switch (op->code) {
+        case WriteOp::TEXT:
+            break;
+        case WriteOp::SLASH:
+            end_line();
+            break;
+        case WriteOp::DOLLAR:
+            open = true;
+            break;
+        case WriteOp::SCALE:
+            scale = op->w;
+            break;
+        case WriteOp::F: {
+            // The run's fields, as far as the values go (the write ends at
+            // the first item without a value).
+            const auto n = std::min(op->count, static_cast<std::size_t>(v_end - v));
+            put_f_run(p, v, n, op->w, op->d, lay);
+            p += n * static_cast<std::size_t>(op->w);
+            v += n;
+            if (n < op->count) op = last - 1;
+            break;
+        }
+        case WriteOp::A: {
+            const auto n = std::min(op->count, static_cast<std::size_t>(v_end - v));
+            for (std::size_t j = 0; j < n; ++j) {
+                if (auto* w = std::get_if<Word>(&v[j])) {
+                    if (op->w <= 0 || op->w == 4) {
+                        std::memcpy(p, w->c.data(), 4);
+                        p += 4;
+                    } else {
+                        p = put_text(p, w->view(), op->w);
+                    }
+                } else if (auto* s = std::get_if<std::string_view>(&v[j])) {
+                    if (op->w <= 0) // a text of its own length: room for it too
+                        room(static_cast<std::size_t>(p - line.data()), s->size() + program.width);
+                    p = put_text(p, *s, op->w);
+                } else {
+                    mismatch(lay, "a number written with an A item");
+                }
+            }
+            v += n;
+            if (n < op->count) op = last - 1;
+            break;
+        }
+        default: // I, E
+            if (v == v_end) {
+                op = last - 1;
+                break;
+            }
+            if (op->code == WriteOp::I) {
+                const auto* i = std::get_if<int>(v);
+                if (i == nullptr) mismatch(lay, "a non-integer written with an I item");
+                put_i(p, *i, op->w);
+                p += op->w;
+            } else {
+                const auto* r = std::get_if<Real>(v);
+                const Real x = r != nullptr ? *r : real_value(lay, *v);
+                put_e(p, x, op->w, op->d, scale);
+                p += op->w;
+            }
+            ++v;
+        }
+        ++op;
+    }
+    end_line();
+    line.resize(static_cast<std::size_t>(p - line.data()));
+    out.open = open;
+}
+
+// The lines to their unit: FORT.3 takes them all at once.
+void put_lines(int unit, const Lines& lines) {
+    Io& files = io();
+    if (unit == unit::REPORT_FILE) {
+        files.write_report_lines(lines.text, lines.open);
+        return;
+    }
+    const std::size_t count = lines.count();
+    for (std::size_t i = 0; i < count; ++i)
+        files.write_line(unit, lines.line(i), lines.open && i + 1 == count);
+}
+
+} // namespace
+
+std::vector<std::string> format(const Layout& lay, std::span<const Out> values, bool* stay_open) {
+    Lines lines;
+    format_into(lines, lay, values);
+    if (stay_open != nullptr) *stay_open = lines.open;
+    std::vector<std::string> out;
+    out.reserve(lines.count());
+    for (std::size_t i = 0; i < lines.count(); ++i) out.emplace_back(lines.line(i));
+    return out;
+}
+
+void write(int unit, const Layout& lay, std::span<const Out> values) {
+    // Formatted whole before the first line goes out, as one write.
+    static Lines lines;
+    lines.clear();
+    format_into(lines, lay, values);
+    put_lines(unit, lines);
+}
+
+struct Page::Impl {
+    Lines lines;
+};
+
+Page::Page() : impl_(std::make_unique<Impl>()) {}
+Page::~Page() = default;
+
+void Page::add(const Layout& lay, std::span<const Out> values) {
+    // A line left open by '$' ends where the next line starts, so only the
+    // last write's '$' counts.
+    format_into(impl_->lines, lay, values);
+}
+
+void Page::add(const Layout& lay, std::initializer_list<Out> values) {
+    add(lay, std::span<const Out>(values.begin(), values.size()));
+}
+
+void Page::write(int unit) {
+    if (impl_->lines.count() != 0) put_lines(unit, impl_->lines);
+    impl_->lines.clear();
+}
+
+void Page::clear() {
+    impl_->lines.clear();
+}
+
+void write(int unit, std::string_view layout_text, std::span<const Out> values) {
+    write(unit, layout(layout_text), values);
+}
+
+void write(int unit, std::string_view layout_text, std::initializer_list<Out> values) {
+    write(unit, layout_text, std::span<const Out>(values.begin(), values.size()));
+}
+
+void write_list(int unit, std::initializer_list<std::string_view> texts) {
+    std::string line = " ";
+    for (std::string_view t : texts) line += t;
+    io().write_line(unit, line);
+}
+
+} // namespace kalp::rec
