@@ -284,18 +284,29 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--kalp", default=os.path.join(ROOT, "build", "release", "kalp"))
     ap.add_argument("--json", help="also write the figures to this file")
+    ap.add_argument("--markdown", action="store_true",
+                    help="print the table as the README's markdown table")
     ap.add_argument("names", nargs="*", help="examples to run (default: all)")
     args = ap.parse_args()
     args.kalp = os.path.abspath(args.kalp)
     names = args.names or list(EXAMPLES)
     table = {}
-    print("%-20s %-30s %12s %12s %8s" % ("example", "quantity", "KALP", "CEA", "diff %"))
+    if args.markdown:
+        print("| example | quantity | KALP | CEA | diff % |")
+        print("|---|---|---:|---:|---:|")
+    else:
+        print("%-20s %-30s %12s %12s %8s" % ("example", "quantity", "KALP", "CEA", "diff %"))
     for name in names:
         rows = compare(args.kalp, name, EXAMPLES[name])
         table[name] = rows
-        for q, k, c in rows:
-            print("%-20s %-30s %12.3f %12.3f %+8.3f" % (name, q, k, c, rel(k, c)))
-        print()
+        for i, (q, k, c) in enumerate(rows):
+            if args.markdown:
+                print("| %s | %s | %.3f | %.3f | %+.3f |" % (name if i == 0 else "", q, k, c,
+                                                            rel(k, c)))
+            else:
+                print("%-20s %-30s %12.3f %12.3f %+8.3f" % (name, q, k, c, rel(k, c)))
+        if not args.markdown:
+            print()
     if args.json:
         with open(args.json, "w") as f:
             json.dump(table, f, indent=1)
