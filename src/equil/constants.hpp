@@ -21,11 +21,22 @@ inline constexpr Real ENTROPY_TOLERANCE = 0.002f;      // cal/K per 100 g, isent
 // A converged point has |dln Y| below CHANGE_TOLERANCE for every active gas of
 // at least 1E-4 of the gas moles, or that the step predicts to get there.
 inline constexpr Real SPECIES_CHANGE_FLOOR = 1e-4f;
-inline constexpr Real BALANCE_TOLERANCE = 5e-5f;   // relative element balance of a converged point
-inline constexpr Real GAS_SHRINK = 0.99f;          // LAMBDA = 0.99/(1-D): no gas shrinks past 1 %
-inline constexpr Real ION_FLOOR = 1e-30f;          // ionic gases stay active down to this amount
+inline constexpr Real BALANCE_TOLERANCE = 5e-5f; // relative element balance of a converged point
+inline constexpr Real GAS_SHRINK = 0.99f;        // below 1 % a gas falls on along its logarithm
+inline constexpr double RISE_MOST = 2.0;         // LAMBDA (D - 1) of a rising gas at most
+inline constexpr double RISE_FLOOR = 1e-8;       // ... of one above this part of the gas moles
+inline constexpr Real ION_FLOOR = 1e-30f;        // ionic gases stay active down to this amount
+// Two phases of one substance stand together (a melting plateau) only within
+// this part of the temperature at which their free energies meet.
+inline constexpr double PLATEAU_NEAR = 0.05;
+inline constexpr Real TRANSFER_LEAST = 0.5f;    // least share a condensed species enters with
+inline constexpr Real PROPERTIES_STILL = 0.05f; // K: outside gases not evaluated again within it
+inline constexpr int BALANCE_ROUNDS = 20;       // rounds of scaling gases to their gram-atoms
+inline constexpr int BALANCE_STEPS = 40;        // Newton steps placing a potential by a balance
+// A solve with a pivot below this part of its row's largest coefficient is
+// checked for potentials the species in solution do not determine.
+inline constexpr Real SINGULAR_PIVOT = 1e-5f;
 inline constexpr Real T_STEP_RATIO = 0.09f;        // temperature step at most 9 % of TO
-inline constexpr Real FROZEN_T_TOLERANCE = 5.0f;   // K, frozen temperature search
 inline constexpr Real ISP_FACTOR = 0.933f;         // ISP = 0.933*sqrt(dH), dH in cal/100 g
 inline constexpr Real DH_FLOOR = 0.001f;           // cal/100 g, non-positive enthalpy drop
 inline constexpr Real CSTAR_FACTOR = 27.816f;      // CSTAR = P_CHAMBER*27.816*YBAR*TO/(ISP*P)

@@ -46,6 +46,7 @@ bool iterate() {
         e.ITEMP = 1;
     }
     e.ICONV = Convergence::ITERATE;
+    e.T_DRIFT = 1e30f; // no full pass of this point yet
 
     // At most ITMAX + 1 iterations: the loop leaves once ITER exceeds ITMAX.
     for (;;) {
@@ -67,6 +68,15 @@ bool iterate() {
         e.LB = e.LV + 1;
         SETUP1();
         SLE();
+        if (e.PIVOT_LEAST < eqc::SINGULAR_PIVOT && eqs::undetermined_directions_exist()) {
+            // A pivot at round-off: the potentials the species in solution do
+            // not determine are held where they stand, the system solved again.
+            const Real pivot = e.PIVOT_LEAST; // the system as built
+            eqs::matrix_build();
+            eqs::hold_undetermined_potentials();
+            SLE();
+            e.PIVOT_LEAST = pivot;
+        }
         if (!solution_finite()) {
             // No correction can be applied: the point has not converged.
             e.ITER = itmax + 1;

@@ -121,9 +121,16 @@ void finish_build(const Active& a, const double* piref, Real lnpn, Real gsum, Re
         for (int j = im + ne + 1; j <= r; ++j) e.GMAT(r, j) = 0;
     }
 
-    // Symmetric completion of the block IMOLES..LV.
-    for (int i = im; i <= e.LV - 1; ++i)
-        for (int j = i; j <= e.LV - 1; ++j) e.GMAT(i, j + 1) = e.GMAT(j + 1, i);
+    // Symmetric completion of the block IMOLES..LV (within the 23 x 24 table:
+    // LV is at most 23).
+    {
+        constexpr int W = cap::GMAT_COLUMNS;
+        const int lv = e.LV;
+        if (lv > cap::VARIABLES) table_index_fault("table", lv, cap::VARIABLES);
+        Real* const g = e.GMAT.data(); // GMAT(i, j) at [(i - 1) * W + (j - 1)]
+        for (int i = im; i <= lv - 1; ++i)
+            for (int j = i; j <= lv - 1; ++j) g[(i - 1) * W + j] = g[j * W + (i - 1)];
+    }
 
     if (e.MODE != Mode::ASSIGNED_ENTHALPY) {
         // Entropy row, with s(k) = (S - R ln Y) Y for each active gas.

@@ -98,12 +98,254 @@ void list_rebuild() {
     e.LB = e.LV + 1;
 }
 
+// The charged gases at a full pass. Their amounts follow the element
+// potentials like those of the trace gases, with the electron's potential
+// the one that makes the predicted charges balance:
+//   sum_k q(k) exp(z0(k) + q(k) pi_E) = 0,  z0 = sum_{e<E} pi_e a(k,e) - ln P - GRT,
+// q the charge (the electron row). The potential is filed in X and PIREF, and
+// every charged gas below TOLT takes its predicted amount YBAR exp(z0 + q pi_E)
+// (at most TOL, which asks for another iteration; none below ION_FLOOR, where
+// it leaves the solution until a later full pass finds it again). Left to the
+// correction step, the ions of a cold start (1E-6 mol) fell a hundredfold a
+// step towards some 1E-30.
+static void ion_estimate(Real lnp) {
+    auto& e = cs.eq;
+    const auto& th = cs.thermo;
+    const int ne = th.CASE_ELEMENT_COUNT;
+    const int im = e.IMOLES;
+    double z0[cap::SPECIES] = {}, q[cap::SPECIES] = {};
+    int charged[cap::SPECIES];
+    int n = 0;
+    for (int k = 1; k <= th.GAS_SPECIES_COUNT; ++k) {
+        if (th.SPECIES_ATOMS(k, ne) == 0) continue;
+        double z = -double(lnp) - double(e.GRT(k));
+        for (int el = 1; el < ne; ++el) z += double(e.X(im + el)) * th.SPECIES_ATOMS(k, el);
+        charged[n] = k;
+        q[n] = th.SPECIES_ATOMS(k, ne);
+        z0[n++] = z;
+    }
+    const double pi = balance_offset(q, z0, n, 0.0);
+    if (!std::isfinite(pi)) {
+        // Charges of one sign only: none of them can be present.
+        for (int i = 0; i < n; ++i) e.Y(charged[i]) = 0;
+        return;
+    }
+    e.X(im + ne) = Real(pi);
+    e.PIREF(ne) = Real(pi);
+    const double lnybar = std::log(double(e.YBAR));
+    const double floor = std::log(double(eqc::ION_FLOOR)) - lnybar;
+    const double top = std::log(double(e.TOL)) - lnybar;
+    for (int i = 0; i < n; ++i) {
+        const int k = charged[i];
+        if (e.Y(k) >= e.TOLT) continue;
+        const double z = z0[i] + q[i] * pi;
+        if (z < floor) {
+            e.Y(k) = 0;
+        } else if (z >= top) {
+            e.Y(k) = e.TOL;
+            e.IRE = true;
+        } else {
+            e.Y(k) = Real(std::exp(z + lnybar));
+        }
+    }
+}
+
+// The gases in solution brought to the gram-atoms the condensed species
+// leave them, B(e) - sum_c a(c,e) Y(c): element after element, every gas that
+// holds it is scaled by target/total, round after round, until each total is
+// within 1 % of its target (at most BALANCE_ROUNDS rounds). The condensed
+// amounts are held.
+static void balance_gases() {
+    auto& e = cs.eq;
+    const auto& th = cs.thermo;
+    const int ne = th.CASE_ELEMENT_COUNT;
+    const int real = cs.run.ION_OPTION ? ne - 1 : ne;
+    double target[cap::CASE_ELEMENTS];
+    for (int el = 1; el <= real; ++el) {
+        target[el - 1] = e.B(el);
+        if (has_condensed())
+            for (int k = th.FIRST_CONDENSED; k <= th.SPECIES_COUNT; ++k)
+                if (e.Y(k) > 0) target[el - 1] -= double(th.SPECIES_ATOMS(k, el)) * e.Y(k);
+    }
+    for (int round = 0; round < eqc::BALANCE_ROUNDS; ++round) {
+        bool balanced = true;
+        for (int el = 1; el <= real; ++el) {
+            if (!(target[el - 1] > 0)) continue;
+            double total = 0;
+            for (int i = 1; i <= e.NGIN; ++i)
+                total += double(th.SPECIES_ATOMS(e.LIST(i), el)) * e.Y(e.LIST(i));
+            if (!(total > 0)) continue;
+            const double ratio = target[el - 1] / total;
+            if (std::fabs(ratio - 1.0) <= 0.01) continue;
+            balanced = false;
+            for (int i = 1; i <= e.NGIN; ++i) {
+                const int k = e.LIST(i);
+                if (th.SPECIES_ATOMS(k, el) != 0) e.Y(k) = Real(e.Y(k) * ratio);
+            }
+        }
+        if (balanced) break;
+    }
+}
+
+// Whether candidate k can only enter by exchange. The condensed species in
+// solution stand in the system as columns [a(j,1..NE); H(j)/RT with the
+// temperature free]; where k's column is a combination sum_j w_j col_j of
+// theirs (another phase of a substance in solution at a given temperature, a
+// third one with the temperature free; FeO beside Fe and Fe3O4), the system
+// would be singular with k beside them: its amount came out negative and the
+// step that took it out again was a ten-thousandth of a correction, pass after
+// pass. k then enters in exchange, as in a simplex step: with the amount
+// x = min over w_j > 0 of Y(j)/w_j, every Y(j) less w_j x, and the species
+// that runs out leaves; the gram-atoms stay as they were. True when k entered
+// so (or, with no w_j > 0, stays out).
+static bool exchange_condensed(int k) {
+    auto& e = cs.eq;
+    const auto& th = cs.thermo;
+    const int ne = th.CASE_ELEMENT_COUNT;
+    const bool t_free = e.ITEMP != eqc::TEMPERATURE_SPARE;
+    const int rows = ne + (t_free ? 1 : 0);
+    constexpr int R = cap::CASE_ELEMENTS + 1, M = cap::CONDENSED_IN_SOLUTION;
+    auto column = [&](int j, double* col) {
+        for (int el = 1; el <= ne; ++el) col[el - 1] = th.SPECIES_ATOMS(j, el);
+        if (t_free) col[ne] = double(e.H(j)) / double(e.RT);
+    };
+    int present[M];
+    int m = 0;
+    for (int j = th.FIRST_CONDENSED; j <= th.SPECIES_COUNT && m < M; ++j)
+        if (j != k && e.Y(j) > 0) present[m++] = j;
+    if (m == 0) return false;
+    if (t_free) {
+        // Another phase of k's substance stands beside it only near the
+        // temperature where the two meet, T (1 - dG/dH): more than 5 % from
+        // it, k takes its place (supercooled water at a 160 K exit, ice the
+        // candidate: a plateau at 273 K the step could not reach).
+        for (int i = 0; i < m; ++i) {
+            const int j = present[i];
+            bool same = true;
+            for (int el = 1; el <= ne && same; ++el)
+                same = th.SPECIES_ATOMS(j, el) == th.SPECIES_ATOMS(k, el);
+            if (!same) continue;
+            const double dg = double(e.GRT(j)) - double(e.GRT(k));
+            const double dh = (double(e.H(j)) - double(e.H(k))) / double(e.RT);
+            if (std::fabs(dg) > eqc::PLATEAU_NEAR * std::fabs(dh)) {
+                e.Y(k) = e.Y(j);
+                e.Y(j) = 0;
+                return true;
+            }
+        }
+    }
+    // Modified Gram-Schmidt on the columns of the species in solution: q the
+    // orthonormal columns, r the triangle (a column nearly in the span of the
+    // earlier ones is left out, w = 0).
+    double q[M][R] = {}, r[M][M] = {};
+    bool kept[M] = {};
+    for (int i = 0; i < m; ++i) {
+        double col[R] = {};
+        column(present[i], col);
+        double norm0 = 0;
+        for (int x = 0; x < rows; ++x) norm0 += col[x] * col[x];
+        for (int p = 0; p < i; ++p) {
+            if (!kept[p]) continue;
+            double dot = 0;
+            for (int x = 0; x < rows; ++x) dot += q[p][x] * col[x];
+            r[p][i] = dot;
+            for (int x = 0; x < rows; ++x) col[x] -= dot * q[p][x];
+        }
+        double norm = 0;
+        for (int x = 0; x < rows; ++x) norm += col[x] * col[x];
+        norm = std::sqrt(norm);
+        if (!(norm > 1e-9 * std::sqrt(norm0))) continue;
+        kept[i] = true;
+        r[i][i] = norm;
+        for (int x = 0; x < rows; ++x) q[i][x] = col[x] / norm;
+    }
+    double bk[R] = {}, qb[M] = {};
+    column(k, bk);
+    double norm_b = 0;
+    for (int x = 0; x < rows; ++x) norm_b += bk[x] * bk[x];
+    double rest[R];
+    for (int x = 0; x < rows; ++x) rest[x] = bk[x];
+    for (int p = 0; p < m; ++p) {
+        if (!kept[p]) continue;
+        for (int x = 0; x < rows; ++x) qb[p] += q[p][x] * bk[x];
+        for (int x = 0; x < rows; ++x) rest[x] -= qb[p] * q[p][x];
+    }
+    double norm_rest = 0;
+    for (int x = 0; x < rows; ++x) norm_rest += rest[x] * rest[x];
+    if (norm_rest > 1e-12 * norm_b) return false; // independent: k enters beside them
+    double w[M] = {};
+    for (int p = m - 1; p >= 0; --p) {
+        if (!kept[p]) continue;
+        double v = qb[p];
+        for (int i = p + 1; i < m; ++i)
+            if (kept[i]) v -= r[p][i] * w[i];
+        w[p] = v / r[p][p];
+    }
+    int out = -1;
+    double x = 0;
+    for (int p = 0; p < m; ++p) {
+        if (!(w[p] > 1e-9)) continue;
+        const double ratio = double(e.Y(present[p])) / w[p];
+        if (out < 0 || ratio < x) {
+            out = p;
+            x = ratio;
+        }
+    }
+    if (out < 0) return true; // it would only add to them without end: it stays out
+    for (int p = 0; p < m; ++p) {
+        if (w[p] == 0) continue;
+        const int j = present[p];
+        e.Y(j) = p == out ? 0.0f : Real(std::max(0.0, double(e.Y(j)) - w[p] * x));
+    }
+    e.Y(k) = Real(x);
+    return true;
+}
+
+// A condensed candidate k enters the solution, by exchange where it must, or
+// else with CONDENSED_ENTRY.
+static void enter_condensed(int k, Real d) {
+    auto& e = cs.eq;
+    const auto& th = cs.thermo;
+    const int ne = th.CASE_ELEMENT_COUNT;
+    const int room = e.ITEMP == eqc::TEMPERATURE_SPARE ? 1 : 2;
+    if (exchange_condensed(k)) return;
+    e.Y(k) = eqc::CONDENSED_ENTRY;
+    // At a given temperature, a large driving force: the gases hold its
+    // elements e^(d/n)-fold beyond what they will hold beside it (n its atoms
+    // per formula), and give up the part f = 1 - e^(-d/n) of the least of
+    // them; it enters with that and the gases are brought to what it leaves
+    // them. Entered with 1E-4 mol, the Newton step about gases e^(d/n)-fold
+    // supersaturated took it to hundreds of moles and every gas away. (Where
+    // the temperature is free, the heat it gives up moves the point, and the
+    // share is no estimate.)
+    if (room != 1) return;
+    double atoms = 0;
+    for (int el = 1; el <= ne; ++el) atoms += th.SPECIES_ATOMS(k, el);
+    if (!(atoms > 0)) return;
+    const double f = 1.0 - std::exp(-double(d) / atoms);
+    if (f < eqc::TRANSFER_LEAST) return;
+    double gas_part = 1e300;
+    for (int el = 1; el <= ne; ++el) {
+        const double a = th.SPECIES_ATOMS(k, el);
+        if (a <= 0) continue;
+        double held = 0;
+        for (int i = 1; i <= e.NGIN; ++i)
+            held += double(th.SPECIES_ATOMS(e.LIST(i), el)) * e.Y(e.LIST(i));
+        gas_part = std::min(gas_part, held / a);
+    }
+    const double n = f * gas_part;
+    if (!(n > eqc::CONDENSED_ENTRY)) return;
+    e.Y(k) = Real(n);
+    balance_gases();
+}
+
 // Composition upkeep of a full pass, after every species was evaluated at TO.
 static void composition_upkeep() {
     auto& e = cs.eq;
     const auto& th = cs.thermo;
     const int ne = th.CASE_ELEMENT_COUNT;
     if (e.ITER >= 1) {
+        place_undetermined_potentials();
         // Trace gases: predicted amount from the element potentials,
         // Y = YBAR*exp(sum pi_e a(k,e) - ln P - GRT), entering at TOL at most.
         const Real lnp = std::log(e.P);
@@ -114,6 +356,7 @@ static void composition_upkeep() {
             Real* const y = e.Y.data();
             const Real tolt = e.TOLT, tol = e.TOL, ybar = e.YBAR;
             const bool ions = cs.run.ION_OPTION;
+            const bool held_back = e.HELD_BACK_ANY;
             for (int k = 1; k <= gases; ++k) {
                 if (y[k - 1] >= tolt) continue;
                 if (ions && ionic(k)) continue;
@@ -122,11 +365,16 @@ static void composition_upkeep() {
                     z = z > 0 ? eqc::EXPONENT_LIMIT : -eqc::EXPONENT_LIMIT;
                 y[k - 1] = std::exp(z) * ybar;
                 if (y[k - 1] >= tol) {
+                    if (held_back && e.HELD_BACK(k)) {
+                        y[k - 1] = 0; // it may not enter alone
+                        continue;
+                    }
                     y[k - 1] = tol;
                     e.IRE = true;
                 }
             }
         });
+        if (cs.run.ION_OPTION) ion_estimate(lnp);
         // Condensed candidates: the absent one whose formation lowers the free
         // energy most (d = sum pi_e a(k,e) - GRT largest and positive) enters.
         if (has_condensed()) {
@@ -150,7 +398,7 @@ static void composition_upkeep() {
                     if (e.Y(k) > 0) ++present;
                 const bool first = !e.HELD_OUT(kbest);
                 if (condensed_fits(present + 1, kbest)) {
-                    e.Y(kbest) = eqc::CONDENSED_ENTRY;
+                    enter_condensed(kbest, best);
                     e.IRE = true;
                 } else if (first) {
                     // Held out: the confirmation pass is made a full pass, so
@@ -207,12 +455,20 @@ void gas_check() {
     int n = 0;
     for (int k = 1; k <= th.GAS_SPECIES_COUNT; ++k)
         if (active(k) == 0 && !ionic(k)) inactive[n++] = k;
-    evaluate_species_list(inactive, n, b, rt);
+    // Within PROPERTIES_STILL of the temperature of the last full pass (and of
+    // every pass since, at which a gas now outside could have been evaluated)
+    // they stand as they are: an entry is decided on a predicted amount
+    // against TOL, which 0.05 K moves by a part in 1E3 or so.
+    if (std::max(e.T_DRIFT, std::fabs(e.TO - e.T_FULL)) > eqc::PROPERTIES_STILL)
+        evaluate_species_list(inactive, n, b, rt);
+    place_undetermined_potentials();
+    const bool held_back = e.HELD_BACK_ANY;
     with_element_count(ne, [&](auto count) {
         const PredictedAmount<decltype(count)::value> predicted(lnp);
         for (int i = 0; i < n; ++i) {
             const int k = inactive[i];
             if (predicted.exponent(k) >= z_tol) {
+                if (held_back && e.HELD_BACK(k)) continue;
                 e.Y(k) = e.TOL;
                 entered = true;
             }
@@ -251,7 +507,7 @@ void condensed_check() {
         }
     }
     if (kbest == 0 || !condensed_fits(present + 1, kbest)) return;
-    e.Y(kbest) = eqc::CONDENSED_ENTRY;
+    enter_condensed(kbest, best);
     e.ICONV = Convergence::ITERATE;
     e.NPASS = eqc::LEVEL3_EVERY - 1; // the next pass is a full one
 }
@@ -288,7 +544,10 @@ static void choose_level() {
 // Frozen composition (MODE FROZEN): the temperature at which the chamber
 // composition has the chamber entropy,
 //   TO' = exp((ln TO * CBAR + S_CHAMBER - SBAR)/CBAR),
-// repeated until two temperatures are within 5 K.
+// a Newton step on ln TO (dS/dln T = CBAR), repeated until two temperatures
+// are within TEMPERATURE_TOLERANCE (0.01 K), as for an equilibrium point.
+// Stopped at 5 K instead, the search kept a temperature up to that step off:
+// frozen exits at 266-735 K came out up to 5.3 K hot.
 static void frozen_search() {
     auto& e = cs.eq;
     const auto& th = cs.thermo;
@@ -317,8 +576,8 @@ static void frozen_search() {
             e.ITER = cs.input.ITMAX + 1;
             return;
         }
-        if (std::fabs(tlast - tnew) < eqc::FROZEN_T_TOLERANCE) {
-            // Within 5 K: keep the temperature at which the properties were
+        if (std::fabs(tlast - tnew) < cs.run.TEMPERATURE_TOLERANCE) {
+            // Settled: keep the temperature at which the properties were
             // evaluated.
             e.TO = tlast;
             return;
@@ -393,6 +652,8 @@ void SETUP1() {
         }
         e.IRE = false;
 
+        if (e.IMPLE != imple::ALL_SPECIES)
+            e.T_DRIFT = std::max(e.T_DRIFT, std::fabs(e.TO - e.T_FULL));
         if (e.IMPLE == imple::INCREMENT) {
             list_rebuild();
             for (int i = 1; i <= e.NSIN; ++i) {
@@ -409,6 +670,8 @@ void SETUP1() {
             matrix_build();
         } else {
             evaluate_species_range(1, th.SPECIES_COUNT, b, e.RT);
+            e.T_FULL = e.TO;
+            e.T_DRIFT = 0;
             composition_upkeep();
         }
         if (e.IHOT) e.TO = e.TK * 1000.0f; // when no build set it back

@@ -1,6 +1,8 @@
 #include "equil/sle.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "equil/real4.hpp"
@@ -39,6 +41,7 @@ template <int N> void solve(int lv_given, int lb_given) {
     }
     for (int q = 0; q < lb; ++q) co[q] = q + 1;
 
+    Real last_pivot = 0; // magnitude of the pivot of the last position
 #pragma GCC unroll 10
     for (int k = 0; k < lv; ++k) {
         // Pivot: the last element of largest magnitude, rows outer, columns inner.
@@ -68,6 +71,7 @@ template <int N> void solve(int lv_given, int lb_given) {
 
         Real* const pr = m[k];
         const Real piv = big == 0 ? 1.0f : big;
+        last_pivot = abig;
         if constexpr (N > 0) {
             // The row operations four columns at a time: each element goes
             // through the same division, product and difference as alone; the
@@ -101,6 +105,15 @@ template <int N> void solve(int lv_given, int lb_given) {
 #pragma GCC unroll 10
         for (int q = p + 1; q < lv; ++q) sum += m[p][q] * x[co[q] - 1];
         x[co[p] - 1] = m[p][lb - 1] - sum;
+    }
+    // The last pivot (with complete pivoting the least, as a rule) against
+    // the largest coefficient of its row as given: round-off where that row
+    // depends on the rows taken before it.
+    if (lv >= 1) {
+        const Real* const row = g + (ro[lv - 1] - 1) * W;
+        Real most = 0;
+        for (int q = 0; q < lv; ++q) most = std::max(most, std::fabs(row[q]));
+        e.PIVOT_LEAST = most > 0 ? last_pivot / most : 0;
     }
     for (int p = 0; p < lv; ++p) {
         Real* const gr = g + (ro[p] - 1) * W;

@@ -63,6 +63,25 @@ void gas_check();
 // CONDENSED_ENTRY and another iteration is asked for (ICONV = ITERATE).
 void condensed_check();
 
+// Element potentials the species in solution leave undetermined
+// (directions.cpp). The null directions v (sum_e v_e a(k,e) = 0 for every gas
+// of positive amount in LIST and every species of CLIST), an orthonormal basis
+// in v; their number.
+int undetermined_directions(double v[][cap::CASE_ELEMENTS]);
+// The potentials X (and PIREF) moved along each null direction to where the
+// gases outside the solution carry what the balances leave along it; the
+// carriers of a direction that cannot enter together (a side of its balance
+// without one reaching TOL) are marked in HELD_BACK, all others cleared.
+void place_undetermined_potentials();
+// Whether there is a null direction.
+bool undetermined_directions_exist();
+// Each null direction held in the built system: v . dpi = 0 in place of the
+// balance row of its largest element. False when there is none.
+bool hold_undetermined_potentials();
+// The offset t with sum_i c_i exp(z_i + c_i t) = r (the left side rises with
+// t); NaN when none exists.
+double balance_offset(const double* c, const double* z, int n, double r);
+
 // Condensed phase-rule flag of a solved point (PHASE_FLAG, PHASE_FLAG_PREV).
 void phase_rule();
 

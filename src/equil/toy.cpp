@@ -6,11 +6,15 @@
 // for and the offset potentials MUOFF = MU - a.PIREF (matrix.cpp):
 //   D(k) - 1 = (X(IMOLES) - 1) - MUOFF(k) + sum_e dpi_e a(k,e) + FT*H(k) - dln P;
 // whereupon X holds the potentials pi again and they become the next reference;
-// with the step fraction LAMBDA chosen so that no gas shrinks below 1 % of its
-// amount and no condensed species below zero; the temperature step is held
-// to 9 % of TO and the pressure step (MODE AREA_RATIO) to half of P. Gases below the
-// trace threshold leave the list, a condensed species that runs out leaves
-// the solution, and ICONV says whether another iteration is needed.
+// with the step fraction LAMBDA chosen so that no gas of more than 1E-8 of the
+// gas moles grows by more than twice its amount (LAMBDA (D - 1) <= 2), no
+// condensed species falls below zero or takes more than the formulation holds
+// of an element; a gas the straight step would take below 1 % of its amount
+// falls on along its logarithm instead, 0.01 exp(LAMBDA (D - 1) + 0.99).
+// The temperature step is held to 9 % of TO and the pressure step (MODE
+// AREA_RATIO) to half of P. Gases below the trace threshold leave the list, a
+// condensed species that runs out leaves the solution, and ICONV says whether
+// another iteration is needed.
 #include <algorithm>
 #include <cmath>
 
@@ -75,6 +79,8 @@ void TOY() {
         for (int el = 0; el < n; ++el) dpi[el] = e.X(im + 1 + el);
         const double x_moles = double(e.X(im)) - 1.0;
         const double change_floor = double(eqc::SPECIES_CHANGE_FLOOR) * double(e.YBAR);
+        const double rise_floor = double(eqc::RISE_FLOOR) * double(e.YBAR);
+        const double ln_change_floor = std::log(change_floor);
         const double ft_d = ft, dlnp_d = dlnp;
         Real lambda = e.LAMBDA;
         for (int i = 1; i <= ngin; ++i) {
@@ -94,12 +100,18 @@ void TOY() {
             // (The test on the amount is made only for a change that would be
             // the largest so far.)
             if (std::fabs(dm1) > largest_change &&
-                (y >= change_floor || y * std::exp(std::min(dm1, 60.0)) >= change_floor))
+                (y >= change_floor || (y > 0 && dm1 >= ln_change_floor - double(a.YLN(k)))))
                 largest_change = Real(std::fabs(dm1));
-            if (d <= 0 && y > eqc::ION_FLOOR) {
-                const Real l = eqc::GAS_SHRINK / (1.0f - d);
-                if (l < lambda) lambda = l;
-            }
+            // Only a rise holds the step back: a falling gas goes on along its
+            // logarithm below 1 % (the update below). Held to 1 % a step
+            // instead, the ions and trace gases of a cold start, falling
+            // towards 1E-30, and the gases a cold given temperature leaves
+            // out, held every amount to a few per cent of its correction for
+            // tens of iterations. A rise beyond LAMBDA (D - 1) = 2 is held:
+            // a step about a composition far from the point can ask a gas for
+            // a hundredfold, which the next one would take back.
+            if (dm1 > eqc::RISE_MOST && y > rise_floor)
+                lambda = std::min(lambda, Real(eqc::RISE_MOST / dm1));
         }
         e.LAMBDA = lambda;
     });
@@ -118,6 +130,19 @@ void TOY() {
                     e.LAMBDA = l;
                     limiting = c;
                 }
+            } else {
+                // No more than the formulation holds of each of its elements
+                // (a step about gases far from the point asked an alumina
+                // just entered for hundreds of moles).
+                Real most = xn;
+                for (int el = 1; el <= ne; ++el) {
+                    const Real atoms = th.SPECIES_ATOMS(k, el);
+                    if (atoms > 0) most = std::min(most, e.B(el) / atoms);
+                }
+                if (xn > most && most > e.Y(k)) {
+                    const Real l = (most - e.Y(k)) / (xn - e.Y(k));
+                    if (l < e.LAMBDA) e.LAMBDA = l;
+                }
             }
         }
     }
@@ -126,9 +151,13 @@ void TOY() {
     const int ngin_before = e.NGIN;
     int kept = 0;
     const Real lambda = e.LAMBDA, tol = e.TOL;
+    const double shrink = eqc::GAS_SHRINK, kept_part = 1.0 - shrink;
     for (int i = 1; i <= ngin_before; ++i) {
         const int k = a.LIST(i);
-        const Real y = Real((change[i - 1] * double(lambda) + 1.0) * double(a.Y(k)));
+        const double step = change[i - 1] * double(lambda);
+        double f = step + 1.0;
+        if (f < kept_part) f = kept_part * std::exp(step + shrink);
+        const Real y = Real(f * double(a.Y(k)));
         a.Y(k) = y;
         const bool stays = y >= tol || (run.ION_OPTION && eqs::ionic(k) && y >= eqc::ION_FLOOR);
         if (stays) {
@@ -138,6 +167,7 @@ void TOY() {
         }
     }
     e.NGIN = kept == 0 && ngin_before >= 1 ? 1 : kept; // an emptied list keeps its first entry
+    e.SOLUTION_SHRANK = kept < ngin_before;
 
     // Condensed species in solution; the limiting one leaves it.
     if (condensed && e.NKIN >= 1) {
@@ -158,6 +188,7 @@ void TOY() {
             const int k = e.CLIST(c);
             if (e.Y(k) > 0) e.CLIST(++n) = k;
         }
+        if (n < e.NKIN) e.SOLUTION_SHRANK = true;
         e.NKIN = n;
         e.NSIN = e.NGIN;
         for (int c = 1; c <= e.NKIN; ++c) e.LIST(++e.NSIN) = e.CLIST(c);

@@ -1,5 +1,5 @@
 // The Chapman-Jouguet state is found by iterating a closed-form pressure
-// estimate against two equilibrium solutions per iteration.
+// estimate against three equilibrium solutions per iteration.
 //
 // With the burned gas state (TO, molecular weight M2, isentropic exponent
 // gamma) of the last iteration, momentum conservation across the wave and the
@@ -10,9 +10,9 @@
 // whose larger root is the next pressure. The detonation velocity follows
 // from mass conservation, UD = C * RHO2 / RHO1, and energy conservation fixes
 // the burned gas enthalpy, H = H0 + (UD**2 - C**2) / 2. An equilibrium
-// solution at that enthalpy and pressure gives the new TO and M2; a second one
-// 10 % lower in pressure at the same entropy gives gamma from the density
-// change over the step.
+// solution at that enthalpy and pressure gives the new TO and M2; two more at
+// the same entropy, 3 % above and below in pressure, give gamma from the
+// density change across them.
 #include "perf/detonation.hpp"
 
 #include <cmath>
@@ -31,8 +31,8 @@ namespace {
 
 constexpr Real SOUND_SPEED_CONSTANT = 299.16f; // sqrt(gas constant) in ft/s, T in K, M in g/mol
 constexpr Real HALF_SQUARED_FT_S = 901.1f;     // (ft/s)**2 / 901.1 = half of it in cal/100 g
-constexpr Real PRESSURE_STEP = 0.1f;           // relative step of the isentropic expansion
-constexpr Real TOLERANCE = 0.001f;             // relative change of the pressure estimate
+constexpr Real PRESSURE_STEP = 0.03f;          // relative step either way of the isentropic points
+constexpr Real TOLERANCE = 0.0002f;            // relative change of the pressure estimate
 constexpr int ITERATION_LIMIT = 10;            // iterations per initial temperature
 constexpr Real START_GAMMA = 1.25f;            // isentropic exponent before the first iteration
 constexpr Real START_MOLWT_GA = 250.f;         // start molecular weight * gram-atoms per 100 g
@@ -107,21 +107,29 @@ void DETON() {
             eq.MODE = Mode::ASSIGNED_ENTHALPY;
             EQUIL();
             converged = rp.RESULT_ITERATIONS(rp.POINT) <= in.ITMAX;
-            const Real t1 = eq.TO;
+            const Real t1 = eq.TO, p_wave = eq.P;
             pf.BURNED_MOLWT = 100 / eq.YBAR;
-            const Real z = pf.BURNED_MOLWT * eq.P / eq.TO; // proportional to the density
 
-            // The same entropy 10 % lower in pressure: results column 2.
-            eq.P -= dp;
-            eq.MODE = Mode::EXHAUST;
-            EQUIL();
-            converged = converged && rp.RESULT_ITERATIONS(rp.POINT) <= in.ITMAX;
+            // The same entropy DP above and DP below in pressure (results
+            // column 2): gamma = dln P/dln RHO at constant entropy, as the
+            // central difference, whose error goes with the square of the
+            // step. The one-sided difference over a 10 % step put the
+            // pressure 0.35 % high.
+            double ln_rho[2];
+            for (int side = 0; side < 2; ++side) {
+                rp.POINT = 1;
+                eq.P = p_wave + (side == 0 ? dp : -dp);
+                eq.TO = t1;
+                eq.MODE = Mode::EXHAUST;
+                EQUIL();
+                converged = converged && rp.RESULT_ITERATIONS(rp.POINT) <= in.ITMAX;
+                ln_rho[side] = std::log(double(eq.P) / (double(eq.YBAR) * double(eq.TO)));
+            }
             rp.POINT = 0;
-
-            const Real w = z - 100 * eq.P / (eq.YBAR * eq.TO);
-            eq.P += dp;
+            eq.P = p_wave;
             eq.TO = t1;
-            pf.DET_GAMMA = pf.BURNED_MOLWT * dp / (w * eq.TO); // dlnP/dlnRHO at constant entropy
+            pf.DET_GAMMA = Real(std::log((double(p_wave) + dp) / (double(p_wave) - dp)) /
+                                (ln_rho[0] - ln_rho[1]));
 
             pf.DET_ITERATIONS = k;
             rec::write(

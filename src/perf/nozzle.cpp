@@ -1,5 +1,6 @@
 #include "perf/nozzle.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -22,6 +23,19 @@ constexpr int SEARCH_SOLVES = 40;  // bound of the least-area search
 constexpr Real LOCAL_SPAN = 0.1f;  // ln P span beyond which the exponents are not local
 constexpr Real MIN_SPAN = 0.01f;   // ln P span below which a chord gives no exponents
 constexpr Real PROBE_STEP = 0.03f; // relative pressure step of the local probe
+constexpr Real THROAT_RELATIVE_TOLERANCE = 0.001f; // least throat tolerance, per pressure
+// The condensed branch's acceptance (0.1 atm) and the phase-flag step (0.5 atm),
+// held to these parts of the pressure at low pressures.
+constexpr Real CONDENSED_ACCEPT = 0.1f, CONDENSED_ACCEPT_RELATIVE = 0.003f;
+constexpr Real FLAG_STEP = 0.5f, FLAG_STEP_RELATIVE = 0.0135f;
+
+// The throat search's tolerance on the pressure, atm: PRESSURE_TOLERANCE, or
+// 0.1 % of the pressure where that is less (below some 10 atm): at a chamber of
+// 1 psia, 0.01 atm is 15 % of the pressure, and the first trial stood as the
+// throat, 7 % low.
+Real throat_tolerance(Real p) {
+    return std::min(cs.run.PRESSURE_TOLERANCE, THROAT_RELATIVE_TOLERANCE * p);
+}
 
 // Throat reference point: the previous solved point of the search.
 struct ThroatRef {
@@ -135,7 +149,7 @@ bool least_area_throat(const Tried& tried, int column) {
     }
     // Golden section: the new point goes into the larger part of the bracket.
     constexpr Real GOLD = 0.381966f;
-    const Real tol = cs.run.PRESSURE_TOLERANCE;
+    const Real tol = throat_tolerance(mid);
     while (hi - lo > tol && solves < SEARCH_SOLVES) {
         const bool upper = hi - mid > mid - lo;
         const Real p = upper ? mid + GOLD * (hi - mid) : mid - GOLD * (mid - lo);
@@ -191,7 +205,7 @@ void solve_throat() {
         }
         if (!averaged) {
             if (eq.PHASE_FLAG != eq.PHASE_FLAG_PREV) {
-                pnew = eq.P + 0.5f;
+                pnew = eq.P + std::min(FLAG_STEP, FLAG_STEP_RELATIVE * eq.P);
                 tnew = eq.TO;
                 // A flag that changes back and forth: the throat lies where a
                 // phase appears, so the sonic estimates cannot settle.
@@ -207,7 +221,8 @@ void solve_throat() {
                 const Real a = (ref.h - eq.HBAR) / (ref.p - eq.P);
                 pnew = 2 * (eq.H_ASSIGNED - eq.HBAR + a * eq.P) / (3 * a);
                 tnew = eq.TO;
-                accept = std::fabs(pnew - eq.P) <= 0.1f;
+                accept = std::fabs(pnew - eq.P) <=
+                         std::min(CONDENSED_ACCEPT, CONDENSED_ACCEPT_RELATIVE * eq.P);
             } else {
                 gas_estimate = true;
                 // Gas products: sonic condition with the equilibrium isentropic
@@ -232,7 +247,8 @@ void solve_throat() {
                 accept = std::fabs(tnew - eq.TO) <= 10;
             }
         }
-        if (std::fabs(pnew - eq.P) <= cs.run.PRESSURE_TOLERANCE && gas_estimate && !probed &&
+        const Real tol = throat_tolerance(eq.P);
+        if (std::fabs(pnew - eq.P) <= tol && gas_estimate && !probed &&
             std::fabs(std::log(ref.p / eq.P)) > LOCAL_SPAN) {
             // Converged on exponents taken over a long chord from a distant
             // reference point (the chamber, say): take them again locally,
@@ -243,7 +259,7 @@ void solve_throat() {
             tnew = eq.TO;
         } else {
             if (!accept) ref = ThroatRef{eq.P, eq.TO, eq.HBAR, eq.YBAR};
-            if (std::fabs(pnew - eq.P) <= cs.run.PRESSURE_TOLERANCE) {
+            if (std::fabs(pnew - eq.P) <= tol) {
                 // Settled with condensed products (the phase-rule flag set):
                 // the estimate holds the gas moles fixed, which they are not
                 // on a melting plateau, so the settled point need not be the

@@ -58,6 +58,11 @@ struct EquilState {
     Array1<int, cap::CONDENSED_IN_SOLUTION> CLIST; // condensed species in solution
     int NKIN = 0;                                  // condensed species in solution
     Array1<bool, cap::SPECIES> HELD_OUT;           // reported as held out in this point
+    // a gas outside the solution that carries potentials the species in
+    // solution leave undetermined, and may not enter alone
+    Array1<bool, cap::SPECIES> HELD_BACK;
+    bool HELD_BACK_ANY = false;   // some gas is held back
+    bool SOLUTION_SHRANK = false; // the last correction step took species out of the solution
 
     // ---- Species properties at the current temperature ----
     Array1<Real, cap::SPECIES> C;   // cal/(mol K)
@@ -99,7 +104,9 @@ struct EquilState {
     int NPASS = 0;     // passes since the last level-3 pass
     Real TBUILD = 0;
     Real TLAST = 0;
-    bool IHOT = false; // TO above 6000 K: properties extended from 6000 K
+    Real T_FULL = -1;     // TO at the last pass that evaluated every species
+    Real T_DRIFT = 1e30f; // largest |TO - T_FULL| of the passes since
+    bool IHOT = false;    // TO above 6000 K: properties extended from 6000 K
     Real RT = 0;
     Real RT2 = 0;
     Real TK = 0;      // TO/1000 before the 6000 K clamp of the pass
@@ -117,6 +124,7 @@ struct EquilState {
     Array1<Real, cap::VARIABLES> X;
     Array1<int, cap::VARIABLES> ROW_ORDER;
     Array1<int, cap::GMAT_COLUMNS> COLUMN_ORDER;
+    Real PIVOT_LEAST = 0; // least pivot / largest coefficient of its row, last solve
 
     // ---- Results of a point ----
     bool PHASE_FLAG = false; // condensed phase rule: the gas moles are not free

@@ -1,6 +1,7 @@
 // The matrix build (imbalance rescaling, symmetry, energy row, the spare
 // temperature slot, the electron), the entropy check, and the correction
 // step's limits.
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -287,16 +288,41 @@ class EquilToy : public EquilBuild {
 
 } // namespace
 
-TEST_F(EquilToy, AGasWithDOfMinusOneKeepsOnePercent) {
+// A falling gas does not hold the step back: with D = -1 the straight step
+// would take it to -1 times its amount; it keeps the whole step (LAMBDA 1)
+// and falls on along its logarithm below 1 %, to 0.01 exp(-2 + 0.99).
+TEST_F(EquilToy, AFallingGasDoesNotHoldTheStepBack) {
     ready(Mode::EXHAUST);
     auto& e = cs.eq;
+    e.TOL = 1e-9f;
     e.MUOFF(1) = 2; // D = X(IMOLES) - MUOFF = -1
     const Real y1 = e.Y(1), y2 = e.Y(2);
     TOY();
-    EXPECT_FLOAT_EQ(e.LAMBDA, 0.99f / 2);
-    EXPECT_NEAR(e.Y(1), 0.01f * y1, 1e-5 * y1);
+    EXPECT_EQ(e.LAMBDA, 1.0f);
+    EXPECT_NEAR(e.Y(1), 0.01 * std::exp(-2 + 0.99) * y1, 1e-5 * y1);
     EXPECT_EQ(e.Y(2), y2);
     EXPECT_EQ(e.DLNY(1), -1.0f);
+    // Just above the 1 % point the straight step stands: D - 1 = -0.98.
+    ready(Mode::EXHAUST);
+    e.TOL = 1e-9f;
+    e.MUOFF(1) = 0.98f;
+    TOY();
+    EXPECT_NEAR(e.Y(1), 0.02f * y1, 1e-5 * y1);
+}
+
+// A rising gas holds the step to LAMBDA (D - 1) = 2, a threefold rise, when it
+// is more than 1E-8 of the gas moles; below that it does not.
+TEST_F(EquilToy, ARiseIsHeldToThreefold) {
+    for (const auto& [y, lambda] : {std::pair{1e-5f, 0.25f}, std::pair{1e-9f, 1.0f}}) {
+        ready(Mode::EXHAUST);
+        auto& e = cs.eq;
+        e.TOL = 1e-12f;
+        e.Y(1) = y;
+        e.MUOFF(1) = -8; // D - 1 = 8
+        TOY();
+        EXPECT_FLOAT_EQ(e.LAMBDA, lambda) << y;
+        EXPECT_NEAR(e.Y(1), y * (1 + 8 * lambda), 1e-4 * y);
+    }
 }
 
 TEST_F(EquilToy, GasesAtOrBelow1EMinus30DoNotLimitTheStep) {
@@ -399,11 +425,13 @@ TEST_F(EquilToy, AGasOnItsWayUpIsNotSettled) {
         ASSERT_NEAR(e.YBAR, 2.0f, 1e-5f);
         e.TOL = 1e-6f;
         e.Y(1) = 1e-5f;
-        e.MUOFF(1) = -dm1; // D - 1 = dm1
+        e.YLN(1) = std::log(1e-5f); // as the matrix build leaves it
+        e.MUOFF(1) = -dm1;          // D - 1 = dm1
         e.XOLD.fill(0);
         TOY();
         EXPECT_EQ(e.ICONV, settled ? Convergence::CONVERGED : Convergence::ITERATE) << dm1;
-        EXPECT_NEAR(e.Y(1), 1e-5f * (1 + dm1), 1e-9f);
+        // The rise of D - 1 = 15 is held to LAMBDA (D - 1) = 2.
+        EXPECT_NEAR(e.Y(1), 1e-5f * (1 + std::min(dm1, 2.0f)), 1e-9f);
     }
 }
 

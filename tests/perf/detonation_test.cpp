@@ -108,10 +108,10 @@ TEST_F(Detonation, IdealGasMatchesTheExactChapmanJouguetSolution) {
     EXPECT_NEAR(pf.DET_VELOCITY * 0.3048, x.d_m_s, 0.005 * x.d_m_s);
     EXPECT_NEAR(cs.report.RESULT(1, 1) / phys::PSIA_PER_ATM, x.p_ratio, 0.015 * x.p_ratio);
     EXPECT_NEAR(cs.eq.TO, x.t2, 0.015 * x.t2);
-    // The burned gas exponent is that of the ideal gas, up to the secant over
-    // the 10 % pressure step: (dP/P) / (1 - 0.9**(1/gamma)).
+    // The burned gas exponent is that of the ideal gas: the central difference
+    // of ln P over ln RHO along its isentrope (RHO ~ P**(1/gamma)) is exact.
     const double gamma = CP / (CP - R_CAL);
-    EXPECT_NEAR(pf.DET_GAMMA, 0.1 / (1 - std::pow(0.9, 1 / gamma)), 1e-3);
+    EXPECT_NEAR(pf.DET_GAMMA, gamma, 1e-3);
     EXPECT_EQ(cs.report.POINT, 0);
     EXPECT_EQ(cs.eq.MODE, Mode::EXHAUST); // every iteration ends with the expansion
 }

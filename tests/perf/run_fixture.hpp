@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -60,6 +61,28 @@ struct RunResult {
                     if (key == " ENTH KCAL/100G") c.h = v;
                     if (key == " ITERATIONS    ") c.iterations = std::atoi(f.c_str());
                 }
+            }
+            out.insert(out.end(), page.begin(), page.end());
+        }
+        return out;
+    }
+    // The amounts (moles per 100 g) of the species of every results column, in
+    // the order of columns(): the "MOLES/100 GRAM" table of each page.
+    std::vector<std::map<std::string, double>> amounts() const {
+        std::vector<std::map<std::string, double>> out;
+        for (std::size_t i = 1; i < report.size(); ++i) {
+            if (report[i].rfind(" PRESSURE(PSIA)", 0) != 0) continue;
+            const std::size_t n = (report[i].size() - 15) / 14;
+            std::vector<std::map<std::string, double>> page(n);
+            std::size_t r = i;
+            while (r < report.size() && report[r].rfind(" MOLES/100 GRAM", 0) != 0) ++r;
+            for (++r; r < report.size() && report[r].rfind(" GAS MOLE FRACS", 0) != 0; ++r) {
+                const std::string& row = report[r];
+                if (row.size() < 29 || row[0] != ' ' || row[1] == ' ') continue;
+                std::string name = row.substr(1, 14);
+                name.erase(name.find_last_not_of(' ') + 1);
+                for (std::size_t p = 0; p < n && 15 + 14 * p + 14 <= row.size(); ++p)
+                    page[p][name] = std::atof(row.substr(15 + 14 * p, 14).c_str());
             }
             out.insert(out.end(), page.begin(), page.end());
         }
