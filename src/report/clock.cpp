@@ -33,6 +33,10 @@ std::tm local_now() {
     return local;
 }
 
+Real seconds_of_day(int hours, int minutes, int seconds) {
+    return static_cast<Real>((hours * 60 + minutes) * 60 + seconds);
+}
+
 } // namespace
 
 Real seconds_of_day(std::string_view hhmmss) {
@@ -40,14 +44,12 @@ Real seconds_of_day(std::string_view hhmmss) {
     TimeText src(hhmmss);
     rec::In items[] = {&hours, &minutes, &seconds};
     rec::read(src, rec::layout("(I2,1X,I2,1X,I2)"), items);
-    return static_cast<Real>((hours * 60 + minutes) * 60 + seconds);
+    return seconds_of_day(hours, minutes, seconds);
 }
 
 void CLOCK(Real& t) {
-    std::tm local = local_now();
-    char text[16] = {};
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    t = seconds_of_day(text);
+    const std::tm local = local_now();
+    t = seconds_of_day(local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 void set_run_date(const std::tm& date) {
