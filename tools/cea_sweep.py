@@ -956,15 +956,22 @@ def compare_case(c, k, cea, renames):
 
 # ------------------------------------------------------------ test table
 
+# Random cases that once did not converge where CEA does, tested too: r142,
+# KClO4/HNO3 at 1955 K and 4878 psia (Cl entering at the trace threshold and
+# dropped again by the step after, every time).
+TEST_EXTRA = ("random/r142",)
+
+
 def write_test_table(cases, kalp, cea, path):
     """The chosen subset: every case of the families 'stuck', 'ions', 'low-pressure',
-    'given-t', 'be-k-s', and every tenth random case, with CEA's figures of the points
+    'given-t', 'be-k-s', every tenth random case and TEST_EXTRA, with CEA's figures of the points
     where the two agree (checked without CEA by tests/perf/sweep_test.cpp)."""
     renames = load_renames()
     chosen = [c for c in cases if c["family"] in ("stuck", "ions", "low-pressure", "be-k-s",
                                                    "detonation")
               or (c["family"] == "given-t" and c["id"].endswith("-0.1"))
-              or (c["family"] == "random" and int(c["id"][-3:]) % 10 == 0)]
+              or (c["family"] == "random" and int(c["id"][-3:]) % 10 == 0)
+              or c["id"] in TEST_EXTRA]
     lines = ["# Cases of the validation sweep (tools/cea_sweep.py --write-tests) with NASA CEA's",
              "# figures (rocketcea 1.1.18), checked without CEA by tests/perf/sweep_test.cpp.",
              "# Per case: 'case ID', the answer file as one line ('input', \\n between records),",

@@ -31,8 +31,13 @@ inline constexpr Real ION_FLOOR = 1e-30f;        // ionic gases stay active down
 inline constexpr double PLATEAU_NEAR = 0.05;
 inline constexpr Real TRANSFER_LEAST = 0.5f;    // least share a condensed species enters with
 inline constexpr Real PROPERTIES_STILL = 0.05f; // K: outside gases not evaluated again within it
-inline constexpr int BALANCE_ROUNDS = 20;       // rounds of scaling gases to their gram-atoms
-inline constexpr int BALANCE_STEPS = 40;        // Newton steps placing a potential by a balance
+// The equilibrium check takes an outside gas in once its predicted amount is
+// 5 % above TOL (ln 1.05): one just at TOL, taken in, can move the potentials
+// only it and a few trace gases determine so that it falls below TOL and is
+// dropped again, every time (Cl beside liquid KCl at 1955 K and 4878 psia).
+inline constexpr Real CHECK_MARGIN = 0.04879f;
+inline constexpr int BALANCE_ROUNDS = 20; // rounds of scaling gases to their gram-atoms
+inline constexpr int BALANCE_STEPS = 40;  // Newton steps placing a potential by a balance
 // A solve with a pivot below this part of its row's largest coefficient is
 // checked for potentials the species in solution do not determine.
 inline constexpr Real SINGULAR_PIVOT = 1e-5f;

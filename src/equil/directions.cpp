@@ -44,7 +44,7 @@ double balance_offset(const double* c, const double* z, int n, double r) {
     // h(t) = ln(P(t) + max(-r, 0)) - ln(N(t) + max(r, 0)) with
     // P = sum_{c>0} c e^(z + c t), N = sum_{c<0} |c| e^(z + c t): it rises
     // with t; Newton steps from t = 0, each held to 20 (units of RT).
-    bool pos = r<0, neg = r> 0;
+    bool pos = (r < 0), neg = (r > 0);
     for (int i = 0; i < n; ++i) (c[i] > 0 ? pos : neg) = true;
     if (!pos || !neg) return std::nan("");
     double t = 0;

@@ -447,7 +447,8 @@ void gas_check() {
     const Real rt = phys::RGAS * e.TO;
     const Real lnp = std::log(e.P);
     // Predicted amount YBAR exp(z) with z = sum pi_e a(k,e) - ln P - GRT; it
-    // reaches TOL from z = ln(TOL/YBAR) on.
+    // reaches TOL from z = ln(TOL/YBAR) on, and a gas is taken in from
+    // CHECK_MARGIN above that.
     const Real z_tol = std::log(e.TOL / e.YBAR);
     bool entered = false;
     // The inactive gases, evaluated together.
@@ -467,7 +468,7 @@ void gas_check() {
         const PredictedAmount<decltype(count)::value> predicted(lnp);
         for (int i = 0; i < n; ++i) {
             const int k = inactive[i];
-            if (predicted.exponent(k) >= z_tol) {
+            if (predicted.exponent(k) >= z_tol + eqc::CHECK_MARGIN) {
                 if (held_back && e.HELD_BACK(k)) continue;
                 e.Y(k) = e.TOL;
                 entered = true;
