@@ -1,17 +1,12 @@
 #include "io/io.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <csignal>
 #include <cstring>
 #include <ostream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace kalp {
 
@@ -73,23 +68,9 @@ constexpr std::size_t REPORT_BUFFER = 1 << 16;
 
 namespace {
 
-// The first line end in [p, p + n), or nullptr; sixteen characters are
-// looked at together where the machine allows.
+// The first line end in [p, p + n), or nullptr.
 const char* line_end(const char* p, std::size_t n) {
-#if defined(__SSE2__)
-    const __m128i nl = _mm_set1_epi8('\n');
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        const auto found = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, nl)));
-        if (found != 0) return p + i + std::countr_zero(found);
-    }
-    for (; i < n; ++i)
-        if (p[i] == '\n') return p + i;
-    return nullptr;
-#else
     return static_cast<const char*>(std::memchr(p, '\n', n));
-#endif
 }
 
 // A record is kept up to MAX_RECORD characters; the rest of a longer one is
