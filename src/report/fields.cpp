@@ -1,10 +1,13 @@
-// Field editing. Reading gathers a field's characters into the form that
-// std::from_chars takes (blanks left out, a D exponent as e, implied decimals
-// as an exponent), which gives the correctly rounded value. Writing takes its
-// digits from std::to_chars, which rounds the exact value to nearest; the
-// fields round half away from zero instead, which differs only for a value
-// that lies exactly halfway, so that case is found from the value's binary
-// form and its digits rounded up.
+// Field editing. An integer field is read by one exact loop. A real field's
+// characters are gathered into the form that std::from_chars takes (blanks
+// left out, a D exponent as e, implied decimals as an exponent), which gives
+// the correctly rounded value; the plain form of the data file is read
+// directly, its double correctly rounded first (read_plain_real). Writing
+// takes its digits from std::to_chars, which rounds the exact value to
+// nearest; the fields round half away from zero instead, which differs only
+// for a value that lies exactly halfway, so that case is found from the
+// value's binary form and its digits rounded up. The F field of a single-
+// precision value takes its digits from the value rounded as an integer.
 #include "report/fields.hpp"
 
 #include <algorithm>
@@ -57,8 +60,8 @@ constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
 
 // The plain form of a real field (the data file's, and most answers): blanks,
 // an optional sign, then digits with a point up to the field's end, at most
-// 19 digits of a value below 2^53 and 22 decimals. The digits m and 10^k are then exact
-// doubles and m / 10^k is the exact value correctly rounded to double;
+// 19 digits of a value below 2^53 and 22 decimals. The digits m and 10^k are
+// then exact doubles and m / 10^k is the exact value correctly rounded to double;
 // rounding that to single precision gives the exact value correctly rounded,
 // unless the double lies halfway between two singles. False for any other
 // field, or such a double: the reference conversion then decides.
