@@ -344,3 +344,201 @@ TEST_F(EquilCea, FullPassesAfterDroppedGasesGiveTheSamePoint) {
     EXPECT_NEAR(100 / e.YTOT, mw_ordinary, 1e-4 * mw_ordinary);
     EXPECT_NEAR(100 / e.YTOT, 25.307, 0.001 * 25.307); // CEA, deck ap_al_hp
 }
+
+namespace {
+
+// Product families that need species beyond the propellants of the
+// examples, each at one given temperature, against NASA CEA
+// (tests/equil/cea/cea_reference.py, the tp decks named here).
+struct FamilyCase {
+    const char* deck;
+    std::vector<std::string> elements;
+    bool ions;
+    std::vector<Reactant> reactants;
+    double kelvin, psia;
+    double mw;                       // CEA's MW, g per mole of all products
+    double m_n;                      // CEA's M(1/n), g per mole of gas
+    std::vector<Fraction> fractions; // CEA's mole fractions of at least 1E-2 (and the ions)
+};
+
+const std::map<std::string, double> KNO3 = {{"K", 1}, {"N", 1}, {"O", 3}};
+const std::map<std::string, double> AP = {{"N", 1}, {"H", 4}, {"CL", 1}, {"O", 4}};
+
+const std::vector<FamilyCase> FAMILIES = {
+    {"s_lh2",
+     {"H", "S"},
+     false,
+     {{{{"S", 1}}, 30, 0}, {{{"H", 2}}, 70, 0}},
+     1000,
+     1000,
+     2.880,
+     2.880,
+     {{"H2", 9.7306e-1}, {"H2S", 2.6944e-2}}},
+    {"kno3_lf2",
+     {"K", "N", "O", "F"},
+     false,
+     {{KNO3, 50, 0}, {{{"F", 2}}, 50, 0}},
+     2000,
+     1000,
+     30.800,
+     34.505,
+     {{"F", 4.6889e-1},
+      {"F2", 7.9121e-2},
+      {"KF", 3.3889e-2},
+      {"NOF", 2.9194e-2},
+      {"N2", 6.0394e-2},
+      {"O2", 2.1179e-1},
+      {"KF(L)", 1.0736e-1}}},
+    {"be_lf2",
+     {"BE", "F"},
+     false,
+     {{{{"BE", 1}}, 30, 0}, {{{"F", 2}}, 70, 0}},
+     3000,
+     1000,
+     30.151,
+     48.819,
+     {{"Be", 2.6968e-2}, {"BeF", 7.7675e-2}, {"BeF2", 5.0929e-1}, {"Be(L)", 3.8240e-1}}},
+    {"b_lf2_lox",
+     {"B", "O", "F"},
+     false,
+     {{{{"B", 1}}, 20, 0}, {{{"F", 2}}, 40, 0}, {{{"O", 2}}, 40, 0}},
+     2500,
+     1000,
+     51.910,
+     53.751,
+     {{"BF3", 1.5275e-1},
+      {"BOF", 5.0320e-1},
+      {"BO2", 2.7941e-2},
+      {"B2O3", 4.2069e-2},
+      {"B3O3F3", 3.8747e-2},
+      {"O2", 1.9262e-1},
+      {"B2O3(L)", 3.4241e-2}}},
+    {"mg_s",
+     {"MG", "S"},
+     false,
+     {{{{"MG", 1}}, 40, 0}, {{{"S", 1}}, 60, 0}},
+     2000,
+     1000,
+     56.973,
+     913.546,
+     {{"S2", 5.8769e-2}, {"MgS(cr)", 9.3764e-1}}},
+    {"al_ch4",
+     {"C", "H", "AL"},
+     false,
+     {{{{"AL", 1}}, 50, 0}, {{{"C", 1}, {"H", 4}}, 50, 0}},
+     1500,
+     1000,
+     14.400,
+     18.201,
+     {{"CH4", 1.0623e-1}, {"H2", 6.8478e-1}, {"AL4C3(c)", 6.6714e-2}, {"C(gr)", 1.4210e-1}}},
+    {"kno3_lh2",
+     {"H", "N", "O", "K"},
+     false,
+     {{KNO3, 50, 0}, {{{"H", 2}}, 50, 0}},
+     800,
+     1000,
+     4.000,
+     4.080,
+     {{"H2", 9.2485e-1}, {"H2O", 3.9561e-2}, {"NH3", 1.1833e-2}, {"KOH(L)", 1.9780e-2}}},
+    {"n2o4_lf2",
+     {"N", "O", "F"},
+     false,
+     {{{{"N", 2}, {"O", 4}}, 50, 0}, {{{"F", 2}}, 50, 0}},
+     800,
+     1000,
+     50.851,
+     50.851,
+     {{"F2", 8.9394e-2},
+      {"NF3", 1.7541e-1},
+      {"NOF", 2.3658e-1},
+      {"NOF3", 1.2783e-1},
+      {"NO2F", 1.2782e-2},
+      {"O2", 3.5759e-1}}},
+    // AP/Al/PB products cooled to 300 K: gibbsite, ammonium chloride.
+    {"ap_al_htpb_300",
+     {"H", "C", "N", "O", "AL", "CL"},
+     false,
+     {{AP, 68, 0}, {{{"AL", 1}}, 18, 0}, {{{"C", 4}, {"H", 6}}, 14, 0}},
+     300,
+     1000,
+     45.321,
+     371.762,
+     {{"CO2", 1.2190e-1},
+      {"AL(OH)3a", 2.3460e-1},
+      {"AL2O3(a)", 3.3873e-2},
+      {"C(gr)", 3.4731e-1},
+      {"NH4CLII", 2.6231e-1}}},
+    // H2/O2 at O/F 6, 6000 K and 1 atm with ions.
+    {"lox_lh2_6000_ions",
+     {"H", "O"},
+     true,
+     {{{{"H", 2}}, 100.0 / 7, 0}, {{{"O", 2}}, 600.0 / 7, 0}},
+     6000,
+     14.696,
+     5.139,
+     5.139,
+     {{"H", 7.2282e-1}, {"O", 2.7340e-1}, {"e-", 5.8117e-5}, {"H+", 4.3138e-5}, {"O+", 1.4116e-5}}},
+    // Nitrogen over aluminium nitride below its melting point (CEA names
+    // the phase ALN(L): NASA's entry holds the crystal from 1800 K).
+    {"al_n2_2650",
+     {"N", "AL"},
+     false,
+     {{{{"AL", 1}}, 60, 0}, {{{"N", 2}}, 40, 0}},
+     2650,
+     1000,
+     39.373,
+     316.280,
+     {{"N2", 1.2445e-1}, {"ALN(cr)", 8.7551e-1}}},
+    // Water partly condensed: 500 K and 1000 psia, 275 K and 14.696 psia.
+    {"lox_lh2_500",
+     {"H", "O"},
+     false,
+     {{{{"H", 2}}, 100.0 / 7, 0}, {{{"O", 2}}, 600.0 / 7, 0}},
+     500,
+     1000,
+     14.111,
+     38.464,
+     {{"H2", 2.4402e-1}, {"H2O", 1.2285e-1}, {"H2O(L)", 6.3313e-1}}},
+    {"lox_lh2_275",
+     {"H", "O"},
+     false,
+     {{{{"H", 2}}, 100.0 / 7, 0}, {{{"O", 2}}, 600.0 / 7, 0}},
+     275,
+     14.696,
+     14.111,
+     57.430,
+     {{"H2", 2.4402e-1}, {"H2O", 1.6949e-3}, {"H2O(L)", 7.5429e-1}}},
+};
+
+void PrintTo(const FamilyCase& c, std::ostream* os) {
+    *os << c.deck;
+}
+
+class EquilCeaFamily : public EquilCea, public ::testing::WithParamInterface<FamilyCase> {};
+
+} // namespace
+
+// The temperature is given; molecular weights within 0.5 %, the products
+// listed within 3 %.
+TEST_P(EquilCeaFamily, AgreesWithCea) {
+    const FamilyCase& c = GetParam();
+    select(c.elements, c.ions);
+    if (HasFatalFailure()) return;
+    formulation(c.reactants);
+    auto& e = cs.eq;
+    e.MODE = Mode::GIVEN_TEMPERATURE;
+    e.TO = Real(c.kelvin);
+    e.P = Real(c.psia / 14.696);
+    e.X(23) = 0;
+    EQUIL();
+    expect_converged_point();
+    EXPECT_EQ(e.TO, Real(c.kelvin));
+    EXPECT_NEAR(100.0 / e.YTOT, c.mw, 0.005 * c.mw);
+    EXPECT_NEAR(100.0 / e.YBAR, c.m_n, 0.005 * c.m_n);
+    expect_fractions(c.fractions, 0.03, 0.03);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, EquilCeaFamily, ::testing::ValuesIn(FAMILIES),
+                         [](const ::testing::TestParamInfo<FamilyCase>& i) {
+                             return std::string(i.param.deck);
+                         });

@@ -39,7 +39,12 @@ struct Mini {
         Rules r;
         r.elements = {"AL", "H", "O"};
         Survey s;
-        s.max_fraction = {{"H2O", 0.5}, {"AL", 2e-2}, {"AL+", 1e-5}, {"AL(L)", 0.1}};
+        // Largest amount anywhere, and in the typical formulations.
+        s.species = {{"H2O", {0.5, 0.5}},
+                     {"AL", {1.0, 2e-2}},
+                     {"AL+", {1e-5, 1e-5}},
+                     {"AL(cr)", {3.7, 0}},
+                     {"AL(L)", {3.7, 0}}};
         cur = curate(db, s, r);
     }
     const Entry& entry(const std::string& nasa) const {
@@ -193,6 +198,8 @@ TEST(PyrcalGen, ShortNamesAreUniqueAndRecognisable) {
                   {"SiO2(aq)", "SiO2(bq)", "SiO2(bc)"}},
              Case{{"CaCO3(cr)", "Fe.947O(cr)", "Fe.947O(L)"}, {"CaCO3(c)", "Fe.947Oc", "Fe.947OL"}},
              Case{{"Cr2O3(I')", "Cr2O3(I)"}, {"Cr2O3I", "Cr2O3(I)"}},
+             Case{{"NH4CL(II)", "NH4CL(III)"}, {"NH4CLII", "NH4CLIII"}},
+             Case{{"Li3ALF6(IV)", "Li3ALF6(III)"}, {"Li3ALF64", "Li3ALF63"}},
              Case{{"AL(OH)2CL"}, {"ALO2H2CL"}},
              Case{{"H2O"}, {"H2O"}},
          }) {
@@ -249,32 +256,41 @@ TEST(PyrcalGen, FitComesToTheMinimaxOfGAndH) {
 TEST(PyrcalGen, TransitionInsideAnEntryStartsThePhase) {
     const FitFixture fx;
     std::string note_l, note_cr;
-    const SpeciesModel liq = condensed_model(fx.sp("ALN(L)"), fx.db, &note_l);
+    const NasaSpecies& nasa_l = fx.sp("ALN(L)");
+    const SpeciesModel liq = condensed_model(nasa_l, fx.db, &note_l);
     const SpeciesModel cr = condensed_model(fx.sp("ALN(cr)"), fx.db, &note_cr);
     EXPECT_DOUBLE_EQ(liq.range_lo(), 2700.0);
     EXPECT_NE(note_l.find("fault of the source data: H jumps by 16.253 kcal/mol"),
               std::string::npos)
         << note_l;
-    EXPECT_DOUBLE_EQ(cr.range_hi(), 1800.0);
-    // The liquid's own functions from 2700 K; below, Cp held at NASA's 16.01
-    // cal/(mol K), so H and S stay continuous at 2700 K.
-    const Props at = nasa_props(fx.sp("ALN(L)"), 2700.0);
+    // The entry's part below its jump continues the crystal: ALN(cr) holds
+    // 1800-2700 K with those functions, and melts at NASA's 2700 K.
+    EXPECT_DOUBLE_EQ(cr.range_hi(), 2700.0);
+    EXPECT_NE(note_cr.find("continued by ALN(L)"), std::string::npos) << note_cr;
+    for (double t = 1850; t < 2700; t += 50) {
+        const Dimless d = nasa_eval(nasa_l.intervals.front(), t);
+        EXPECT_NEAR(cr.at(t).h, RGAS * t * d.h / 1000.0, 0.05 * RGAS * t / 1000.0) << t;
+        EXPECT_NEAR(cr.at(t).cp, RGAS * d.cp, 1e-9) << t;
+    }
+    // The liquid's own functions from 2700 K.
+    const Props at = nasa_props(nasa_l, 2700.0);
     EXPECT_NEAR(liq.at(2700.0).h, at.h, 1e-9);
-    EXPECT_NEAR(liq.at(2699.0).h, at.h - 0.001 * at.cp, 1e-6);
     EXPECT_NEAR(at.cp, 8.058201866 * RGAS, 1e-9);
-    // Fitted, the crystal is stable up to the melting point and the liquid
-    // above it; NASA puts it at 2700 K, the crystal's constant Cp from 1800 K
-    // moves it by less than 20 K.
-    const Fit fl = fit_species(liq), fc = fit_species(cr);
-    auto lead = [&](double t) {
-        return g_rt(program_props(fl.h1200, fl.s1200, fl.c, t), t) -
-               g_rt(program_props(fc.h1200, fc.s1200, fc.c, t), t);
+    // Fitted as the file holds them, the crystal is stable up to 2700 K and
+    // the liquid above it; each within 2E-3 RT of NASA's functions where it
+    // holds the range (the crystal up to 2700 K, the liquid from there).
+    const Fit fl = fit_condensed(liq, fx.db, nullptr), fc = fit_condensed(cr, fx.db, nullptr);
+    auto g_fit = [](const Fit& f, double t) {
+        return g_rt(program_props(f.h1200, f.s1200, f.c, t), t);
     };
-    for (double t = 300; t <= 2680; t += 10) EXPECT_GT(lead(t), 0) << t;
-    for (double t = 2700; t <= 6000; t += 10) EXPECT_LT(lead(t), 0) << t;
-    for (double t = 2700; t <= 6000; t += 10)
-        EXPECT_NEAR(g_rt(program_props(fl.h1200, fl.s1200, fl.c, t), t), g_rt(liq.at(t), t), 2e-3)
-            << t;
+    for (double t = 300; t < 2700; t += 10) {
+        EXPECT_GT(g_fit(fl, t) - g_fit(fc, t), 0) << t;
+        EXPECT_NEAR(g_fit(fc, t), g_rt(cr.at(t), t), 2e-3) << t;
+    }
+    for (double t = 2710; t <= 6000; t += 10) {
+        EXPECT_LT(g_fit(fl, t) - g_fit(fc, t), 0) << t;
+        EXPECT_NEAR(g_fit(fl, t), g_rt(liq.at(t), t), 2e-3) << t;
+    }
 }
 
 TEST(PyrcalData, CommittedFileReadsBackCompletely) {

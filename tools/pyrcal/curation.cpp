@@ -6,9 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <stdexcept>
+
+#include "thermo/species_properties.hpp"
 
 namespace kalp::pyrcal {
 
@@ -70,17 +73,22 @@ Survey read_survey(const std::filesystem::path& file) {
     std::ifstream in(file);
     if (!in) throw std::runtime_error("cannot open " + file.string());
     Survey s;
+    int lineno = 0;
     for (std::string l; std::getline(in, l);) {
+        ++lineno;
         if (l.empty()) continue;
         if (l[0] == '#') {
             s.header.push_back(l);
             continue;
         }
-        std::istringstream f(l);
-        std::string name, x;
-        std::getline(f, name, '\t');
-        std::getline(f, x, '\t');
-        s.max_fraction[name] = std::stod(x);
+        // name, kind, largest, K, psia, formulation, typical, where
+        std::vector<std::string> f;
+        std::istringstream fs(l);
+        for (std::string x; std::getline(fs, x, '\t');) f.push_back(x);
+        if (f.size() < 7)
+            throw std::runtime_error(file.string() + " line " + std::to_string(lineno) +
+                                     ": fewer than 7 fields");
+        s.species[f[0]] = {std::stod(f[2]), std::stod(f[6])};
     }
     return s;
 }
@@ -96,29 +104,59 @@ Survey read_survey(const std::filesystem::path& file) {
 struct OwnRange {
     double lo = 0, hi = 0;
     std::string why;
+    // The phase whose entry continues this one up to hi: the part of a
+    // faulty entry below its jump (NASA's ALN(L) from 1800 to 2700 K, which
+    // meets ALN(cr) at 1800 K in H, S and Cp).
+    const NasaSpecies* borrowed = nullptr;
 };
 
+// Where the enthalpy of a condensed entry jumps at an interval boundary
+// inside its range, above `from`: the last such temperature, or 0.
+double last_jump(const NasaSpecies& x, double from, double* dh, double* ds) {
+    double at = 0;
+    for (std::size_t i = 1; i < x.intervals.size(); ++i) {
+        const double t = x.intervals[i].tlo;
+        if (t <= from || t >= std::min(x.tmax(), T_HIGH)) continue;
+        const Dimless a = nasa_eval(x.intervals[i - 1], t), b = nasa_eval(x.intervals[i], t);
+        if (std::fabs(b.h - a.h) <= JUMP_H_RT) continue;
+        at = t;
+        if (dh) *dh = RGAS * t * (b.h - a.h) / 1000.0;
+        if (ds) *ds = RGAS * (b.s - a.s);
+    }
+    return at;
+}
+
 OwnRange own_range(const NasaSpecies& x, const Substance& sub) {
-    OwnRange r{x.tmin(), x.tmax(), ""};
+    OwnRange r{x.tmin(), x.tmax(), "", nullptr};
     for (const NasaSpecies* p : sub.phases)
         if (p != &x && p->tmin() < x.tmin() && p->tmax() > r.lo && p->tmax() < x.tmax())
             r.lo = p->tmax();
     if (r.lo != x.tmin())
         r.why = "NASA range overlaps another phase's; taken from " +
                 std::to_string(static_cast<int>(r.lo)) + " K";
-    for (std::size_t i = 1; i < x.intervals.size(); ++i) {
-        const double t = x.intervals[i].tlo;
-        if (t <= r.lo || t >= std::min(x.tmax(), T_HIGH)) continue;
-        const Dimless a = nasa_eval(x.intervals[i - 1], t), b = nasa_eval(x.intervals[i], t);
-        if (std::fabs(b.h - a.h) <= JUMP_H_RT) continue;
+    double dh = 0, ds = 0;
+    if (const double t = last_jump(x, r.lo, &dh, &ds); t > 0) {
         char why[200];
         std::snprintf(why, sizeof why,
                       "fault of the source data: H jumps by %.3f kcal/mol and S by %.3f cal/(mol "
                       "K) at %d K inside the NASA entry; taken from %d K",
-                      RGAS * t * (b.h - a.h) / 1000.0, RGAS * (b.s - a.s), static_cast<int>(t),
-                      static_cast<int>(t));
+                      dh, ds, static_cast<int>(t), static_cast<int>(t));
         r.lo = t;
         r.why = why;
+    }
+    // A faulty entry that starts where this phase ends and meets it there
+    // continues it up to its jump.
+    for (const NasaSpecies* p : sub.phases) {
+        if (p == &x || std::fabs(p->tmin() - x.tmax()) > 1e-6) continue;
+        const double t = last_jump(*p, p->tmin(), nullptr, nullptr);
+        if (t == 0) continue;
+        const Dimless a = nasa_eval(interval_at(x, x.tmax()), x.tmax());
+        const Dimless b = nasa_eval(p->intervals.front(), x.tmax());
+        if (std::fabs(b.h - a.h) > JUMP_H_RT) continue;
+        r.hi = t;
+        r.borrowed = p;
+        r.why = "continued by " + p->name + "'s functions up to " +
+                std::to_string(static_cast<int>(t)) + " K, where that entry jumps";
     }
     return r;
 }
@@ -139,12 +177,46 @@ const NasaSpecies* holder_of(const NasaSpecies& x, const NasaDatabase& db, doubl
     return holder_in(substance_of(x, db), x, t);
 }
 
+namespace {
+
+// The phase that holds T outside the range of a model, with its functions
+// there: another phase of the substance, or its vapour above all of them.
+class Holders {
+  public:
+    Holders(const SpeciesModel& m, const NasaDatabase& db)
+        : db_(&db), x_(&m.species()), sub_(substance_of(*x_, db)) {}
+    // Only for T outside the model's range.
+    const NasaSpecies* at(double t) const { return holder_in(sub_, *x_, t); }
+    Props props(const NasaSpecies& h, double t) const {
+        if (h.gas() || (t >= h.tmin() && t <= h.tmax())) return nasa_props(h, t);
+        // A phase that holds T beyond its NASA range (continued by another
+        // entry's functions).
+        auto it = others_.find(&h);
+        if (it == others_.end()) it = others_.emplace(&h, condensed_model(h, *db_, nullptr)).first;
+        return it->second.at(t);
+    }
+
+  private:
+    const NasaDatabase* db_;
+    const NasaSpecies* x_;
+    Substance sub_;
+    mutable std::map<const NasaSpecies*, SpeciesModel> others_;
+};
+
+} // namespace
+
 SpeciesModel condensed_model(const NasaSpecies& x, const NasaDatabase& db, std::string* note) {
     const Substance sub = substance_of(x, db);
     const OwnRange own = own_range(x, sub);
-    SpeciesModel m(x, own.lo, own.hi);
+    SpeciesModel m(x, own.lo, std::min(own.hi, x.tmax()));
+    if (own.borrowed) m.borrow(*own.borrowed, own.hi);
     const std::string& overlap = own.why;
-    auto holder = [&](double t) { return holder_in(sub, x, t); };
+    // A phase that holds T only by another entry's functions (ALN(cr) from
+    // 1800 K) is not followed there: its NASA functions do not reach T.
+    auto holder = [&](double t) -> const NasaSpecies* {
+        const NasaSpecies* h = holder_in(sub, x, t);
+        return h && !h->gas() && (t < h->tmin() || t > h->tmax()) ? nullptr : h;
+    };
     for (bool upward : {false, true}) {
         if (upward ? m.range_hi() >= T_HIGH : m.range_lo() <= T_LOW) continue;
         // With Cp held constant: does the phase beat the one holding the
@@ -181,6 +253,109 @@ SpeciesModel condensed_model(const NasaSpecies& x, const NasaDatabase& db, std::
     return m;
 }
 
+CondensedFit check_condensed(const Fit& f, const SpeciesModel& m, const NasaDatabase& db) {
+    CondensedFit r;
+    const Holders hold(m, db);
+    for (double t = T_LOW; t <= T_HIGH; t += 5) {
+        const double g = g_over_rt(program_props(f.h1200, f.s1200, f.c, t), t);
+        if (m.in_range(t)) {
+            const double e = std::fabs(g - g_over_rt(m.at(t), t));
+            if (e > r.in_range) r.in_range = e, r.worst_at = t;
+            continue;
+        }
+        const NasaSpecies* h = hold.at(t);
+        if (h && !h->gas()) r.lead = std::max(r.lead, g_over_rt(hold.props(*h, t), t) - g);
+    }
+    // H, S and G at 1200 K from the two sets, as the program evaluates them
+    // (in single precision: large coefficients bring rounding with them).
+    Coefs k;
+    for (int i = 1; i <= 10; ++i) k(i) = static_cast<Real>(f.c[static_cast<std::size_t>(i - 1)]);
+    auto at = [&](Real t) {
+        return species_properties(static_cast<Real>(f.h1200), static_cast<Real>(f.s1200), k, t);
+    };
+    const Real split = static_cast<Real>(T_SPLIT);
+    const SpeciesProperties lo = at(std::nextafter(split, Real(0))),
+                            hi = at(std::nextafter(split, Real(1e9)));
+    const double rt = RGAS * T_SPLIT;
+    const double dh = (double(hi.h) - lo.h) / rt, ds = (double(hi.s) - lo.s) / RGAS;
+    r.step = std::max({std::fabs(dh), std::fabs(ds), std::fabs(dh - ds)});
+    return r;
+}
+
+Fit fit_condensed(const SpeciesModel& m, const NasaDatabase& db, std::string* note) {
+    Fit plain = fit_species(m);
+    CondensedFit c = check_condensed(plain, m, db);
+    if (c.in_range <= CONDENSED_TARGET && c.lead <= CONDENSED_TARGET && c.step <= 9e-4)
+        return plain;
+    if (c.step > 9e-4) {
+        FitOptions held;
+        held.continuous = true;
+        plain = fit_species(m, held);
+        c = check_condensed(plain, m, db);
+        if (c.in_range <= CONDENSED_TARGET && c.lead <= CONDENSED_TARGET) return plain;
+    }
+    // Outside the own range the fit may stray by half the margin by which
+    // the extension lies above the condensed phase that holds T there, so
+    // that it cannot come below it; above every condensed range, by half of
+    // the margin above the vapour at 5000 psia, or of what the extension has
+    // drawn away from the vapour since the end of its range. H1200 and S1200 are fitted with the
+    // set that holds the range, and the H and Cp tolerances are widened step by step until G meets
+    // the target.
+    const Holders hold(m, db);
+    auto gap = [&](const NasaSpecies& h, double t) {
+        return g_over_rt(m.at(t), t) - g_over_rt(hold.props(h, t), t);
+    };
+    std::map<double, double> scale;
+    FitOptions o;
+    o.free_reference = true;
+    o.continuous = true;
+    o.above_widen = 30;
+    o.below_300_weight = 1.0; // the NASA range counts from 200 K
+    o.outside_scale = [&](double t) {
+        auto it = scale.find(t);
+        if (it != scale.end()) return it->second;
+        double wide = 1.0 / o.outside_weight;
+        if (const NasaSpecies* h = hold.at(t)) {
+            const double end = t > m.range_hi() ? m.range_hi() : m.range_lo();
+            // Against the vapour: how far the phase lies above it at 5000
+            // psia, or what it has drawn away since the end of its range.
+            const double margin = h->gas() ? std::max(gap(*h, t) - std::log(5000.0 / 14.696),
+                                                      gap(*h, t) - gap(*h, end))
+                                           : gap(*h, t);
+            wide = std::max(wide, 0.5 * margin / o.g_tol);
+        }
+        return scale[t] = wide;
+    };
+    Fit best = plain;
+    // How far a fit is from the target; one with a step at 1200 K beyond
+    // 9E-4 (the program's rounded constants and single precision times large
+    // coefficients) is not taken.
+    auto ratio_of = [](const CondensedFit& k) {
+        return k.step > 9e-4 ? 1e300 : std::max(k.in_range, k.lead) / CONDENSED_TARGET;
+    };
+    double best_ratio = ratio_of(c);
+    int best_step = 0;
+    int step = 0;
+    for (double widen : {1.0, 3.0, 10.0, 30.0, 100.0}) {
+        ++step;
+        o.h_tol = FitOptions{}.h_tol * widen;
+        o.cp_tol = FitOptions{}.cp_tol * widen;
+        const Fit f = fit_species(m, o);
+        c = check_condensed(f, m, db);
+        const double ratio = ratio_of(c);
+        if (ratio < best_ratio) best = f, best_ratio = ratio, best_step = step;
+        if (ratio <= 1) break;
+    }
+    if (note && best_step > 0) {
+        char b[160];
+        std::snprintf(
+            b, sizeof b, "fitted on G first (H and Cp tolerances %gx, reference values fitted)",
+            std::vector<double>{1, 3, 10, 30, 100}[static_cast<std::size_t>(best_step - 1)]);
+        *note = b;
+    }
+    return best;
+}
+
 std::vector<std::string> short_names(const std::vector<std::string>& names) {
     std::vector<std::string> out(names.size());
     std::set<std::string> used;
@@ -212,15 +387,25 @@ std::vector<std::string> short_names(const std::vector<std::string>& names) {
             std::string compact;
             for (char c : tag)
                 if (c != '-' && c != ',' && c != '\'') compact += c;
-            if (formula.size() + 2 < 8) {
+            // A roman numeral is never cut: NH4CL(II) cut to NH4CL(I) would
+            // name another phase.
+            const bool roman = compact.find_first_not_of("IV") == std::string::npos;
+            if (formula.size() + 2 < 8 && !(roman && compact.size() > 8 - formula.size() - 2)) {
                 const std::size_t room = 8 - formula.size() - 2;
                 cand.push_back(formula + "(" + compact.substr(0, room) + ")");
                 if (compact.size() > 1)
                     cand.push_back(formula + "(" + compact.substr(1, room) + ")");
             }
-            if (formula.size() < 8) cand.push_back(formula + compact.substr(0, 8 - formula.size()));
-            if (formula.size() < 8 && compact.size() > 8 - formula.size())
+            const bool fits = formula.size() + compact.size() <= 8;
+            if (formula.size() < 8 && (fits || !roman))
+                cand.push_back(formula + compact.substr(0, 8 - formula.size()));
+            if (formula.size() < 8 && !fits && !roman)
                 cand.push_back(formula + compact.substr(compact.size() - (8 - formula.size())));
+            // A roman numeral that does not fit becomes its number.
+            static const std::vector<std::string> numerals{"I", "II", "III", "IV", "V", "VI"};
+            for (std::size_t k = 0; roman && !fits && k < numerals.size(); ++k)
+                if (compact == numerals[k] && formula.size() < 8)
+                    cand.push_back(formula + std::to_string(k + 1));
         } else {
             // "AL(OH)2CL": hydroxyl groups written out.
             std::string e = n;
@@ -261,9 +446,9 @@ Curation curate(const NasaDatabase& db, const Survey& survey, const Rules& rules
         if (w == 0) throw std::runtime_error("no monatomic gas for element " + e);
         cur.elements.emplace_back(lower_symbol(e), w);
     }
-    auto fraction = [&](const NasaSpecies& sp) {
-        auto it = survey.max_fraction.find(sp.name);
-        return it == survey.max_fraction.end() ? 0.0 : it->second;
+    auto amounts = [&](const NasaSpecies& sp) {
+        auto it = survey.species.find(sp.name);
+        return it == survey.species.end() ? Amounts{} : it->second;
     };
     auto eligible = [&](const NasaSpecies& sp) {
         const auto els = sp.elements();
@@ -273,48 +458,39 @@ Curation curate(const NasaDatabase& db, const Survey& survey, const Rules& rules
         return true;
     };
     std::vector<Entry> gases, condensed;
-    // Condensed substances kept: those any phase of which reaches the threshold.
-    std::set<std::string> kept_condensed;
-    for (const auto& sp : db.products) {
-        if (sp.gas() || !eligible(sp)) continue;
-        bool keep = std::find(rules.always_condensed.begin(), rules.always_condensed.end(),
-                              sp.name) != rules.always_condensed.end();
-        for (const auto& other : db.products)
-            if (!other.gas() && same_composition(other, sp) &&
-                fraction(other) >= rules.keep_condensed)
-                keep = true;
-        if (keep) kept_condensed.insert(sp.name);
-    }
     for (const auto& sp : db.products) {
         if (!eligible(sp)) continue;
         Entry e;
         e.sp = &sp;
         e.charge = sp.charge();
         e.elements = sp.elements();
-        e.max_fraction = fraction(sp);
+        e.amounts = amounts(sp);
         const bool main = std::find(rules.main_products.begin(), rules.main_products.end(),
                                     sp.name) != rules.main_products.end();
         if (sp.gas()) {
             const bool mono =
                 e.elements.size() == 1 && e.elements[0].second == 1.0 && e.charge == 0;
             if (e.charge != 0 || sp.is_electron()) {
-                if (!sp.is_electron() && e.max_fraction < rules.keep_ion) continue;
+                if (!sp.is_electron() && e.amounts.largest < rules.keep_ion) continue;
                 e.code = CODE_ION;
             } else if (main) {
                 e.code = CODE_MAIN;
-            } else if (e.max_fraction >= rules.major) {
-                e.code = CODE_MAJOR;
-            } else if (e.max_fraction >= rules.secondary || mono) {
-                e.code = CODE_SECONDARY; // monatomic gases are never minor
-            } else if (e.max_fraction >= rules.keep_gas) {
-                e.code = CODE_MINOR;
-            } else {
+            } else if (e.amounts.largest < rules.keep_gas && !mono) {
                 continue;
+            } else if (e.amounts.typical >= rules.major) {
+                e.code = CODE_MAJOR;
+            } else if (e.amounts.typical >= rules.secondary || mono) {
+                e.code = CODE_SECONDARY; // monatomic gases are never minor
+            } else {
+                e.code = CODE_MINOR;
             }
             e.model = SpeciesModel(sp);
             gases.push_back(std::move(e));
         } else {
-            if (!kept_condensed.count(sp.name)) continue;
+            const bool always =
+                std::find(rules.always_condensed.begin(), rules.always_condensed.end(), sp.name) !=
+                rules.always_condensed.end();
+            if (!always && e.amounts.largest < rules.keep_condensed) continue;
             if (is_liquid(sp.name)) {
                 e.code = CODE_LIQUID;
             } else {
@@ -351,11 +527,21 @@ Curation curate(const NasaDatabase& db, const Survey& survey, const Rules& rules
         cur.entries[i].name = shorts[i];
         if (shorts[i] != names[i]) cur.notes.push_back(names[i] + " is named " + shorts[i]);
     }
+    std::vector<Entry> fitted;
     for (auto& e : cur.entries) {
-        FitOptions o;
-        if (e.sp->gas()) o.outside_weight = 1.0; // a gas is measured over all of 300-6000 K
-        e.fit = fit_species(e.model, o);
+        if (e.sp->gas()) {
+            FitOptions o;
+            o.outside_weight = 1.0; // a gas is measured over all of 300-6000 K
+            e.fit = fit_species(e.model, o);
+            fitted.push_back(std::move(e));
+            continue;
+        }
+        std::string note;
+        e.fit = fit_condensed(e.model, db, &note);
+        if (!note.empty()) cur.notes.push_back(e.sp->name + ": " + note);
+        fitted.push_back(std::move(e));
     }
+    cur.entries = std::move(fitted);
     return cur;
 }
 

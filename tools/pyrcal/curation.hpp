@@ -33,12 +33,17 @@ struct Rules {
     // Element symbols as NASA writes them ("AL", "CL"); they are upper case.
     std::vector<std::string> elements;
     std::vector<std::string> main_products{"H2O", "CO2", "CO", "H2", "N2", "HCL", "HF"};
-    double major = 1e-2;          // code 10 from this largest mole fraction on
-    double secondary = 1e-3;      // code 20 from here on, minor below
-    double keep_gas = 1e-8;       // a neutral gas that never reaches this is left out
-    double keep_ion = 1e-6;       // an ion that never reaches this is left out
-    double keep_condensed = 1e-6; // a condensed substance none of whose phases reaches this
+    // Which species the file holds: those that reach these amounts in some
+    // formulation (the survey's "largest").
+    double keep_gas = 1e-6;       // neutral gases, mole fraction
+    double keep_ion = 1e-6;       // ions, mole fraction
+    double keep_condensed = 1e-4; // condensed phases, mol per 100 g
     std::vector<std::string> always_condensed{"H2O(cr)", "H2O(L)"};
+    // The phase code of a neutral gas, from its largest mole fraction in the
+    // typical formulations: code 10 from `major` on, 20 from `secondary` (and
+    // every monatomic gas), minor (30) below.
+    double major = 1e-2;
+    double secondary = 1e-3;
     int max_elements = 4;
 };
 
@@ -46,9 +51,16 @@ struct Rules {
 // pyrotechnics.
 Rules default_rules();
 
-// Largest equilibrium mole fraction of each species over the survey.
+// What the survey found for each species (by NASA name): the largest
+// amount over every formulation (gases and ions: mole fraction; condensed
+// phases: mol per 100 g) and the largest mole fraction in the typical
+// formulations.
+struct Amounts {
+    double largest = 0;
+    double typical = 0;
+};
 struct Survey {
-    std::map<std::string, double> max_fraction;
+    std::map<std::string, Amounts> species;
     std::vector<std::string> header; // the survey's comment lines
 };
 Survey read_survey(const std::filesystem::path& file);
@@ -59,7 +71,7 @@ struct Entry {
     int code = 0;
     int charge = 0;
     std::vector<std::pair<std::string, double>> elements; // program symbols ("AL"), no electron
-    double max_fraction = 0;
+    Amounts amounts;
     SpeciesModel model;
     Fit fit;
 };
@@ -83,6 +95,25 @@ std::vector<std::string> short_names(const std::vector<std::string>& names);
 // it Cp held constant, or, where that lets the phase beat the phase holding
 // the range (or gain entropy on its own vapour), the Cp of that phase.
 SpeciesModel condensed_model(const NasaSpecies& x, const NasaDatabase& db, std::string* note);
+
+// Largest |dG/RT| of a condensed phase's fit against its functions inside
+// its own range, and largest lead of the fit over the condensed phase that
+// holds T outside it (positive: the fit would wrongly be the stable phase);
+// 200-6000 K, 5 K steps, double precision.
+struct CondensedFit {
+    double in_range = 0;
+    double worst_at = 0; // K, where in_range is reached
+    double lead = 0;
+    double step = 0; // largest step of H/RT, S/R or G/RT at 1200 K between the two sets
+};
+CondensedFit check_condensed(const Fit& f, const SpeciesModel& m, const NasaDatabase& db);
+
+// What a condensed phase's fit aims at: in_range and lead at most this.
+inline constexpr double CONDENSED_TARGET = 1.8e-3;
+
+// The fit of a condensed phase: the plain fit where it meets the target,
+// otherwise fitted on G first (see curation.cpp). `note` says which.
+Fit fit_condensed(const SpeciesModel& m, const NasaDatabase& db, std::string* note);
 
 // The phase that holds T for the substance of `x` (another of its condensed
 // phases, or its gas above all of them), or null.

@@ -1,6 +1,8 @@
 // Acceptance figures of a generated data file.
 #include "pyrcal/figures.hpp"
 
+#include "pyrcal/survey.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -102,10 +104,73 @@ std::pair<double, double> reach(const SpeciesModel& m, double g_limit) {
     return {alone, with_g};
 }
 
+// Each condensed substance's stable phase, the least G/RT of its entries in
+// the file, against the least of its NASA phases that hold T (their own
+// functions), 200-6000 K in 5 K steps.
+struct Substances {
+    int count = 0;
+    double worst = 0, worst_t = 0;
+    std::string worst_name;
+    std::vector<std::string> over; // beyond 2E-3 RT
+};
+
+Substances substance_errors(const Curation& cur, const DataFile& file, const NasaDatabase& db) {
+    std::map<std::vector<std::pair<std::string, double>>, std::vector<std::size_t>> groups;
+    for (std::size_t i = 0; i < cur.entries.size(); ++i) {
+        if (cur.entries[i].sp->gas()) continue;
+        auto key = cur.entries[i].elements;
+        std::sort(key.begin(), key.end());
+        groups[key].push_back(i);
+    }
+    Substances r;
+    for (const auto& [key, members] : groups) {
+        ++r.count;
+        std::vector<std::pair<const NasaSpecies*, SpeciesModel>> phases;
+        for (std::size_t i : members) {
+            const NasaSpecies* sp = cur.entries[i].sp;
+            bool seen = false;
+            for (const auto& ph : phases) seen = seen || ph.first == sp;
+            if (!seen) phases.emplace_back(sp, condensed_model(*sp, db, nullptr));
+        }
+        double worst = 0, at = 0;
+        std::size_t lowest = members.front();
+        for (int t = 200; t <= 6000; t += 5) {
+            double nasa = 1e300;
+            for (const auto& [sp, m] : phases)
+                if (m.in_range(t)) nasa = std::min(nasa, g_rt(m.at(t), t));
+            if (nasa == 1e300) continue;
+            double in_file = 1e300;
+            std::size_t low = members.front();
+            for (std::size_t i : members) {
+                const double g = g_rt(file_props(file.entries[i], t), t);
+                if (g < in_file) in_file = g, low = i;
+            }
+            if (std::fabs(in_file - nasa) > std::fabs(worst))
+                worst = in_file - nasa, at = t, lowest = low;
+        }
+        const std::string& name = cur.entries[members.front()].name;
+        if (std::fabs(worst) > r.worst)
+            r.worst = std::fabs(worst), r.worst_t = at, r.worst_name = name;
+        if (std::fabs(worst) > 2e-3)
+            r.over.push_back(name + ": " + fmt("%+.2e", worst) + " RT at " + fmt("%.0f K", at) +
+                             " (" + cur.entries[lowest].name + ")");
+    }
+    return r;
+}
+
 } // namespace
 
 int selected_count(const DataFile& file, const std::vector<std::string>& elements, bool ions) {
     const Masks ms = masks(file, ions, false);
+    std::uint64_t set = 0;
+    for (const auto& s : elements)
+        for (std::size_t k = 0; k < file.elements.size(); ++k)
+            if (file.elements[k].first == Word::from(s)) set |= std::uint64_t{1} << k;
+    return count_in(ms, set);
+}
+
+int nonminor_count(const DataFile& file, const std::vector<std::string>& elements, bool ions) {
+    const Masks ms = masks(file, ions, true);
     std::uint64_t set = 0;
     for (const auto& s : elements)
         for (std::size_t k = 0; k < file.elements.size(); ++k)
@@ -205,26 +270,13 @@ Figures measure(const Curation& cur, const DataFile& file, const NasaDatabase& d
         se.code = e.code;
         se.min_cp = 1e30;
         for (int t = 200; t <= 6000; ++t) se.min_cp = std::min(se.min_cp, file_props(r, t).cp);
-        for (int t = 300; t <= 6000; t += 5) {
+        // Gases over 300-6000 K, condensed phases over their range from 200 K.
+        for (int t = e.sp->gas() ? 300 : 200; t <= 6000; t += 5) {
             if (!e.sp->gas() && !e.model.in_range(t)) continue;
             const Props pf = file_props(r, t), pn = e.model.at(t);
             const double dg = std::fabs(g_rt(pf, t) - g_rt(pn, t));
             if (dg > se.max_dg) se.max_dg = dg, se.at_t = t;
             se.max_dh = std::max(se.max_dh, std::fabs(pf.h - pn.h));
-        }
-        if (!e.sp->gas()) {
-            for (int t = 300; t <= 6000; t += 5) {
-                if (e.model.in_range(t)) continue;
-                // Against condensed phases; against the vapour the extension
-                // keeps the entropy difference from shrinking instead.
-                const NasaSpecies* h = holder_of(*e.sp, db, t);
-                if (!h || h->gas()) continue;
-                auto it = in_file.find(h);
-                const Props ph = it != in_file.end() ? file_props(file.entries[it->second], t)
-                                                     : nasa_props(*h, t);
-                const double lead = g_rt(ph, t) - g_rt(file_props(r, t), t);
-                if (lead > se.beat) se.beat = lead, se.beat_t = t, se.beat_by = h->name;
-            }
         }
         fig.species.push_back(se);
     }
@@ -288,7 +340,8 @@ Figures measure(const Curation& cur, const DataFile& file, const NasaDatabase& d
                    : sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))];
     };
     out.push_back("");
-    out.push_back("Fit errors, 300-6000 K, single precision, values as read back:");
+    out.push_back("Fit errors (gases 300-6000 K, condensed phases inside their NASA range from 200 "
+                  "K), single precision, values as read back:");
     out.push_back("  class              entries  median |dG/RT|  95% |dG/RT|  max |dG/RT|");
     auto class_line = [&](const char* label, std::function<bool(const Entry&)> pick) {
         std::vector<double> v;
@@ -319,7 +372,10 @@ Figures measure(const Curation& cur, const DataFile& file, const NasaDatabase& d
     class_line("ions and electron",
                [](const Entry& e) { return e.sp->gas() && e.code == CODE_ION; });
     class_line("all gases", [](const Entry& e) { return e.sp->gas(); });
-    class_line("condensed (in range)", [](const Entry& e) { return !e.sp->gas(); });
+    class_line("solids (in range)",
+               [](const Entry& e) { return !e.sp->gas() && e.code != CODE_LIQUID; });
+    class_line("liquids (in range)",
+               [](const Entry& e) { return !e.sp->gas() && e.code == CODE_LIQUID; });
     (void)pct;
     out.push_back("  gases within 2.5E-3: " + fmt("%.1f %%", 100.0 * share) +
                   " (at least 95 % required)");
@@ -369,24 +425,34 @@ Figures measure(const Curation& cur, const DataFile& file, const NasaDatabase& d
         out.insert(out.end(), reach_lines.begin(), reach_lines.end());
     }
 
-    // Stable condensed phases.
+    // Condensed phases: each inside its range, and each substance's stable
+    // phase (the least G of its entries) against NASA's.
     out.push_back("");
-    out.push_back("Stable-phase G of Al2O3, C, Al, MgO, B2O3 inside the NASA ranges (<= 2E-3 RT):");
-    for (const char* sub : {"AL2O3", "C", "AL", "MgO", "B2O3"}) {
-        std::string l = "  ";
-        l += sub;
-        l += ":";
-        for (std::size_t i = 0; i < n; ++i) {
-            const Entry& e = cur.entries[i];
-            if (e.sp->gas()) continue;
-            const std::string& nm = e.sp->name;
-            if (nm.rfind(std::string(sub) + "(", 0) != 0) continue;
-            if (std::string(sub) == "C" && nm != "C(gr)") continue;
-            l += " " + e.name + " " + fmt("%.1e", fig.species[i].max_dg);
-            if (fig.species[i].max_dg > 2e-3) fail("stable phase " + e.name);
+    out.push_back("Condensed phases inside their NASA range (<= 2E-3 RT):");
+    int over = 0;
+    double worst_in = 0;
+    std::string worst_in_name;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (cur.entries[i].sp->gas()) continue;
+        const auto& se = fig.species[i];
+        if (se.max_dg > worst_in) worst_in = se.max_dg, worst_in_name = se.name;
+        if (se.max_dg > 2e-3) {
+            ++over;
+            out.push_back("  " + se.name + " " + fmt("%.2e", se.max_dg) + " at " +
+                          fmt("%.0f K", se.at_t));
         }
-        out.push_back(l);
     }
+    out.push_back("  " + std::to_string(over) + " entries beyond 2E-3; largest " +
+                  fmt("%.2e", worst_in) + " (" + worst_in_name + ")");
+    if (over > 0) fail("condensed phases within 2E-3 RT");
+    const Substances subs = substance_errors(cur, file, db);
+    out.push_back("Stable phase of each condensed substance (least G of its entries) against "
+                  "NASA's, 200-6000 K where a phase of it holds T (<= 2E-3 RT):");
+    out.push_back("  " + std::to_string(subs.count) + " substances; largest " +
+                  fmt("%.2e", subs.worst) + " (" + subs.worst_name + " at " +
+                  fmt("%.0f K", subs.worst_t) + ")");
+    for (const auto& l : subs.over) out.push_back("  " + l);
+    if (!subs.over.empty()) fail("stable condensed phases within 2E-3 RT");
 
     // Cp > 0.
     double cpmin = 1e30;
@@ -397,24 +463,6 @@ Figures measure(const Curation& cur, const DataFile& file, const NasaDatabase& d
     out.push_back("Smallest Cp of any entry, 200-6000 K: " + fmt("%.3f", cpmin) + " cal/(mol K) (" +
                   cpname + ")");
     if (cpmin <= 0) fail("Cp > 0");
-
-    // Out-of-range phases.
-    out.push_back("");
-    out.push_back("Out-of-range condensed phases against the phase holding the range (lead > 0.05 "
-                  "RT is a fault):");
-    int beats = 0;
-    double worst_beat = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto& se = fig.species[i];
-        worst_beat = std::max(worst_beat, se.beat);
-        if (se.beat > 0.05) {
-            ++beats;
-            out.push_back("  " + se.name + " beats " + se.beat_by + " by " + fmt("%.3f", se.beat) +
-                          " RT at " + fmt("%.0f K", se.beat_t));
-        }
-    }
-    out.push_back("  " + std::to_string(beats) + " phases beyond 0.05 RT; largest lead " +
-                  fmt("%.4f", worst_beat) + " RT");
 
     // Species worse than 5E-2.
     out.push_back("");
@@ -431,23 +479,68 @@ Figures measure(const Curation& cur, const DataFile& file, const NasaDatabase& d
 
     // Capacity.
     out.push_back("");
-    const int chon = selected_count(file, {"C", "H", "O", "N", "CL", "AL"}, true);
-    out.push_back("Capacity: C/H/O/N/Cl/Al with ions selects " + std::to_string(chon) +
-                  " species (at most 240)");
-    if (chon > 240) fail("C/H/O/N/Cl/Al with ions");
+    out.push_back("Species a case selects, all / not minor, without and with ions (the table "
+                  "holds 260; minor species are held out only beyond that):");
+    struct Set {
+        const char* label;
+        std::vector<std::string> elements;
+    };
+    const std::vector<Set> sets = {
+        {"lox-lh2, h2-o2-detonation", {"H", "O"}},
+        {"lox-rp1, given-temperature, ch4-o2-detonation", {"H", "C", "O"}},
+        {"n2o4-mmh, optimise-oxidiser, tabulated-sweep", {"H", "C", "N", "O"}},
+        {"hydrazine", {"H", "N"}},
+        {"ap-al-htpb, ap-al-htpb-plateau", {"H", "C", "N", "O", "CL", "AL"}},
+        {"S / LH2", {"H", "S"}},
+        {"KNO3 / LF2", {"K", "N", "O", "F"}},
+        {"Be / LF2", {"BE", "F"}},
+        {"Be / C", {"BE", "C"}},
+        {"Be / S", {"BE", "S"}},
+        {"B / LF2 / LOX", {"B", "F", "O"}},
+        {"B / S / H", {"B", "S", "H"}},
+        {"Mg / S", {"MG", "S"}},
+        {"Mg / H", {"MG", "H"}},
+        {"Mg / Al / O", {"MG", "AL", "O"}},
+        {"Al / CH4", {"AL", "C", "H"}},
+        {"Al / S", {"AL", "S"}},
+        {"Al / O / F", {"AL", "O", "F"}},
+        {"KNO3 / LH2", {"K", "N", "O", "H"}},
+        {"KNO3 / Al / LF2", {"K", "N", "O", "AL", "F"}},
+        {"N2O4 / LF2", {"N", "O", "F"}},
+        {"C / O / F", {"C", "O", "F"}},
+        {"S / O / F", {"S", "O", "F"}},
+    };
+    auto count_line = [&](const std::string& label, const std::vector<std::string>& els) {
+        const int a = selected_count(file, els, false), b = nonminor_count(file, els, false);
+        const int c = selected_count(file, els, true), d = nonminor_count(file, els, true);
+        std::string e;
+        for (const auto& x : els) e += (e.empty() ? "" : " ") + x;
+        char line[200];
+        std::snprintf(line, sizeof line, "  %-46s %-20s %4d / %3d  %4d / %3d", label.c_str(),
+                      e.c_str(), a, b, c, d);
+        out.push_back(line);
+        return c;
+    };
+    for (const Set& set : sets)
+        if (count_line(set.label, set.elements) > 260) fail(std::string("capacity: ") + set.label);
+    // The typical formulations of the survey: the one that selects the most.
+    std::string most;
+    std::vector<std::string> most_els;
+    int most_count = -1;
+    for (const auto& [label, els] : typical_formulations()) {
+        const int c = selected_count(file, els, true);
+        if (c > most_count) most_count = c, most = label, most_els = els;
+    }
+    if (count_line("most of " + std::to_string(typical_formulations().size()) +
+                       " typical formulations (" + most + ")",
+                   most_els) > 260)
+        fail("capacity of the typical formulations");
     std::vector<std::string> best;
     const int m11 = max_nonminor_count(file, 11, false, &best);
     std::string bl;
     for (const auto& s : best) bl += " " + s;
-    out.push_back("  largest non-minor count of any 11 elements: " + std::to_string(m11) + " (" +
-                  bl.substr(1) + ")");
-    if (m11 > 240) fail("11-element non-minor count");
-    const int m10 = max_nonminor_count(file, 10, true, &best);
-    bl.clear();
-    for (const auto& s : best) bl += " " + s;
-    out.push_back("  largest non-minor count of any 10 elements with ions: " + std::to_string(m10) +
-                  " (" + bl.substr(1) + ")");
-    if (m10 > 240) fail("10-element non-minor count with ions");
+    out.push_back("  not minor, the most of any 11 elements: " + std::to_string(m11) + " (" +
+                  bl.substr(1) + "); a case beyond 260 once minor species are held out ends");
     return fig;
 }
 

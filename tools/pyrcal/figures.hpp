@@ -18,9 +18,6 @@ struct SpeciesError {
     double at_t = 0;   // where
     double max_dh = 0; // max |dH|, kcal/mol, same range
     double min_cp = 0; // smallest Cp, 200-6000 K, cal/(mol K)
-    double beat = 0;   // condensed: largest lead over the phase holding the range, RT (>0 beats)
-    double beat_t = 0;
-    std::string beat_by; // the phase it beats
 };
 
 struct Figures {
@@ -36,6 +33,10 @@ Figures measure(const Curation& cur, const DataFile& file, const NasaDatabase& d
 // in some set of `k` elements; with `ions`, charged species and the electron
 // count as well. `best` receives such a set.
 int max_nonminor_count(const DataFile& file, int k, bool ions, std::vector<std::string>* best);
+
+// Entries selected for the element set, minor ones not counted; with
+// `ions`, charged species and the electron as well.
+int nonminor_count(const DataFile& file, const std::vector<std::string>& elements, bool ions);
 
 // Entries selected for the element set (all codes); with `ions`, charged
 // species and the electron as well.

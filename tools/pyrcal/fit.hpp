@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 
 #include "pyrcal/model.hpp"
 
@@ -28,6 +29,20 @@ struct FitOptions {
     // 1 / below_300_weight.
     double outside_weight = 0.3;
     double below_300_weight = 0.3;
+    // Where set, the widening outside the own range at T, in place of
+    // 1 / outside_weight.
+    std::function<double(double)> outside_scale;
+    // H1200 and S1200 fitted with the set that holds the own range, when
+    // that range lies on one side of 1200 K, instead of taken from the
+    // functions at 1200 K.
+    bool free_reference = false;
+    // Where positive, outside the own range a fitted G/RT above the
+    // reference (the side on which the phase is less stable) may stray this
+    // many times further than below it.
+    double above_widen = 0;
+    // H and S of the two sets held equal at 1200 K as the program evaluates
+    // them.
+    bool continuous = false;
     int iterations = 100; // of the reweighting toward the minimax
 };
 

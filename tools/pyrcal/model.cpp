@@ -26,6 +26,14 @@ Props segment_props(const Segment& s, double t, const NasaSpecies& own) {
         const Props r = nasa_props(*s.ref, t);
         return {r.cp, s.p0.h + (r.h - s.r0.h), s.p0.s + (r.s - s.r0.s)};
     }
+    case Segment::Kind::Borrowed: {
+        // The interval below the segment's end, also at the end itself
+        // (where the entry jumps).
+        const NasaInterval& iv = interval_at(*s.ref, std::min(t, s.hi - 1e-6));
+        const Dimless d = nasa_eval(iv, t);
+        const Props r{RGAS * d.cp, RGAS * t * d.h / 1000.0, RGAS * d.s};
+        return {r.cp, s.p0.h + (r.h - s.r0.h), s.p0.s + (r.s - s.r0.s)};
+    }
     }
     return {};
 }
@@ -60,18 +68,40 @@ std::vector<Segment> SpeciesModel::const_cp_extension(bool upward) const {
     Segment s;
     s.kind = Segment::Kind::ConstCp;
     s.t0 = upward ? hi_ : lo_;
-    s.p0 = nasa_props(*sp_, s.t0);
+    s.p0 = at(s.t0);
     s.lo = upward ? hi_ : T_LOW;
     s.hi = upward ? T_HIGH : lo_;
     return {s};
 }
 
+void SpeciesModel::borrow(const NasaSpecies& ref, double up_to) {
+    Segment b;
+    b.kind = Segment::Kind::Borrowed;
+    b.lo = hi_;
+    b.hi = std::min(T_HIGH, up_to);
+    b.ref = &ref;
+    b.t0 = hi_;
+    b.p0 = at(hi_);
+    b.r0 = nasa_props(ref, hi_);
+    // Drop the extension above the old end, append the borrowed part and
+    // extend from its end.
+    std::vector<Segment> keep;
+    for (const auto& s : seg_)
+        if (s.hi <= hi_) keep.push_back(s);
+    keep.push_back(b);
+    seg_ = std::move(keep);
+    hi_ = b.hi;
+    if (hi_ < T_HIGH) set_extension(true, const_cp_extension(true), "");
+}
+
 void SpeciesModel::set_extension(bool upward, std::vector<Segment> segments, std::string note) {
     std::vector<Segment> keep;
     for (const auto& s : seg_)
-        if (s.kind == Segment::Kind::Nasa) keep.push_back(s);
+        if (s.kind == Segment::Kind::Nasa || s.kind == Segment::Kind::Borrowed) keep.push_back(s);
     for (const auto& s : seg_)
-        if (s.kind != Segment::Kind::Nasa && (upward ? s.lo < lo_ : s.lo >= hi_)) keep.push_back(s);
+        if (s.kind != Segment::Kind::Nasa && s.kind != Segment::Kind::Borrowed &&
+            (upward ? s.lo < lo_ : s.lo >= hi_))
+            keep.push_back(s);
     for (auto& s : segments) keep.push_back(s);
     std::sort(keep.begin(), keep.end(),
               [](const Segment& a, const Segment& b) { return a.lo < b.lo; });

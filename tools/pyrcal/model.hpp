@@ -30,16 +30,17 @@ Props nasa_props(const NasaSpecies& sp, double t_kelvin);
 // One piece of a species' reference function.
 struct Segment {
     enum class Kind {
-        Nasa,    // the species' own NASA functions
-        ConstCp, // Cp held at its value at the anchor temperature
-        Follow,  // the heat capacity of another species (the phase stable there)
+        Nasa,     // the species' own NASA functions
+        ConstCp,  // Cp held at its value at the anchor temperature
+        Follow,   // the heat capacity of another species (the phase stable there)
+        Borrowed, // another entry's functions taken as the species' own (within its range)
     };
     Kind kind = Kind::Nasa;
     double lo = 0, hi = 0;            // K
-    const NasaSpecies* ref = nullptr; // Follow: whose Cp
+    const NasaSpecies* ref = nullptr; // Follow, Borrowed: whose functions
     double t0 = 0;                    // anchor temperature
     Props p0{};                       // properties at the anchor
-    Props r0{};                       // Follow: the reference species' properties at the anchor
+    Props r0{};                       // Follow, Borrowed: the reference's properties at the anchor
 };
 
 // A species' functions over 200-6000 K.
@@ -52,6 +53,9 @@ class SpeciesModel {
     SpeciesModel(const NasaSpecies& sp, double lo, double hi);
 
     const NasaSpecies& species() const { return *sp_; }
+    // Takes `ref`'s functions as its own from the end of the range up to
+    // `up_to` (H and S continuous), and extends from there.
+    void borrow(const NasaSpecies& ref, double up_to);
     Props at(double t_kelvin) const;
     // True where the NASA functions of the species itself are taken.
     bool in_range(double t_kelvin) const;

@@ -67,6 +67,36 @@ end""" % (AP.format(w=68), AL.format(w=18), PB.format(w=14)),
 }
 
 
+# Product families at one given temperature (EquilCeaFamily in
+# cea_test.cpp): reactants by formula, enthalpies irrelevant at assigned T.
+def tp_deck(problem, reactants, ions=False):
+    lines = ["  name=%s %s wt=%g h,kj/mol=0 t,k=298.15" % r for r in reactants]
+    return "problem tp %s%s\nreact\n%s\noutput trace=1e-10\nend" % (
+        problem, " ions" if ions else "", "\n".join(lines))
+
+
+KNO3 = ("KNO3", "K 1 N 1 O 3")
+H2O2_MIX = [("H2", "H 2", 1), ("O2", "O 2", 6)]
+FAMILIES = {
+    "s_lh2": tp_deck("t,k=1000 p,psia=1000", [("S", "S 1", 30), ("H2", "H 2", 70)]),
+    "kno3_lf2": tp_deck("t,k=2000 p,psia=1000", [KNO3 + (50,), ("F2", "F 2", 50)]),
+    "be_lf2": tp_deck("t,k=3000 p,psia=1000", [("BE", "BE 1", 30), ("F2", "F 2", 70)]),
+    "b_lf2_lox": tp_deck("t,k=2500 p,psia=1000",
+                         [("B", "B 1", 20), ("F2", "F 2", 40), ("O2", "O 2", 40)]),
+    "mg_s": tp_deck("t,k=2000 p,psia=1000", [("MG", "MG 1", 40), ("S", "S 1", 60)]),
+    "al_ch4": tp_deck("t,k=1500 p,psia=1000", [("AL", "AL 1", 50), ("CH4", "C 1 H 4", 50)]),
+    "kno3_lh2": tp_deck("t,k=800 p,psia=1000", [KNO3 + (50,), ("H2", "H 2", 50)]),
+    "n2o4_lf2": tp_deck("t,k=800 p,psia=1000", [("N2O4", "N 2 O 4", 50), ("F2", "F 2", 50)]),
+    "ap_al_htpb_300": tp_deck("t,k=300 p,psia=1000", [("AP", "N 1 H 4 CL 1 O 4", 68),
+                                                       ("AL", "AL 1", 18), ("PB", "C 4 H 6", 14)]),
+    "lox_lh2_6000_ions": tp_deck("t,k=6000 p,psia=14.696", H2O2_MIX, ions=True),
+    "al_n2_2650": tp_deck("t,k=2650 p,psia=1000", [("AL", "AL 1", 60), ("N2", "N 2", 40)]),
+    "lox_lh2_500": tp_deck("t,k=500 p,psia=1000", H2O2_MIX),
+    "lox_lh2_275": tp_deck("t,k=275 p,psia=14.696", H2O2_MIX),
+}
+DECKS.update(FAMILIES)
+
+
 def run(deck):
     n = 1
     for line in deck.strip().split("\n"):
