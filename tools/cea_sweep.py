@@ -38,6 +38,9 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from cea_compare import parse_detonation  # noqa: E402  the report's detonation lines, read one way
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 CEA_STORE = os.path.join(ROOT, "tools", "cea_sweep.json")
 TEST_TABLE = os.path.join(ROOT, "tests", "perf", "sweep_cases.txt")
@@ -384,16 +387,7 @@ def parse_kalp(text):
             vals = lines[i + 1][11:].split()
             gram_atoms = {sym: float(v) for sym, v in zip(syms, vals)}
             break
-    det = None
-    if "FINAL DETONATION CONDITIONS" in text:
-        det = {}
-        for key, pattern in (("ud", r"\(\s*([-\d.]+) METERS/MSEC\)"),
-                             ("p", r"^\s+PRESSURE \(PSI\)\s+([-\d.]+)\s*$"),
-                             ("t", r"^\s+TEMPERATURE \(K\)\s+([-\d.]+)\s*$"),
-                             ("mw", r"^\s+MOLECULAR WT\s+([-\d.]+)\s*$")):
-            m = re.search(pattern, text, re.MULTILINE)
-            det[key] = float(m.group(1)) if m else float("nan")
-        det["ud"] *= 1000.0
+    det = parse_detonation(text) if "FINAL DETONATION CONDITIONS" in text else None
     return dict(columns=columns, cstar=cstar, considered=sorted(considered),
                 terminated="THIS CASE TERMINATED" in text, det=det, gram_atoms=gram_atoms)
 
