@@ -42,6 +42,16 @@ struct ThroatRef {
     Real p, t, h, ybar;
 };
 
+// The throat search did not settle: the throat column holds its last trial (or
+// the least-area point of a bracket that did not close), and the formulation
+// goes on from it, marked on the tape ("*") and named on the report.
+void throat_unsettled(int column) {
+    cs.perf.SET_STATUS = set_status::THROAT_UNSETTLED;
+    report_problem("(' FORMULATION',I3,': THE THROAT SEARCH DID NOT SETTLE; THE THROAT "
+                   "COLUMN HOLDS ITS TRIAL AT',F12.3,' PSIA.')",
+                   {cs.perf.FORMULATION_INDEX, cs.report.RESULT(result_row::PRESSURE, column)});
+}
+
 bool result_entry_ok(int row, int column) {
     return row >= 1 && row <= cap::RESULT_ROWS && column >= 1 && column <= cap::RESULT_COLUMNS;
 }
@@ -210,8 +220,7 @@ void solve_throat() {
                 // A flag that changes back and forth: the throat lies where a
                 // phase appears, so the sonic estimates cannot settle.
                 if (++flag_changes >= 2) {
-                    if (!least_area_throat(tried, column))
-                        cs.perf.SET_STATUS = set_status::THROAT_UNSETTLED;
+                    if (!least_area_throat(tried, column)) throat_unsettled(column);
                     return;
                 }
             } else if (eq.PHASE_FLAG) {
@@ -264,8 +273,7 @@ void solve_throat() {
                 // the estimate holds the gas moles fixed, which they are not
                 // on a melting plateau, so the settled point need not be the
                 // least-area one. The least-area search confirms it.
-                if (eq.PHASE_FLAG && !least_area_throat(tried, column))
-                    cs.perf.SET_STATUS = set_status::THROAT_UNSETTLED;
+                if (eq.PHASE_FLAG && !least_area_throat(tried, column)) throat_unsettled(column);
                 return;
             }
         }
@@ -273,13 +281,8 @@ void solve_throat() {
         eq.P = pnew;
         eq.TO = tnew;
         if (n + 1 > THROAT_TRIALS) {
-            if (condensed_branch) {
-                if (!least_area_throat(tried, column))
-                    cs.perf.SET_STATUS = set_status::THROAT_UNSETTLED;
-            } else {
-                cs.perf.SET_STATUS =
-                    set_status::THROAT_UNSETTLED; // the last trial stands as the throat
-            }
+            // The last trial stands as the throat, or the least-area point.
+            if (!condensed_branch || !least_area_throat(tried, column)) throat_unsettled(column);
             return;
         }
     }

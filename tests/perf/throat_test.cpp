@@ -10,10 +10,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 #include <string>
 
+#include "../equil/fixture.hpp"
 #include "equil/equil.hpp"
+#include "perf/nozzle.hpp"
 #include "perf/run_fixture.hpp"
 #include "state/case_state.hpp"
 #include "state/physics.hpp"
@@ -96,5 +99,66 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlateauThroat,
                                            PlateauCase{"HalfAPercentMoreBinder", "59.5,18.,22.5",
                                                        "1000."}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+// A throat search that does not settle keeps its last trial as the throat,
+// marks the formulation on the tape ("*") and says so on the report and the
+// console, a problem counted for the run's exit status. The gas is N2 of
+// constant heat capacity; a tolerance no trial can meet (below zero) stands
+// for a search that does not settle.
+class UnsettledThroat : public test::EquilFixture {
+  protected:
+    void SetUp() override {
+        EquilFixture::SetUp();
+        elements({{"N", 14.0067}});
+        species({{"N2", {2}, 0.0, 45.77, 7.0, 1.0}});
+        assign_b({100 / 14.0067});
+        cs.run.REPORT_UNIT = unit::REPORT_FILE;
+        cs.perf.FORMULATION_INDEX = 3;
+        auto& e = cs.eq;
+        e.MODE = Mode::ASSIGNED_ENTHALPY;
+        e.H_ASSIGNED = 50000; // cal per 100 g above the gas at 298.15 K
+        e.P = 1000 / phys::PSIA_PER_ATM;
+        e.TO = 3000;
+        e.SPECIES_SELECTED_FLAG = true;
+        cs.report.POINT = 0;
+        solve_point();
+        e.SPECIES_SELECTED_FLAG = false; // as the case driver leaves it after a chamber
+        console_.str("");
+    }
+};
+
+TEST_F(UnsettledThroat, SaysSoAndCountsAProblem) {
+    struct Case {
+        const char* name;
+        Real tolerance; // atm
+        bool settles;
+    } cases[] = {{"settles", 0.01f, true}, {"does not settle", -1.0f, false}};
+    for (const Case& c : cases) {
+        TearDown();
+        SetUp();
+        cs.run.PRESSURE_TOLERANCE = c.tolerance;
+        solve_throat();
+        ASSERT_EQ(cs.report.POINT, 2) << c.name;
+        const Real psia = cs.report.RESULT(result_row::PRESSURE, 2);
+        EXPECT_NEAR(psia, 1000 * std::pow(2 / (1.4 + 1), 1.4 / 0.4), 0.01 * 1000) << c.name;
+        EXPECT_EQ(cs.perf.SET_STATUS,
+                  c.settles ? set_status::SETTLED : set_status::THROAT_UNSETTLED)
+            << c.name;
+        EXPECT_EQ(cs.run.PROBLEM_COUNT, c.settles ? 0 : 1) << c.name;
+        char line[120];
+        std::snprintf(line, sizeof line,
+                      " FORMULATION  3: THE THROAT SEARCH DID NOT SETTLE; THE THROAT COLUMN "
+                      "HOLDS ITS TRIAL AT%12.3f PSIA.",
+                      double(psia));
+        int on_report = 0;
+        for (const auto& l : report()) on_report += l == line;
+        EXPECT_EQ(on_report, c.settles ? 0 : 1) << c.name;
+        EXPECT_EQ(console_.str().find(line + 1) != std::string::npos, !c.settles) << c.name;
+    }
+}
 
 } // namespace
