@@ -16,6 +16,7 @@
 #include "dialog/run.hpp"
 #include "equil/equil.hpp"
 #include "io/io.hpp"
+#include "perf/case_parts.hpp"
 #include "state/case_state.hpp"
 #include "state/physics.hpp"
 #include "thermo/xdata.hpp"
@@ -112,7 +113,7 @@ void chamber(bool fresh, double psia) {
     e.X(1) = 10;
     e.X(23) = 10;
     cs.report.POINT = 0;
-    EQUIL();
+    EQUIL(solver_of(cs));
 }
 
 void run_case(benchmark::State& state, const Case& c, bool fresh) {

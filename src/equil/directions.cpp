@@ -19,7 +19,6 @@
 
 #include "equil/constants.hpp"
 #include "equil/solver.hpp"
-#include "state/case_state.hpp"
 #include "state/physics.hpp"
 
 namespace kalp::eqs {
@@ -29,9 +28,9 @@ namespace {
 constexpr int NEMAX = cap::CASE_ELEMENTS;
 
 // The exponent z = sum_e pi_e a(k,e) - ln P - GRT of gas k, the potentials in X.
-double exponent_of(int k, double lnp) {
-    const auto& e = cs.eq;
-    const auto& th = cs.thermo;
+double exponent_of(const Solver& sv, int k, double lnp) {
+    const auto& e = sv.eq;
+    const auto& th = sv.thermo;
     double z = -lnp - double(e.GRT(k));
     for (int el = 1; el <= th.CASE_ELEMENT_COUNT; ++el)
         z += double(e.X(e.IMOLES + el)) * th.SPECIES_ATOMS(k, el);
@@ -77,9 +76,9 @@ double balance_offset(const double* c, const double* z, int n, double r) {
     return t;
 }
 
-int undetermined_directions(double v[][NEMAX]) {
-    const auto& e = cs.eq;
-    const auto& th = cs.thermo;
+int undetermined_directions(const Solver& sv, double v[][NEMAX]) {
+    const auto& e = sv.eq;
+    const auto& th = sv.thermo;
     const int ne = th.CASE_ELEMENT_COUNT;
     if (ne < 1) return 0;
     // The atom rows of the species in solution, made orthonormal one by one
@@ -145,11 +144,11 @@ namespace {
 // balance rows (which leave it nothing) take it out again, and the next
 // placing bring it in once more. A condensed species that takes its part
 // enters as any other.
-double within_condensed_bounds(const double* v, double t, const double* c, const double* z, int m,
-                               double r) {
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
-    if (!has_condensed()) return t;
+double within_condensed_bounds(const Solver& sv, const double* v, double t, const double* c,
+                               const double* z, int m, double r) {
+    auto& e = sv.eq;
+    const auto& th = sv.thermo;
+    if (!has_condensed(sv)) return t;
     const int ne = th.CASE_ELEMENT_COUNT;
     const Basis b = basis_at(e.TO);
     const Real rt = phys::RGAS * e.TO;
@@ -158,7 +157,7 @@ double within_condensed_bounds(const double* v, double t, const double* c, const
         double ck = 0;
         for (int el = 1; el <= ne; ++el) ck += v[el - 1] * th.SPECIES_ATOMS(k, el);
         if (std::fabs(ck) < 1e-9) continue;
-        evaluate_species(k, b, rt);
+        evaluate_species(sv, k, b, rt);
         // d at t = 0 (the potentials as they stand), and the places where
         // d is 2 DRIVING_FORCE_TOLERANCE short of 0 and beyond it.
         double d0 = -double(e.GRT(k));
@@ -181,9 +180,9 @@ double within_condensed_bounds(const double* v, double t, const double* c, const
 
 } // namespace
 
-void place_undetermined_potentials() {
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
+void place_undetermined_potentials(const Solver& sv) {
+    auto& e = sv.eq;
+    const auto& th = sv.thermo;
     const int ne = th.CASE_ELEMENT_COUNT;
     if (e.HELD_BACK_ANY) e.HELD_BACK.fill(false);
     e.HELD_BACK_ANY = false;
@@ -191,7 +190,7 @@ void place_undetermined_potentials() {
     // of them gone since, determine every potential.
     if (!(e.PIVOT_LEAST < eqc::SINGULAR_PIVOT) && !e.SOLUTION_SHRANK) return;
     double v[NEMAX][NEMAX];
-    const int n = undetermined_directions(v);
+    const int n = undetermined_directions(sv, v);
     if (n == 0) return;
     Array1<char, cap::SPECIES> in_solution;
     in_solution.fill(0);
@@ -208,14 +207,14 @@ void place_undetermined_potentials() {
             for (int el = 1; el <= ne; ++el) ck += v[d][el - 1] * th.SPECIES_ATOMS(k, el);
             if (std::fabs(ck) < 1e-9) continue;
             c[m] = ck;
-            z[m] = exponent_of(k, lnp) + lnybar;
+            z[m] = exponent_of(sv, k, lnp) + lnybar;
             ++m;
         }
         double r = 0; // the species in solution carry nothing along v
         for (int el = 1; el <= ne; ++el) r += v[d][el - 1] * double(e.B(el));
         double t = balance_offset(c, z, m, r);
         if (!std::isfinite(t)) continue;
-        t = within_condensed_bounds(v[d], t, c, z, m, r);
+        t = within_condensed_bounds(sv, v[d], t, c, z, m, r);
         for (int el = 1; el <= ne; ++el) {
             e.X(e.IMOLES + el) = Real(double(e.X(e.IMOLES + el)) + t * v[d][el - 1]);
             e.PIREF(el) = e.X(e.IMOLES + el);
@@ -246,16 +245,16 @@ void place_undetermined_potentials() {
     }
 }
 
-bool undetermined_directions_exist() {
+bool undetermined_directions_exist(const Solver& sv) {
     double v[NEMAX][NEMAX];
-    return undetermined_directions(v) > 0;
+    return undetermined_directions(sv, v) > 0;
 }
 
-bool hold_undetermined_potentials() {
-    auto& e = cs.eq;
-    const int ne = cs.thermo.CASE_ELEMENT_COUNT;
+bool hold_undetermined_potentials(const Solver& sv) {
+    auto& e = sv.eq;
+    const int ne = sv.thermo.CASE_ELEMENT_COUNT;
     double v[NEMAX][NEMAX];
-    const int n = undetermined_directions(v);
+    const int n = undetermined_directions(sv, v);
     if (n == 0) return false;
     bool used[NEMAX] = {};
     for (int d = 0; d < n; ++d) {

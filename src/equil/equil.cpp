@@ -9,15 +9,14 @@
 #include "equil/constants.hpp"
 #include "equil/sle.hpp"
 #include "equil/solver.hpp"
-#include "state/case_state.hpp"
 #include "state/physics.hpp"
 
 namespace kalp {
 
 namespace {
 
-bool solution_finite() {
-    const auto& e = cs.eq;
+bool solution_finite(const Solver& sv) {
+    const auto& e = sv.eq;
     for (int i = 1; i <= e.LV; ++i)
         if (!std::isfinite(e.X(i))) return false;
     return true;
@@ -25,10 +24,10 @@ bool solution_finite() {
 
 // Returns true when the point converged: its last pass was a confirmation
 // pass, which left the final sums (SBAR) of the point as they stand.
-bool iterate() {
-    auto& e = cs.eq;
-    const int ne = cs.thermo.CASE_ELEMENT_COUNT;
-    const int itmax = cs.input.ITMAX;
+bool iterate(const Solver& sv) {
+    auto& e = sv.eq;
+    const int ne = sv.thermo.CASE_ELEMENT_COUNT;
+    const int itmax = sv.ITMAX;
 
     e.TOLMAX = eqc::TOL_BASE;
     if (e.BMIN < eqc::BMIN_SMALL) e.TOLMAX = 0.1f * e.BMIN;
@@ -66,39 +65,39 @@ bool iterate() {
         }
         e.LV = e.IMOLES + ne + e.NKIN;
         e.LB = e.LV + 1;
-        SETUP1();
-        SLE();
-        if (e.PIVOT_LEAST < eqc::SINGULAR_PIVOT && eqs::undetermined_directions_exist()) {
+        SETUP1(sv);
+        SLE(sv.eq);
+        if (e.PIVOT_LEAST < eqc::SINGULAR_PIVOT && eqs::undetermined_directions_exist(sv)) {
             // A pivot at round-off: the potentials the species in solution do
             // not determine are held where they stand, the system solved again.
             const Real pivot = e.PIVOT_LEAST; // the system as built
-            eqs::matrix_build();
-            eqs::hold_undetermined_potentials();
-            SLE();
+            eqs::matrix_build(sv);
+            eqs::hold_undetermined_potentials(sv);
+            SLE(sv.eq);
             e.PIVOT_LEAST = pivot;
         }
-        if (!solution_finite()) {
+        if (!solution_finite(sv)) {
             // No correction can be applied: the point has not converged.
             e.ITER = itmax + 1;
             e.ICONV = Convergence::ITERATE;
             return false;
         }
         e.ICONV = Convergence::CONVERGED;
-        TOY();
+        TOY(sv);
         ++e.ITER;
         if (e.ITER > itmax) return false;
-        if (e.ICONV == Convergence::CONVERGED) SETUP1(); // confirmation pass
-        if (e.ICONV == Convergence::CONVERGED) eqs::gas_check();
-        if (e.ICONV == Convergence::CONVERGED) eqs::condensed_check();
+        if (e.ICONV == Convergence::CONVERGED) SETUP1(sv); // confirmation pass
+        if (e.ICONV == Convergence::CONVERGED) eqs::gas_check(sv);
+        if (e.ICONV == Convergence::CONVERGED) eqs::condensed_check(sv);
         if (e.ICONV == Convergence::CONVERGED) return true;
     }
 }
 
 } // namespace
 
-void eqs::phase_rule() {
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
+void eqs::phase_rule(const Solver& sv) {
+    auto& e = sv.eq;
+    const auto& th = sv.thermo;
     const int ne = th.CASE_ELEMENT_COUNT;
     e.PHASE_FLAG_PREV = e.PHASE_FLAG;
     e.PHASE_FLAG = false;
@@ -130,10 +129,10 @@ Real filed(Real v, bool& bad) {
     return 0;
 }
 
-void file_column() {
-    auto& e = cs.eq;
-    auto& rp = cs.report;
-    const auto& th = cs.thermo;
+void file_column(const Solver& sv) {
+    auto& e = sv.eq;
+    auto& rp = sv.report;
+    const auto& th = sv.thermo;
     const int c = rp.POINT;
     bool bad = false;
     auto& r = rp.RESULT;
@@ -154,7 +153,7 @@ void file_column() {
 
     if (e.MODE == Mode::FROZEN)
         for (int k = 1; k <= th.SPECIES_COUNT; ++k) e.Y(k) = e.Y_CHAMBER(k);
-    if (!cs.run.NUMBER_DENSITY_OPTION) {
+    if (!sv.run.NUMBER_DENSITY_OPTION) {
         for (int k = 1; k <= th.SPECIES_COUNT; ++k) rp.RESULT_SPECIES(k, c) = filed(e.Y(k), bad);
         for (int k = 1; k <= th.GAS_SPECIES_COUNT; ++k)
             rp.RESULT_MOLE_FRACTION(k, c) = filed(e.Y(k) / e.YBAR, bad);
@@ -163,20 +162,20 @@ void file_column() {
             rp.RESULT_SPECIES(k, c) =
                 filed(e.Y(k) * r(result_row::DENSITY_G, c) * eqc::NUMBER_DENSITY_FACTOR, bad);
     }
-    rp.RESULT_ITERATIONS(c) = bad && e.ITER <= cs.input.ITMAX ? cs.input.ITMAX + 1 : e.ITER;
+    rp.RESULT_ITERATIONS(c) = bad && e.ITER <= sv.ITMAX ? sv.ITMAX + 1 : e.ITER;
 }
 
 } // namespace
 
-void EQUIL() {
-    auto& e = cs.eq;
-    auto& rp = cs.report;
-    const auto& th = cs.thermo;
+void EQUIL(const Solver& sv) {
+    auto& e = sv.eq;
+    auto& rp = sv.report;
+    const auto& th = sv.thermo;
     e.HELD_OUT.fill(false);
 
     if (e.MODE == Mode::FROZEN) {
         e.ITER = 0;
-        SETUP1();
+        SETUP1(sv);
         ++rp.POINT;
         // A frozen point carries the chamber composition: its gas moles, total
         // moles and gas mass are the chamber's, so that its molecular weights,
@@ -185,14 +184,14 @@ void EQUIL() {
         e.YTOT = e.YTOT_CHAMBER;
         e.GASMASS = e.GASMASS_CHAMBER;
     } else {
-        const bool converged = iterate();
+        const bool converged = iterate(sv);
         ++rp.POINT;
         // Final pass: the fresh sums of a point that did not converge. A
         // converged point has them from its confirmation pass (the checks
         // after it touch only species outside the solution); under PAN the
         // pass is made all the same, for its trace.
-        if (!converged || cs.run.DEBUG_PRINT) SETUP1();
-        eqs::phase_rule();
+        if (!converged || sv.run.DEBUG_PRINT) SETUP1(sv);
+        eqs::phase_rule(sv);
     }
 
     const int c = rp.POINT;
@@ -225,7 +224,7 @@ void EQUIL() {
             rp.RESULT_LABEL2(c) = Word("SHF)");
         }
     }
-    file_column();
+    file_column(sv);
 }
 
 } // namespace kalp

@@ -31,17 +31,16 @@
 #include "equil/real4.hpp"
 #include "equil/solver.hpp"
 #include "report/record.hpp"
-#include "state/case_state.hpp"
 #include "state/physics.hpp"
 
 namespace kalp::eqs {
 
 namespace {
 
-void trace_build() {
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
-    const int unit = cs.run.REPORT_UNIT;
+void trace_build(const Solver& sv) {
+    auto& e = sv.eq;
+    const auto& th = sv.thermo;
+    const int unit = sv.run.REPORT_UNIT;
     rec::write(unit, "(/,10X,'NGIN =',I7,3X,'NKIN =',I7,3X,'NSIN =',I7,/)",
                {e.NGIN, e.NKIN, e.NSIN});
     rec::write(unit, "(5X,'IMPLE =',I5,' LV =',I5,' LB =',I5,' IRE =',I5)",
@@ -94,10 +93,11 @@ Real offset_potential(const Active& a, int k, double lnpn, double yln, const dou
 // The rows after the element rows (total gas moles, condensed species, the
 // symmetric completion, and the energy, entropy or flow-area row).
 template <int NE>
-void finish_build(const Active& a, const double* piref, Real lnpn, Real gsum, Real hgas) {
+void finish_build(const Solver& sv, const Active& a, const double* piref, Real lnpn, Real gsum,
+                  Real hgas) {
     constexpr int ne = NE;
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
+    auto& e = sv.eq;
+    const auto& th = sv.thermo;
     const int im = e.IMOLES, it = e.ITEMP, lb = e.LB;
     const Real rgas = phys::RGAS;
     const int ngin = e.NGIN;
@@ -195,12 +195,12 @@ void finish_build(const Active& a, const double* piref, Real lnpn, Real gsum, Re
     }
 }
 
-template <int NE> void matrix_build_n() {
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
+template <int NE> void matrix_build_n(const Solver& sv) {
+    auto& e = sv.eq;
+    const auto& th = sv.thermo;
     constexpr int ne = NE;
     constexpr int N = NE > 0 ? NE : 1;           // room for the element tables
-    const bool electron_row = cs.run.ION_OPTION; // the last element: no mass, no balance
+    const bool electron_row = sv.run.ION_OPTION; // the last element: no mass, no balance
     const int im = e.IMOLES, it = e.ITEMP, lb = e.LB;
 
 #ifndef NDEBUG
@@ -210,7 +210,7 @@ template <int NE> void matrix_build_n() {
 #endif
 
     e.TBUILD = e.TO;
-    const Active a;
+    const Active a(sv);
     const int ngin = e.NGIN, nsin = e.NSIN;
     const int ne_mass = electron_row ? ne - 1 : ne;
     // Atomic weight of each case element.
@@ -323,7 +323,7 @@ template <int NE> void matrix_build_n() {
         e.CBAR = cbar;
         e.HBAR = hbar;
         e.IMBAL = false;
-        if (cs.run.DEBUG_PRINT) trace_build();
+        if (sv.run.DEBUG_PRINT) trace_build(sv);
 
         // Element rows: the sums of every element, gas by gas.
         element_sums(0);
@@ -331,7 +331,7 @@ template <int NE> void matrix_build_n() {
         // build starts again; the elements after it in this build take their
         // sums with the rescaled amounts.
         const bool may_rescale = attempt < eqc::IMBALANCE_RESTARTS;
-        const bool condensed = has_condensed() && e.NKIN >= 1;
+        const bool condensed = has_condensed(sv) && e.NKIN >= 1;
         for (int el = 1; el <= ne; ++el) {
             e.MT = el;
             const int r = im + el;
@@ -345,8 +345,8 @@ template <int NE> void matrix_build_n() {
                 e.BRAY = e.B(el) / (std::fabs(total) < eqc::TINY_TOTAL ? 1.0f : total);
                 if (may_rescale && total - e.B(el) >= eqc::EXCESS_RATIO * e.B(el)) {
                     e.IMBAL = true;
-                    if (cs.run.DEBUG_PRINT)
-                        rec::write(cs.run.REPORT_UNIT,
+                    if (sv.run.DEBUG_PRINT)
+                        rec::write(sv.run.REPORT_UNIT,
                                    "(1X,' IMBAL=',I2,' MT=',I3,' B=',F8.4,' SUMAY=',F8.4,"
                                    "' BRAY=',F8.4)",
                                    {e.IMBAL ? 1 : 0, e.MT, e.B(el), e.SUMAY, e.BRAY});
@@ -365,18 +365,18 @@ template <int NE> void matrix_build_n() {
         }
         if (!e.IMBAL) break;
     }
-    finish_build<NE>(a, piref, lnpn, gsum, hgas);
+    finish_build<NE>(sv, a, piref, lnpn, gsum, hgas);
 }
 
 } // namespace
 
-void matrix_build() {
-    with_element_count(cs.thermo.CASE_ELEMENT_COUNT,
-                       [](auto ne) { matrix_build_n<decltype(ne)::value>(); });
+void matrix_build(const Solver& sv) {
+    with_element_count(sv.thermo.CASE_ELEMENT_COUNT,
+                       [&](auto ne) { matrix_build_n<decltype(ne)::value>(sv); });
 }
 
-void entropy_check() {
-    auto& e = cs.eq;
+void entropy_check(const Solver& sv) {
+    auto& e = sv.eq;
     const Real rgas = phys::RGAS;
     // SBAR = R YBAR ln(YBAR/P) + sum_g Y (S - R ln Y) + sum_c Y S.
     e.SBAR = rgas * e.YBAR * std::log(e.YBAR / e.P);
@@ -398,10 +398,10 @@ void entropy_check() {
     // (say carbon beyond what the gases can carry while no condensed species
     // is in solution); the next pass is then a full pass, whose scan can
     // bring in the species that is missing.
-    const auto& th = cs.thermo;
+    const auto& th = sv.thermo;
     const int ne = th.CASE_ELEMENT_COUNT;
     for (int el = 1; el <= ne; ++el) {
-        if (cs.run.ION_OPTION && el == ne) continue; // charge: no assigned amount
+        if (sv.run.ION_OPTION && el == ne) continue; // charge: no assigned amount
         Real total = 0;
         for (int i = 1; i <= e.NGIN; ++i) total += th.SPECIES_ATOMS(e.LIST(i), el) * e.Y(e.LIST(i));
         for (int c = 1; c <= e.NKIN; ++c)

@@ -6,7 +6,6 @@
 
 #include "equil/real4.hpp"
 #include "equil/solver.hpp"
-#include "state/case_state.hpp"
 #include "state/physics.hpp"
 #include "thermo/species_properties.hpp"
 
@@ -14,36 +13,44 @@ namespace kalp::eqs {
 
 namespace {
 
-// C, H, S and GRT of species k (index checked by the caller), from the
-// species table's columns addressed directly.
-inline void evaluate(int k, const Basis& b, Real rt) {
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
-    const Real* c = th.SPECIES_COEF.data()[k - 1].data() + coefficient_offset(b);
+// The species table's columns and the solver's property columns addressed
+// directly, taken once for a set of species (a local copy, which no store to
+// the columns can touch).
+struct Columns {
+    explicit Columns(const Solver& sv)
+        : coef(sv.thermo.SPECIES_COEF.data()), h1200(sv.thermo.SPECIES_H1200.data()),
+          s1200(sv.thermo.SPECIES_S1200.data()), c(sv.eq.C.data()), h(sv.eq.H.data()),
+          s(sv.eq.S.data()), grt(sv.eq.GRT.data()) {}
+    const Coefs* coef;
+    const Real *h1200, *s1200;
+    Real *c, *h, *s, *grt;
+};
+
+// C, H, S and GRT of species k (index checked by the caller).
+inline void evaluate(const Columns& col, int k, const Basis& b, Real rt) {
+    const Real* c = col.coef[k - 1].data() + coefficient_offset(b);
     const SpeciesProperties p = properties_at(
-        b, [c](int i) { return c[i]; }, th.SPECIES_H1200.data()[k - 1],
-        th.SPECIES_S1200.data()[k - 1]);
-    e.C.data()[k - 1] = p.cp;
-    e.H.data()[k - 1] = p.h;
-    e.S.data()[k - 1] = p.s;
-    e.GRT.data()[k - 1] = p.h / rt - p.s / phys::RGAS;
+        b, [c](int i) { return c[i]; }, col.h1200[k - 1], col.s1200[k - 1]);
+    col.c[k - 1] = p.cp;
+    col.h[k - 1] = p.h;
+    col.s[k - 1] = p.s;
+    col.grt[k - 1] = p.h / rt - p.s / phys::RGAS;
 }
 
 // Four species at once, lane j holding species ks[j]: the same operations in
-// the same order as evaluate(), each lane rounded as the single species would
-// be, so that the results are those of four calls of evaluate().
+// the same order as evaluate(sv), each lane rounded as the single species would
+// be, so that the results are those of four calls of evaluate(sv).
 // Lane j of species ks[j]; Contiguous: ks[j] = ks[0] + j, whose columns are
 // then read and written four at a time.
-template <bool Contiguous> inline void evaluate4(const int* ks, const Basis& b, Real rt) {
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
+template <bool Contiguous>
+inline void evaluate4(const Columns& col, const int* ks, const Basis& b, Real rt) {
     const int off = coefficient_offset(b);
-    const Real* c0 = th.SPECIES_COEF.data()[ks[0] - 1].data() + off;
-    const Real* c1 = th.SPECIES_COEF.data()[ks[1] - 1].data() + off;
-    const Real* c2 = th.SPECIES_COEF.data()[ks[2] - 1].data() + off;
-    const Real* c3 = th.SPECIES_COEF.data()[ks[3] - 1].data() + off;
-    const Real* h1200 = th.SPECIES_H1200.data();
-    const Real* s1200 = th.SPECIES_S1200.data();
+    const Real* c0 = col.coef[ks[0] - 1].data() + off;
+    const Real* c1 = col.coef[ks[1] - 1].data() + off;
+    const Real* c2 = col.coef[ks[2] - 1].data() + off;
+    const Real* c3 = col.coef[ks[3] - 1].data() + off;
+    const Real* h1200 = col.h1200;
+    const Real* s1200 = col.s1200;
     Real4 h0, s0;
     if constexpr (Contiguous) {
         h0 = load4(h1200 + ks[0] - 1);
@@ -62,53 +69,55 @@ template <bool Contiguous> inline void evaluate4(const int* ks, const Basis& b, 
     const Real4 grt = hk / splat4(rt) - sk / splat4(phys::RGAS);
     if constexpr (Contiguous) {
         const int k = ks[0] - 1;
-        store4(e.C.data() + k, cp);
-        store4(e.H.data() + k, hk);
-        store4(e.S.data() + k, sk);
-        store4(e.GRT.data() + k, grt);
+        store4(col.c + k, cp);
+        store4(col.h + k, hk);
+        store4(col.s + k, sk);
+        store4(col.grt + k, grt);
     } else {
         for (int j = 0; j < 4; ++j) {
             const int k = ks[j] - 1;
-            e.C.data()[k] = cp[j];
-            e.H.data()[k] = hk[j];
-            e.S.data()[k] = sk[j];
-            e.GRT.data()[k] = grt[j];
+            col.c[k] = cp[j];
+            col.h[k] = hk[j];
+            col.s[k] = sk[j];
+            col.grt[k] = grt[j];
         }
     }
 }
 
 } // namespace
 
-void evaluate_species(int k, const Basis& b, Real rt) {
+void evaluate_species(const Solver& sv, int k, const Basis& b, Real rt) {
     if (k < 1 || k > cap::SPECIES) table_index_fault("table", k, cap::SPECIES);
-    evaluate(k, b, rt);
+    evaluate(Columns(sv), k, b, rt);
 }
 
-void evaluate_species_list(const int* species, int n, const Basis& b, Real rt) {
+void evaluate_species_list(const Solver& sv, const int* species, int n, const Basis& b, Real rt) {
     for (int i = 0; i < n; ++i)
         if (species[i] < 1 || species[i] > cap::SPECIES)
             table_index_fault("table", species[i], cap::SPECIES);
     const Basis local = b;
+    const Columns col(sv);
     int i = 0;
-    for (; i + 4 <= n; i += 4) evaluate4<false>(species + i, local, rt);
-    for (; i < n; ++i) evaluate(species[i], local, rt);
+    for (; i + 4 <= n; i += 4) evaluate4<false>(col, species + i, local, rt);
+    for (; i < n; ++i) evaluate(col, species[i], local, rt);
 }
 
-void evaluate_species_range(int first, int last, const Basis& b, Real rt) {
+void evaluate_species_range(const Solver& sv, int first, int last, const Basis& b, Real rt) {
     if (last < first) return;
     if (first < 1) table_index_fault("table", first, cap::SPECIES);
     if (last > cap::SPECIES) table_index_fault("table", last, cap::SPECIES);
     const Basis local = b; // kept in registers: no store to the species columns can touch it
+    const Columns col(sv);
     int k = first;
     for (; k + 3 <= last; k += 4) {
         const int ks[4] = {k, k + 1, k + 2, k + 3};
-        evaluate4<true>(ks, local, rt);
+        evaluate4<true>(col, ks, local, rt);
     }
-    for (; k <= last; ++k) evaluate(k, local, rt);
+    for (; k <= last; ++k) evaluate(col, k, local, rt);
 }
 
-Active::Active() {
-    auto& e = cs.eq;
+Active::Active(const Solver& sv) {
+    auto& e = sv.eq;
     const int n = std::max(e.NGIN, e.NSIN);
     if (n > cap::SPECIES) table_index_fault("table", n, cap::SPECIES);
     const int* list = e.LIST.data();
@@ -119,7 +128,7 @@ Active::Active() {
         for (int i = 0; i < n; ++i)
             if (list[i] < 1 || list[i] > cap::SPECIES)
                 table_index_fault("table", list[i], cap::SPECIES);
-    const int ne = cs.thermo.CASE_ELEMENT_COUNT;
+    const int ne = sv.thermo.CASE_ELEMENT_COUNT;
     if (ne < 0 || ne > cap::CASE_ELEMENTS)
         table_index_fault("table column", ne, cap::CASE_ELEMENTS);
     list_ = e.LIST.data();
@@ -133,7 +142,7 @@ Active::Active() {
     mu_ = e.MU.data();
     muoff_ = e.MUOFF.data();
     dlny_ = e.DLNY.data();
-    atoms_ = cs.thermo.SPECIES_ATOMS.data();
+    atoms_ = sv.thermo.SPECIES_ATOMS.data();
 }
 
 } // namespace kalp::eqs

@@ -8,7 +8,6 @@
 #include "equil/constants.hpp"
 #include "equil/solver.hpp"
 #include "report/record.hpp"
-#include "state/case_state.hpp"
 #include "state/physics.hpp"
 
 namespace kalp {
@@ -22,66 +21,69 @@ namespace {
 //   z = sum_e pi_e a(k,e) - ln P - GRT(k).
 template <int NE> class PredictedAmount {
   public:
-    explicit PredictedAmount(Real lnp) : lnp_(lnp) {
-        for (int el = 0; el < NE; ++el) pi_[el] = cs.eq.X(cs.eq.IMOLES + 1 + el);
+    PredictedAmount(const Solver& sv, Real lnp)
+        : atoms_(sv.thermo.SPECIES_ATOMS.data()), grt_(sv.eq.GRT.data()), lnp_(lnp) {
+        for (int el = 0; el < NE; ++el) pi_[el] = sv.eq.X(sv.eq.IMOLES + 1 + el);
     }
     // Species k within the species table (checked by the caller).
     Real exponent(int k) const {
-        const Real* ak = cs.thermo.SPECIES_ATOMS.data() + (k - 1) * cap::CASE_ELEMENTS;
+        const Real* ak = atoms_ + (k - 1) * cap::CASE_ELEMENTS;
         Real z = 0;
         for (int el = 0; el < NE; ++el) z += pi_[el] * ak[el];
-        return z - lnp_ - cs.eq.GRT.data()[k - 1];
+        return z - lnp_ - grt_[k - 1];
     }
 
   private:
+    const Real* atoms_;
+    const Real* grt_;
     Real pi_[NE > 0 ? NE : 1];
     Real lnp_;
 };
 
 } // namespace
 
-void gas_list_rebuild() {
-    auto& e = cs.eq;
-    const bool ions = cs.run.ION_OPTION;
+void gas_list_rebuild(const Solver& sv) {
+    auto& e = sv.eq;
+    const bool ions = sv.run.ION_OPTION;
     int n = 0;
-    for (int k = 1; k <= cs.thermo.GAS_SPECIES_COUNT; ++k) {
-        if ((ions && ionic(k)) || e.Y(k) >= e.TOL) e.LIST(++n) = k;
+    for (int k = 1; k <= sv.thermo.GAS_SPECIES_COUNT; ++k) {
+        if ((ions && ionic(sv, k)) || e.Y(k) >= e.TOL) e.LIST(++n) = k;
     }
     e.NGIN = n;
 }
 
-bool condensed_fits(int nkin_after, int k) {
-    auto& e = cs.eq;
+bool condensed_fits(const Solver& sv, int nkin_after, int k) {
+    auto& e = sv.eq;
     // Slot 23 is the spare temperature slot while the temperature is fixed;
     // the system then has 22 places.
     const int places = e.ITEMP == eqc::TEMPERATURE_SPARE ? cap::VARIABLES - 1 : cap::VARIABLES;
-    const int lv = e.IMOLES + cs.thermo.CASE_ELEMENT_COUNT + nkin_after;
+    const int lv = e.IMOLES + sv.thermo.CASE_ELEMENT_COUNT + nkin_after;
     const bool too_many = nkin_after > cap::CONDENSED_IN_SOLUTION;
     const bool too_big = lv > places;
     if (!too_many && !too_big) return true;
     if (!e.HELD_OUT(k)) {
         e.HELD_OUT(k) = true;
-        const int unit = cs.run.REPORT_UNIT;
+        const int unit = sv.run.REPORT_UNIT;
         if (too_many)
             rec::write(unit, "(' CONDENSED SPECIES ',2A4,' HELD OUT:',I3,' ALREADY IN SOLUTION')",
-                       {cs.thermo.SPECIES_NAME1(k), cs.thermo.SPECIES_NAME2(k),
+                       {sv.thermo.SPECIES_NAME1(k), sv.thermo.SPECIES_NAME2(k),
                         cap::CONDENSED_IN_SOLUTION});
         else
             rec::write(unit, "(' CONDENSED SPECIES ',2A4,' HELD OUT: MORE THAN',I3,' VARIABLES')",
-                       {cs.thermo.SPECIES_NAME1(k), cs.thermo.SPECIES_NAME2(k), places});
+                       {sv.thermo.SPECIES_NAME1(k), sv.thermo.SPECIES_NAME2(k), places});
     }
     return false;
 }
 
 // Condensed species with Y > 0 into CLIST in index order. One that finds no
 // place in the tables is set to zero and held out of the point.
-static void condensed_set() {
-    auto& e = cs.eq;
+static void condensed_set(const Solver& sv) {
+    auto& e = sv.eq;
     e.NKIN = 0;
-    if (!has_condensed()) return;
-    for (int k = cs.thermo.FIRST_CONDENSED; k <= cs.thermo.SPECIES_COUNT; ++k) {
+    if (!has_condensed(sv)) return;
+    for (int k = sv.thermo.FIRST_CONDENSED; k <= sv.thermo.SPECIES_COUNT; ++k) {
         if (e.Y(k) <= 0) continue;
-        if (!condensed_fits(e.NKIN + 1, k)) {
+        if (!condensed_fits(sv, e.NKIN + 1, k)) {
             e.Y(k) = 0;
             continue;
         }
@@ -89,12 +91,12 @@ static void condensed_set() {
     }
 }
 
-void list_rebuild() {
-    auto& e = cs.eq;
-    condensed_set();
+void list_rebuild(const Solver& sv) {
+    auto& e = sv.eq;
+    condensed_set(sv);
     e.NSIN = e.NGIN;
     for (int c = 1; c <= e.NKIN; ++c) e.LIST(++e.NSIN) = e.CLIST(c);
-    e.LV = e.IMOLES + cs.thermo.CASE_ELEMENT_COUNT + e.NKIN;
+    e.LV = e.IMOLES + sv.thermo.CASE_ELEMENT_COUNT + e.NKIN;
     e.LB = e.LV + 1;
 }
 
@@ -108,9 +110,9 @@ void list_rebuild() {
 // it leaves the solution until a later full pass finds it again). Left to the
 // correction step, the ions of a cold start (1E-6 mol) fell a hundredfold a
 // step towards some 1E-30.
-static void ion_estimate(Real lnp) {
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
+static void ion_estimate(const Solver& sv, Real lnp) {
+    auto& e = sv.eq;
+    const auto& th = sv.thermo;
     const int ne = th.CASE_ELEMENT_COUNT;
     const int im = e.IMOLES;
     double z0[cap::SPECIES] = {}, q[cap::SPECIES] = {};
@@ -155,15 +157,15 @@ static void ion_estimate(Real lnp) {
 // holds it is scaled by target/total, round after round, until each total is
 // within 1 % of its target (at most BALANCE_ROUNDS rounds). The condensed
 // amounts are held.
-static void balance_gases() {
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
+static void balance_gases(const Solver& sv) {
+    auto& e = sv.eq;
+    const auto& th = sv.thermo;
     const int ne = th.CASE_ELEMENT_COUNT;
-    const int real = cs.run.ION_OPTION ? ne - 1 : ne;
+    const int real = sv.run.ION_OPTION ? ne - 1 : ne;
     double target[cap::CASE_ELEMENTS];
     for (int el = 1; el <= real; ++el) {
         target[el - 1] = e.B(el);
-        if (has_condensed())
+        if (has_condensed(sv))
             for (int k = th.FIRST_CONDENSED; k <= th.SPECIES_COUNT; ++k)
                 if (e.Y(k) > 0) target[el - 1] -= double(th.SPECIES_ATOMS(k, el)) * e.Y(k);
     }
@@ -198,9 +200,9 @@ static void balance_gases() {
 // x = min over w_j > 0 of Y(j)/w_j, every Y(j) less w_j x, and the species
 // that runs out leaves; the gram-atoms stay as they were. True when k entered
 // so (or, with no w_j > 0, stays out).
-static bool exchange_condensed(int k) {
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
+static bool exchange_condensed(const Solver& sv, int k) {
+    auto& e = sv.eq;
+    const auto& th = sv.thermo;
     const int ne = th.CASE_ELEMENT_COUNT;
     const bool t_free = e.ITEMP != eqc::TEMPERATURE_SPARE;
     const int rows = ne + (t_free ? 1 : 0);
@@ -303,12 +305,12 @@ static bool exchange_condensed(int k) {
 
 // A condensed candidate k enters the solution, by exchange where it must, or
 // else with CONDENSED_ENTRY.
-static void enter_condensed(int k, Real d) {
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
+static void enter_condensed(const Solver& sv, int k, Real d) {
+    auto& e = sv.eq;
+    const auto& th = sv.thermo;
     const int ne = th.CASE_ELEMENT_COUNT;
     const int room = e.ITEMP == eqc::TEMPERATURE_SPARE ? 1 : 2;
-    if (exchange_condensed(k)) return;
+    if (exchange_condensed(sv, k)) return;
     e.Y(k) = eqc::CONDENSED_ENTRY;
     // At a given temperature, a large driving force: the gases hold its
     // elements e^(d/n)-fold beyond what they will hold beside it (n its atoms
@@ -336,30 +338,42 @@ static void enter_condensed(int k, Real d) {
     const double n = f * gas_part;
     if (!(n > eqc::CONDENSED_ENTRY)) return;
     e.Y(k) = Real(n);
-    balance_gases();
+    balance_gases(sv);
+}
+
+// The driving force d = sum_e pi_e a(k,e) - GRT(k) of condensed species k
+// (units of RT), from the potentials X(IMOLES+1..IMOLES+NE) of the last step:
+// positive where its formation lowers the free energy.
+[[gnu::always_inline]] inline Real driving_force(const Solver& sv, int k) {
+    const auto& e = sv.eq;
+    const auto& th = sv.thermo;
+    Real d = 0;
+    for (int el = 1; el <= th.CASE_ELEMENT_COUNT; ++el)
+        d += e.X(e.IMOLES + el) * th.SPECIES_ATOMS(k, el);
+    return d - e.GRT(k);
 }
 
 // Composition upkeep of a full pass, after every species was evaluated at TO.
-static void composition_upkeep() {
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
+static void composition_upkeep(const Solver& sv) {
+    auto& e = sv.eq;
+    const auto& th = sv.thermo;
     const int ne = th.CASE_ELEMENT_COUNT;
     if (e.ITER >= 1) {
-        place_undetermined_potentials();
+        place_undetermined_potentials(sv);
         // Trace gases: predicted amount from the element potentials,
         // Y = YBAR*exp(sum pi_e a(k,e) - ln P - GRT), entering at TOL at most.
         const Real lnp = std::log(e.P);
         const int gases = th.GAS_SPECIES_COUNT;
         if (gases > cap::SPECIES) table_index_fault("table", gases, cap::SPECIES);
         with_element_count(ne, [&](auto count) {
-            const PredictedAmount<decltype(count)::value> predicted(lnp);
+            const PredictedAmount<decltype(count)::value> predicted(sv, lnp);
             Real* const y = e.Y.data();
             const Real tolt = e.TOLT, tol = e.TOL, ybar = e.YBAR;
-            const bool ions = cs.run.ION_OPTION;
+            const bool ions = sv.run.ION_OPTION;
             const bool held_back = e.HELD_BACK_ANY;
             for (int k = 1; k <= gases; ++k) {
                 if (y[k - 1] >= tolt) continue;
-                if (ions && ionic(k)) continue;
+                if (ions && ionic(sv, k)) continue;
                 Real z = predicted.exponent(k);
                 if (std::fabs(z) >= eqc::EXPONENT_LIMIT)
                     z = z > 0 ? eqc::EXPONENT_LIMIT : -eqc::EXPONENT_LIMIT;
@@ -374,18 +388,16 @@ static void composition_upkeep() {
                 }
             }
         });
-        if (cs.run.ION_OPTION) ion_estimate(lnp);
+        if (sv.run.ION_OPTION) ion_estimate(sv, lnp);
         // Condensed candidates: the absent one whose formation lowers the free
         // energy most (d = sum pi_e a(k,e) - GRT largest and positive) enters.
-        if (has_condensed()) {
+        if (has_condensed(sv)) {
             Real best = 0;
             int kbest = 0;
             e.NRAISE = 0;
             for (int k = th.FIRST_CONDENSED; k <= th.SPECIES_COUNT; ++k) {
                 if (e.Y(k) > 0) continue;
-                Real d = 0;
-                for (int el = 1; el <= ne; ++el) d += e.X(e.IMOLES + el) * th.SPECIES_ATOMS(k, el);
-                d -= e.GRT(k);
+                const Real d = driving_force(sv, k);
                 if (d > best) {
                     kbest = k;
                     best = d;
@@ -397,8 +409,8 @@ static void composition_upkeep() {
                 for (int k = th.FIRST_CONDENSED; k <= th.SPECIES_COUNT; ++k)
                     if (e.Y(k) > 0) ++present;
                 const bool first = !e.HELD_OUT(kbest);
-                if (condensed_fits(present + 1, kbest)) {
-                    enter_condensed(kbest, best);
+                if (condensed_fits(sv, present + 1, kbest)) {
+                    enter_condensed(sv, kbest, best);
                     e.IRE = true;
                 } else if (first) {
                     // Held out: the confirmation pass is made a full pass, so
@@ -411,32 +423,32 @@ static void composition_upkeep() {
             }
         }
     }
-    condensed_set();
+    condensed_set(sv);
 
     if (e.ITER == 0) {
-        gas_list_rebuild();
-        list_rebuild();
-        matrix_build();
+        gas_list_rebuild(sv);
+        list_rebuild(sv);
+        matrix_build(sv);
     } else if (!e.IRE) {
         if (e.ICONV == Convergence::ITERATE) {
             // The correction step may have dropped gases since the lists were
             // made: rebuild the condensed part behind the current gas list.
-            list_rebuild();
-            matrix_build();
+            list_rebuild(sv);
+            matrix_build(sv);
         } else {
-            entropy_check();
+            entropy_check(sv);
         }
     } else {
         e.ICONV = Convergence::ITERATE;
-        gas_list_rebuild();
-        list_rebuild();
-        matrix_build();
+        gas_list_rebuild(sv);
+        list_rebuild(sv);
+        matrix_build(sv);
     }
 }
 
-void gas_check() {
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
+void gas_check(const Solver& sv) {
+    auto& e = sv.eq;
+    const auto& th = sv.thermo;
     if (e.MODE == Mode::FROZEN || e.TO > T_DATA_LIMIT) return;
     const int ne = th.CASE_ELEMENT_COUNT;
     Array1<char, cap::SPECIES> active;
@@ -454,18 +466,20 @@ void gas_check() {
     // The inactive gases, evaluated together.
     int inactive[cap::SPECIES];
     int n = 0;
-    for (int k = 1; k <= th.GAS_SPECIES_COUNT; ++k)
-        if (active(k) == 0 && !ionic(k)) inactive[n++] = k;
+    const int gases = th.GAS_SPECIES_COUNT;
+    const bool ions = sv.run.ION_OPTION;
+    for (int k = 1; k <= gases; ++k)
+        if (active(k) == 0 && !(ions && ionic(sv, k))) inactive[n++] = k;
     // Within PROPERTIES_STILL of the temperature of the last full pass (and of
     // every pass since, at which a gas now outside could have been evaluated)
     // they stand as they are: an entry is decided on a predicted amount
     // against TOL, which 0.05 K moves by a part in 1E3 or so.
     if (std::max(e.T_DRIFT, std::fabs(e.TO - e.T_FULL)) > eqc::PROPERTIES_STILL)
-        evaluate_species_list(inactive, n, b, rt);
-    place_undetermined_potentials();
+        evaluate_species_list(sv, inactive, n, b, rt);
+    place_undetermined_potentials(sv);
     const bool held_back = e.HELD_BACK_ANY;
     with_element_count(ne, [&](auto count) {
-        const PredictedAmount<decltype(count)::value> predicted(lnp);
+        const PredictedAmount<decltype(count)::value> predicted(sv, lnp);
         for (int i = 0; i < n; ++i) {
             const int k = inactive[i];
             if (predicted.exponent(k) >= z_tol + eqc::CHECK_MARGIN) {
@@ -476,16 +490,15 @@ void gas_check() {
         }
     });
     if (!entered) return;
-    gas_list_rebuild();
-    list_rebuild();
+    gas_list_rebuild(sv);
+    list_rebuild(sv);
     e.ICONV = Convergence::ITERATE;
 }
 
-void condensed_check() {
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
-    if (e.MODE == Mode::FROZEN || !has_condensed() || e.TO > T_DATA_LIMIT) return;
-    const int ne = th.CASE_ELEMENT_COUNT;
+void condensed_check(const Solver& sv) {
+    auto& e = sv.eq;
+    const auto& th = sv.thermo;
+    if (e.MODE == Mode::FROZEN || !has_condensed(sv) || e.TO > T_DATA_LIMIT) return;
     // The absent candidates' properties may be those of an earlier temperature.
     const Basis b = basis_at(e.TO);
     const Real rt = phys::RGAS * e.TO;
@@ -498,24 +511,22 @@ void condensed_check() {
             continue;
         }
         if (e.HELD_OUT(k)) continue;
-        evaluate_species(k, b, rt);
-        Real d = 0;
-        for (int el = 1; el <= ne; ++el) d += e.X(e.IMOLES + el) * th.SPECIES_ATOMS(k, el);
-        d -= e.GRT(k);
+        evaluate_species(sv, k, b, rt);
+        const Real d = driving_force(sv, k);
         if (d > best) {
             kbest = k;
             best = d;
         }
     }
-    if (kbest == 0 || !condensed_fits(present + 1, kbest)) return;
-    enter_condensed(kbest, best);
+    if (kbest == 0 || !condensed_fits(sv, present + 1, kbest)) return;
+    enter_condensed(sv, kbest, best);
     e.ICONV = Convergence::ITERATE;
     e.NPASS = eqc::LEVEL3_EVERY - 1; // the next pass is a full one
 }
 
 // Update level of the pass: 1 increment, 2 active species, 3 every species.
-static void choose_level() {
-    auto& e = cs.eq;
+static void choose_level(const Solver& sv) {
+    auto& e = sv.eq;
     if (std::fabs(e.X(e.ITEMP)) > eqc::TSET_RATIO * e.TO) e.TSET = false;
     if (e.TO > T_DATA_LIMIT) {
         e.IHOT = true;
@@ -549,16 +560,16 @@ static void choose_level() {
 // are within TEMPERATURE_TOLERANCE (0.01 K), as for an equilibrium point.
 // Stopped at 5 K instead, the search kept a temperature up to that step off:
 // frozen exits at 266-735 K came out up to 5.3 K hot.
-static void frozen_search() {
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
+static void frozen_search(const Solver& sv) {
+    auto& e = sv.eq;
+    const auto& th = sv.thermo;
     const Real rgas = phys::RGAS;
     for (;;) {
         const Real t = e.TO > T_DATA_LIMIT ? T_DATA_LIMIT : e.TO;
         e.TO = t;
         const Basis b = basis_at(t);
         const Real rt = phys::RGAS * t;
-        evaluate_species_range(1, th.SPECIES_COUNT, b, rt);
+        evaluate_species_range(sv, 1, th.SPECIES_COUNT, b, rt);
         Real cbar = 0, hbar = 0, sy = 0;
         for (int k = 1; k <= th.SPECIES_COUNT; ++k) {
             cbar += e.C(k) * e.Y_CHAMBER(k);
@@ -569,15 +580,15 @@ static void frozen_search() {
         e.HBAR = hbar;
         e.SBAR = rgas * e.YBAR_CHAMBER * std::log(e.YBAR_CHAMBER / e.P) - e.SUMNLN_CHAMBER + sy;
         ++e.ITER;
-        if (e.ITER > cs.input.ITMAX) return;
+        if (e.ITER > sv.ITMAX) return;
         const Real tlast = e.TO;
         const Real tnew = std::exp((std::log(e.TO) * e.CBAR + e.S_CHAMBER - e.SBAR) / e.CBAR);
         if (!std::isfinite(tnew)) {
             // No heat capacity to step with: the point has not converged.
-            e.ITER = cs.input.ITMAX + 1;
+            e.ITER = sv.ITMAX + 1;
             return;
         }
-        if (std::fabs(tlast - tnew) < cs.run.TEMPERATURE_TOLERANCE) {
+        if (std::fabs(tlast - tnew) < sv.run.TEMPERATURE_TOLERANCE) {
             // Settled: keep the temperature at which the properties were
             // evaluated.
             e.TO = tlast;
@@ -587,9 +598,9 @@ static void frozen_search() {
     }
 }
 
-static void trace_iteration() {
-    auto& e = cs.eq;
-    const int unit = cs.run.REPORT_UNIT;
+static void trace_iteration(const Solver& sv) {
+    auto& e = sv.eq;
+    const int unit = sv.run.REPORT_UNIT;
     rec::write(unit, "('1ITER=',I3,' TOL=',F8.6,' TOLMAX=',F8.6,' TOLT=',F8.6)",
                {e.ITER, e.TOL, e.TOLMAX, e.TOLT});
     for (int i = 1; i <= e.LV; i += 10) {
@@ -600,9 +611,9 @@ static void trace_iteration() {
     }
 }
 
-void trace_matrix() {
-    auto& e = cs.eq;
-    const int unit = cs.run.REPORT_UNIT;
+void trace_matrix(const Solver& sv) {
+    auto& e = sv.eq;
+    const int unit = sv.run.REPORT_UNIT;
     rec::write(unit, "(' ARRAY')");
     for (int i = 1; i <= e.LV; ++i) {
         for (int j0 = 1; j0 <= e.LB; j0 += 10) {
@@ -617,18 +628,18 @@ void trace_matrix() {
 
 } // namespace eqs
 
-void SETUP1() {
+void SETUP1(const Solver& sv) {
     using namespace eqs;
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
+    auto& e = sv.eq;
+    const auto& th = sv.thermo;
     e.IHOT = false;
 
     if (e.MODE == Mode::FROZEN) {
-        frozen_search();
+        frozen_search(sv);
     } else if (e.ICONV == Convergence::CONVERGED && e.NRAISE <= 1) {
-        entropy_check(); // confirmation after a small correction step
+        entropy_check(sv); // confirmation after a small correction step
     } else {
-        if (cs.run.DEBUG_PRINT) trace_iteration();
+        if (sv.run.DEBUG_PRINT) trace_iteration(sv);
         if (e.TO < eqc::T_FLOOR) e.TO = eqc::T_FLOOR;
         e.RT = phys::RGAS * e.TO;
         e.RT2 = e.RT * e.TO;
@@ -637,7 +648,7 @@ void SETUP1() {
         ++e.NPASS;
         e.IMPLE = imple::INCREMENT;
         e.TK = e.TO / 1000.0f;
-        choose_level();
+        choose_level(sv);
 
         Basis b;
         Real dt = 0, dlnt = 0;
@@ -656,7 +667,7 @@ void SETUP1() {
         if (e.IMPLE != imple::ALL_SPECIES)
             e.T_DRIFT = std::max(e.T_DRIFT, std::fabs(e.TO - e.T_FULL));
         if (e.IMPLE == imple::INCREMENT) {
-            list_rebuild();
+            list_rebuild(sv);
             for (int i = 1; i <= e.NSIN; ++i) {
                 // Constant heat capacity over the small step since the last pass.
                 const int k = e.LIST(i);
@@ -664,22 +675,22 @@ void SETUP1() {
                 e.S(k) += dlnt * e.C(k);
                 e.GRT(k) = e.H(k) / e.RT - e.S(k) / phys::RGAS;
             }
-            matrix_build();
+            matrix_build(sv);
         } else if (e.IMPLE == imple::ACTIVE_SPECIES) {
-            list_rebuild();
-            for (int i = 1; i <= e.NSIN; ++i) evaluate_species(e.LIST(i), b, e.RT);
-            matrix_build();
+            list_rebuild(sv);
+            for (int i = 1; i <= e.NSIN; ++i) evaluate_species(sv, e.LIST(i), b, e.RT);
+            matrix_build(sv);
         } else {
-            evaluate_species_range(1, th.SPECIES_COUNT, b, e.RT);
+            evaluate_species_range(sv, 1, th.SPECIES_COUNT, b, e.RT);
             e.T_FULL = e.TO;
             e.T_DRIFT = 0;
-            composition_upkeep();
+            composition_upkeep(sv);
         }
         if (e.IHOT) e.TO = e.TK * 1000.0f; // when no build set it back
     }
 
     e.TLAST = e.TO;
-    if (cs.run.DEBUG_PRINT) trace_matrix();
+    if (sv.run.DEBUG_PRINT) trace_matrix(sv);
 }
 
 } // namespace kalp

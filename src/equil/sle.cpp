@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "equil/real4.hpp"
-#include "state/case_state.hpp"
+#include "state/capacity.hpp"
 
 namespace kalp {
 
@@ -24,8 +24,7 @@ using eqs::store4;
 // and X the solution. N > 0: a system of N equations (LB = N + 1), whose loops
 // then have fixed counts; N = 0: lv equations and the right-hand side in
 // column lb.
-template <int N> void solve(int lv_given, int lb_given) {
-    auto& e = cs.eq;
+template <int N> void solve(EquilState& e, int lv_given, int lb_given) {
     const int lv = N > 0 ? N : lv_given;
     const int lb = N > 0 ? N + 1 : lb_given;
     constexpr int W = cap::GMAT_COLUMNS;
@@ -128,20 +127,19 @@ constexpr int FIXED_SIZES = 10;
 
 } // namespace
 
-void SLE() {
-    auto& e = cs.eq;
+void SLE(EquilState& e) {
     const int lv = e.LV, lb = e.LB;
     if (lv < 0 || lv > cap::VARIABLES) table_index_fault("table", lv, cap::VARIABLES);
     if (lv >= 1 && (lb <= lv || lb > cap::GMAT_COLUMNS))
         table_index_fault("table column", lb, cap::GMAT_COLUMNS);
     if (lv >= 1 && lv <= FIXED_SIZES && lb == lv + 1) {
         [&]<int... K>(std::integer_sequence<int, K...>) {
-            ((lv == K + 1 ? solve<K + 1>(lv, lb) : void()), ...);
+            ((lv == K + 1 ? solve<K + 1>(e, lv, lb) : void()), ...);
         }
         (std::make_integer_sequence<int, FIXED_SIZES>());
         return;
     }
-    solve<0>(lv, lb);
+    solve<0>(e, lv, lb);
 }
 
 } // namespace kalp

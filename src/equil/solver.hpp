@@ -7,7 +7,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "state/case_state.hpp"
+#include "equil/equil.hpp"
 #include "state/types.hpp"
 #include "thermo/species_properties.hpp"
 
@@ -15,78 +15,78 @@ namespace kalp {
 
 // Set-up pass: species properties at TO, active sets, mixture sums and the
 // iteration matrix; or the confirmation pass; or the frozen-composition search.
-void SETUP1();
+void SETUP1(const Solver& sv);
 // Correction step: limits and applies X, prunes the active sets, sets ICONV.
-void TOY();
+void TOY(const Solver& sv);
 
 namespace eqs {
 
 // C, H, S, GRT of species k from the basis of the pass (basis_at,
 // thermo/species_properties.hpp); rt is RGAS*T at the true temperature. A hot
 // basis extends the 6000 K values linearly.
-void evaluate_species(int k, const Basis& b, Real rt);
+void evaluate_species(const Solver& sv, int k, const Basis& b, Real rt);
 // The same for species first..last, and for the n species listed.
-void evaluate_species_range(int first, int last, const Basis& b, Real rt);
-void evaluate_species_list(const int* species, int n, const Basis& b, Real rt);
+void evaluate_species_range(const Solver& sv, int first, int last, const Basis& b, Real rt);
+void evaluate_species_list(const Solver& sv, const int* species, int n, const Basis& b, Real rt);
 
 // True when species k carries charge (ion option on, last case element).
-inline bool ionic(int k) {
-    const int ne = cs.thermo.CASE_ELEMENT_COUNT;
-    return cs.run.ION_OPTION && ne >= 1 && cs.thermo.SPECIES_ATOMS(k, ne) != 0.0f;
+inline bool ionic(const Solver& sv, int k) {
+    const int ne = sv.thermo.CASE_ELEMENT_COUNT;
+    return sv.run.ION_OPTION && ne >= 1 && sv.thermo.SPECIES_ATOMS(k, ne) != 0.0f;
 }
 // True when the case has condensed candidates.
-inline bool has_condensed() {
-    return cs.thermo.SPECIES_COUNT >= cs.thermo.FIRST_CONDENSED && cs.thermo.FIRST_CONDENSED >= 1;
+inline bool has_condensed(const Solver& sv) {
+    return sv.thermo.SPECIES_COUNT >= sv.thermo.FIRST_CONDENSED && sv.thermo.FIRST_CONDENSED >= 1;
 }
 
 // Gas-list rebuild: active gases by index into LIST(1..NGIN).
-void gas_list_rebuild();
+void gas_list_rebuild(const Solver& sv);
 // List rebuild: NSIN = NGIN, the condensed species with Y > 0 appended to LIST
 // and stored in CLIST; LV and LB follow.
-void list_rebuild();
+void list_rebuild(const Solver& sv);
 // Whether one more condensed species fits the solver's tables; writes the
 // held-out line for species k (once per point) when it does not.
-bool condensed_fits(int nkin_after, int k);
+bool condensed_fits(const Solver& sv, int nkin_after, int k);
 
 // Matrix build (mixture sums, imbalance rescaling, all rows).
-void matrix_build();
+void matrix_build(const Solver& sv);
 // Entropy evaluation and check of a confirmation pass.
-void entropy_check();
+void entropy_check(const Solver& sv);
 // Equilibrium condition on the gases, after a confirmation pass that found
 // the point converged: an inactive gas (not ionic) whose amount predicted from
 // the element potentials reaches TOL enters with TOL and another iteration is
 // asked for (ICONV = ITERATE), as at a full pass.
-void gas_check();
+void gas_check(const Solver& sv);
 // Equilibrium condition on the condensed species, after a confirmation pass
 // that found the point converged: the absent candidate of largest positive
 // driving force d = sum pi_e a(k,e) - G/RT (beyond round-off) enters with
 // CONDENSED_ENTRY and another iteration is asked for (ICONV = ITERATE).
-void condensed_check();
+void condensed_check(const Solver& sv);
 
 // Element potentials the species in solution leave undetermined
 // (directions.cpp). The null directions v (sum_e v_e a(k,e) = 0 for every gas
 // of positive amount in LIST and every species of CLIST), an orthonormal basis
 // in v; their number.
-int undetermined_directions(double v[][cap::CASE_ELEMENTS]);
+int undetermined_directions(const Solver& sv, double v[][cap::CASE_ELEMENTS]);
 // The potentials X (and PIREF) moved along each null direction to where the
 // gases outside the solution carry what the balances leave along it; the
 // carriers of a direction that cannot enter together (a side of its balance
 // without one reaching TOL) are marked in HELD_BACK, all others cleared.
-void place_undetermined_potentials();
+void place_undetermined_potentials(const Solver& sv);
 // Whether there is a null direction.
-bool undetermined_directions_exist();
+bool undetermined_directions_exist(const Solver& sv);
 // Each null direction held in the built system: v . dpi = 0 in place of the
 // balance row of its largest element. False when there is none.
-bool hold_undetermined_potentials();
+bool hold_undetermined_potentials(const Solver& sv);
 // The offset t with sum_i c_i exp(z_i + c_i t) = r (the left side rises with
 // t); NaN when none exists.
 double balance_offset(const double* c, const double* z, int n, double r);
 
 // Condensed phase-rule flag of a solved point (PHASE_FLAG, PHASE_FLAG_PREV).
-void phase_rule();
+void phase_rule(const Solver& sv);
 
 // Trace of the end of a pass: the matrix rows.
-void trace_matrix();
+void trace_matrix(const Solver& sv);
 
 // Calls f(std::integral_constant<int, ne>()) for 0 <= ne <= CASE_ELEMENTS, so
 // that the short loops over the case elements have a fixed count.
@@ -104,7 +104,7 @@ template <class F> void with_element_count(int ne, F&& f) {
 // the composition rows) instead of at every access.
 class Active {
   public:
-    Active();
+    explicit Active(const Solver& sv);
     int LIST(int i) const { return list_[i - 1]; }
     Real& Y(int k) const { return y_[k - 1]; }
     Real& C(int k) const { return c_[k - 1]; }

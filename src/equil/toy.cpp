@@ -21,18 +21,17 @@
 #include "equil/constants.hpp"
 #include "equil/solver.hpp"
 #include "report/record.hpp"
-#include "state/case_state.hpp"
 
 namespace kalp {
 
 namespace {
 
-void trace_toy() {
-    const auto& e = cs.eq;
-    const auto& th = cs.thermo;
-    const int unit = cs.run.REPORT_UNIT;
+void trace_toy(const Solver& sv) {
+    const auto& e = sv.eq;
+    const auto& th = sv.thermo;
+    const int unit = sv.run.REPORT_UNIT;
     rec::write(unit, "(10X,'TOY')");
-    if (!eqs::has_condensed()) return;
+    if (!eqs::has_condensed(sv)) return;
     for (int k0 = th.FIRST_CONDENSED; k0 <= th.SPECIES_COUNT; k0 += 8) {
         rec::Out v[16];
         int n = 0;
@@ -46,13 +45,13 @@ void trace_toy() {
 
 } // namespace
 
-void TOY() {
-    auto& e = cs.eq;
-    const auto& th = cs.thermo;
-    const auto& run = cs.run;
+void TOY(const Solver& sv) {
+    auto& e = sv.eq;
+    const auto& th = sv.thermo;
+    const auto& run = sv.run;
     const int ne = th.CASE_ELEMENT_COUNT;
     const int im = e.IMOLES, it = e.ITEMP;
-    const bool condensed = eqs::has_condensed();
+    const bool condensed = eqs::has_condensed(sv);
 
     e.LAMBDA = 1.0f;
     int limiting = 0;
@@ -71,7 +70,7 @@ void TOY() {
 
     Real largest_change = 0;     // largest |dln Y| of an active gas above the trace level
     double change[cap::SPECIES]; // D - 1 of the gas at each list place
-    const eqs::Active a;
+    const eqs::Active a(sv);
     const int ngin = e.NGIN;
     eqs::with_element_count(ne, [&](auto count) {
         constexpr int n = decltype(count)::value;
@@ -159,7 +158,7 @@ void TOY() {
         if (f < kept_part) f = kept_part * std::exp(step + shrink);
         const Real y = Real(f * double(a.Y(k)));
         a.Y(k) = y;
-        const bool stays = y >= tol || (run.ION_OPTION && eqs::ionic(k) && y >= eqc::ION_FLOOR);
+        const bool stays = y >= tol || (run.ION_OPTION && eqs::ionic(sv, k) && y >= eqc::ION_FLOOR);
         if (stays) {
             e.LIST(++kept) = k;
         } else {
@@ -194,7 +193,7 @@ void TOY() {
         for (int c = 1; c <= e.NKIN; ++c) e.LIST(++e.NSIN) = e.CLIST(c);
     }
 
-    if (run.DEBUG_PRINT) trace_toy();
+    if (run.DEBUG_PRINT) trace_toy(sv);
 
     for (int i = im + 1; i <= im + ne + e.NKIN; ++i) {
         if (std::fabs(e.XOLD(i) - e.X(i)) >= run.CHANGE_TOLERANCE) e.ICONV = Convergence::ITERATE;

@@ -18,6 +18,7 @@
 #include <cmath>
 
 #include "equil/equil.hpp"
+#include "perf/case_parts.hpp"
 #include "report/clock.hpp"
 #include "report/messages.hpp"
 #include "report/output.hpp"
@@ -105,7 +106,7 @@ void DETON() {
 
             // Burned gas at the enthalpy of the wave: results column 1.
             eq.MODE = Mode::ASSIGNED_ENTHALPY;
-            EQUIL();
+            EQUIL(solver_of(cs));
             converged = rp.RESULT_ITERATIONS(rp.POINT) <= in.ITMAX;
             const Real t1 = eq.TO, p_wave = eq.P;
             pf.BURNED_MOLWT = 100 / eq.YBAR;
@@ -121,7 +122,7 @@ void DETON() {
                 eq.P = p_wave + (side == 0 ? dp : -dp);
                 eq.TO = t1;
                 eq.MODE = Mode::EXHAUST;
-                EQUIL();
+                EQUIL(solver_of(cs));
                 converged = converged && rp.RESULT_ITERATIONS(rp.POINT) <= in.ITMAX;
                 ln_rho[side] = std::log(double(eq.P) / (double(eq.YBAR) * double(eq.TO)));
             }

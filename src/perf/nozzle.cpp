@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "equil/equil.hpp"
+#include "perf/case_parts.hpp"
 #include "perf/composition.hpp"
 #include "report/messages.hpp"
 #include "report/output.hpp"
@@ -60,7 +61,7 @@ bool result_entry_ok(int row, int column) {
 
 void solve_point() {
     const bool chamber = chamber_point(cs.eq.MODE);
-    EQUIL();
+    EQUIL(solver_of(cs));
     if (chamber) cs.perf.CHAMBER_SAVED = true;
     auto& rp = cs.report;
     if (rp.POINT >= 1 && rp.POINT <= cap::RESULT_COLUMNS)

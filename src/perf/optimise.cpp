@@ -48,7 +48,7 @@ bool trial_solve() {
         for (int i = 1; i <= n; ++i) eq.GMAT(v, i) = in.OPT_COEFFICIENT(v, i);
         eq.GMAT(v, eq.LB) = pf.OPT_VALUE(v);
     }
-    SLE();
+    SLE(cs.eq);
     for (int i = 1; i <= n; ++i) {
         if (eq.X(i) <= 0) {
             finish();

@@ -13,6 +13,7 @@
 #include "equil/sle.hpp"
 #include "equil/solver.hpp"
 #include "fixture.hpp"
+#include "perf/case_parts.hpp"
 #include "state/physics.hpp"
 #include "thermo/datafile.hpp"
 #include "thermo/xdata.hpp"
@@ -120,7 +121,7 @@ class EquilCea : public EquilFixture {
         e.TO = 3500;
         e.X(1) = 10;
         e.X(23) = 10;
-        EQUIL();
+        EQUIL(solver_of(cs));
         e.SPECIES_SELECTED_FLAG = false;
     }
 
@@ -153,7 +154,7 @@ TEST_F(EquilCea, HydrogenOxygenGivenTemperature) {
     e.TO = 3000;
     e.P = 68;
     e.X(23) = 0;
-    EQUIL();
+    EQUIL(solver_of(cs));
     expect_converged_point();
     EXPECT_EQ(e.TO, 3000.0f);
     EXPECT_NEAR(100.0 / e.YBAR, 13.966, 0.001 * 13.966); // M(1/n)
@@ -204,7 +205,7 @@ TEST_F(EquilCea, NtoMmhChamberThroatExhaustAndFrozen) {
     e.P = Real(39.589 / 1.01325);
     e.TO = 3150;
     e.X(1) = 10;
-    EQUIL();
+    EQUIL(solver_of(cs));
     expect_converged_point();
     EXPECT_NEAR(mix_s(), s_ch, 5e-3);
     EXPECT_NEAR(e.TO, 3157.53, 0.001 * 3157.53);
@@ -218,7 +219,7 @@ TEST_F(EquilCea, NtoMmhChamberThroatExhaustAndFrozen) {
     e.P = Real(1.0132 / 1.01325);
     e.TO = 1800;
     e.X(1) = 10;
-    EQUIL();
+    EQUIL(solver_of(cs));
     expect_converged_point();
     EXPECT_NEAR(e.TO, 1803.62, 0.001 * 1803.62);
     EXPECT_NEAR(100.0 / e.YBAR, 23.029, 0.001 * 23.029);
@@ -235,7 +236,7 @@ TEST_F(EquilCea, NtoMmhChamberThroatExhaustAndFrozen) {
     e.MODE = Mode::FROZEN;
     e.P = Real(1.0132 / 1.01325);
     e.TO = 2000;
-    EQUIL();
+    EQUIL(solver_of(cs));
     ASSERT_LE(cs.report.RESULT_ITERATIONS(cs.report.POINT), cs.input.ITMAX);
     EXPECT_NEAR(e.TO, 1503.46, 5.0);
     EXPECT_NEAR(e.ISP * 9.80665, 2710.1, 0.002 * 2710.1);
@@ -327,16 +328,16 @@ TEST_F(EquilCea, FullPassesAfterDroppedGasesGiveTheSamePoint) {
         e.LV = e.IMOLES + cs.thermo.CASE_ELEMENT_COUNT + e.NKIN;
         e.LB = e.LV + 1;
         e.NPASS = 7;
-        SETUP1();
+        SETUP1(solver_of(cs));
         ASSERT_EQ(e.IMPLE, imple::ALL_SPECIES);
-        SLE();
+        SLE(cs.eq);
         e.ICONV = Convergence::CONVERGED;
         const int ngin = e.NGIN;
-        TOY();
+        TOY(solver_of(cs));
         if (e.NGIN < ngin) ++dropped_before_full_pass;
         ++e.ITER;
         ASSERT_LE(e.ITER, cs.input.ITMAX);
-        if (e.ICONV == Convergence::CONVERGED) SETUP1();
+        if (e.ICONV == Convergence::CONVERGED) SETUP1(solver_of(cs));
         if (e.ICONV == Convergence::CONVERGED) break;
     }
     EXPECT_GT(dropped_before_full_pass, 0);
@@ -530,7 +531,7 @@ TEST_P(EquilCeaFamily, AgreesWithCea) {
     e.TO = Real(c.kelvin);
     e.P = Real(c.psia / 14.696);
     e.X(23) = 0;
-    EQUIL();
+    EQUIL(solver_of(cs));
     expect_converged_point();
     EXPECT_EQ(e.TO, Real(c.kelvin));
     EXPECT_NEAR(100.0 / e.YTOT, c.mw, 0.005 * c.mw);

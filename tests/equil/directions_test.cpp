@@ -5,6 +5,7 @@
 
 #include "equil/solver.hpp"
 #include "fixture.hpp"
+#include "perf/case_parts.hpp"
 
 using namespace kalp;
 using namespace kalp::test;
@@ -51,12 +52,12 @@ TEST_F(Directions, ElementsCarriedOnlyTogetherLeaveADirection) {
     e.NKIN = 1;
     e.CLIST(1) = 4;
     double v[cap::CASE_ELEMENTS][cap::CASE_ELEMENTS];
-    ASSERT_EQ(eqs::undetermined_directions(v), 1);
+    ASSERT_EQ(eqs::undetermined_directions(solver_of(cs), v), 1);
     EXPECT_NEAR(std::fabs(v[0][0]), std::sqrt(0.5), 1e-12);
     EXPECT_NEAR(v[0][0] + v[0][1], 0.0, 1e-12);
     EXPECT_NEAR(v[0][2], 0.0, 1e-12);
     e.Y(3) = 1e-4f; // K in solution
-    EXPECT_EQ(eqs::undetermined_directions(v), 0);
+    EXPECT_EQ(eqs::undetermined_directions(solver_of(cs), v), 0);
 }
 
 } // namespace

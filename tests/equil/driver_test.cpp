@@ -10,6 +10,7 @@
 
 #include "equil/solver.hpp"
 #include "fixture.hpp"
+#include "perf/case_parts.hpp"
 #include "state/physics.hpp"
 
 using namespace kalp;
@@ -30,7 +31,7 @@ class EquilDriver : public EquilFixture {
         e.TO = Real(t);
         e.P = Real(p);
         e.X(23) = 0;
-        EQUIL();
+        EQUIL(solver_of(cs));
     }
     std::vector<std::string> report_file() {
         io_->finish();
@@ -107,7 +108,7 @@ TEST_F(EquilDriver, AfterASelectionTheFirstChamberIterationHoldsTheTemperature) 
         e.SPECIES_SELECTED_FLAG = fresh;
         e.X(1) = 10;
         e.X(23) = 10;
-        EQUIL();
+        EQUIL(solver_of(cs));
         // ITMAX = 0: one iteration, and the point counts as not converged.
         EXPECT_EQ(cs.report.RESULT_ITERATIONS(1), 1);
         if (fresh) {
@@ -188,7 +189,7 @@ TEST_F(EquilDriver, AFrozenExpansionFromAGivenTemperatureChamberHoldsItsEntropy)
     e.MODE = Mode::FROZEN;
     e.P = 1;
     e.TO = 2000;
-    EQUIL();
+    EQUIL(solver_of(cs));
     ASSERT_LE(cs.report.RESULT_ITERATIONS(2), cs.input.ITMAX);
     EXPECT_NEAR(mix_s(), s_ch, e.CBAR * std::log((e.TO + 5) / e.TO) + 1e-3);
 }
@@ -201,7 +202,7 @@ TEST_F(EquilDriver, AnExpansionAboveTheChamberEnthalpyGetsTheSmallestImpulse) {
     e.MODE = Mode::EXHAUST;
     e.P = 34;
     e.X(1) = 10;
-    EQUIL();
+    EQUIL(solver_of(cs));
     EXPECT_FLOAT_EQ(e.ISP, 0.933f * std::sqrt(0.001f));
     EXPECT_EQ(cs.report.RESULT(2, 2), e.ISP);
 }
@@ -213,22 +214,22 @@ TEST_F(EquilDriver, PhaseRuleFlag) {
     auto& e = cs.eq;
     e.PHASE_FLAG = false;
     e.NKIN = 0;
-    eqs::phase_rule();
+    eqs::phase_rule(solver_of(cs));
     EXPECT_FALSE(e.PHASE_FLAG);
     e.NKIN = 1;
     e.CLIST(1) = 2;
-    eqs::phase_rule();
+    eqs::phase_rule(solver_of(cs));
     EXPECT_FALSE(e.PHASE_FLAG);
     // Liquid and solid of one substance: identical atoms.
     e.NKIN = 2;
     e.CLIST(1) = 2;
     e.CLIST(2) = 3;
-    eqs::phase_rule();
+    eqs::phase_rule(solver_of(cs));
     EXPECT_TRUE(e.PHASE_FLAG);
     EXPECT_FALSE(e.PHASE_FLAG_PREV);
     // As many condensed species as elements.
     e.CLIST(2) = 4;
-    eqs::phase_rule();
+    eqs::phase_rule(solver_of(cs));
     EXPECT_TRUE(e.PHASE_FLAG);
     EXPECT_TRUE(e.PHASE_FLAG_PREV);
 }
@@ -322,15 +323,15 @@ TEST_F(EquilDriver, AFavourableCandidateFindingNoPlaceIsHeldOutOnceThenLeftOut) 
     e.TOL = e.TOLMAX = 1e-4f;
     e.TSET = true;
     e.ITER = 2;
-    eqs::gas_list_rebuild();
-    eqs::list_rebuild();
+    eqs::gas_list_rebuild(solver_of(cs));
+    eqs::list_rebuild(solver_of(cs));
     ASSERT_EQ(e.LV, 22);
     const int s20 = 2 + 20;
     for (int pass = 1; pass <= 2; ++pass) {
         e.X.fill(0); // pi_A = 0: only S20 lowers the free energy
         e.ICONV = Convergence::ITERATE;
         e.NPASS = 7; // a full pass
-        SETUP1();
+        SETUP1(solver_of(cs));
         ASSERT_EQ(e.IMPLE, imple::ALL_SPECIES);
         EXPECT_EQ(e.Y(s20), 0.0f) << pass;
         EXPECT_EQ(e.NKIN, 19);

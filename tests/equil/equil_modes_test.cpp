@@ -4,6 +4,7 @@
 
 #include "equil/equil.hpp"
 #include "fixture.hpp"
+#include "perf/case_parts.hpp"
 #include "state/physics.hpp"
 
 using namespace kalp;
@@ -49,7 +50,7 @@ TEST_F(EquilModes, GivenTemperatureWaterDissociationMatchesHandCalculation) {
             e.P = Real(p);
             e.X(23) = 0;
             cs.report.POINT = 0;
-            EQUIL();
+            EQUIL(solver_of(cs));
             expect_converged_point();
             const double a = water_alpha(t, p);
             const double n = 100.0 / 18.016;
@@ -68,7 +69,7 @@ TEST_F(EquilModes, GivenTemperatureSixSpeciesHoldsInvariants) {
     e.TO = 3000;
     e.P = 68;
     e.X(23) = 0;
-    EQUIL();
+    EQUIL(solver_of(cs));
     expect_converged_point();
 }
 
@@ -94,7 +95,7 @@ class EquilRocket : public EquilFixture {
         e.P = Real(p_atm);
         e.X(1) = 10;
         e.X(23) = 10;
-        EQUIL();
+        EQUIL(solver_of(cs));
         e.SPECIES_SELECTED_FLAG = false;
     }
     void expansion(Mode mode, double p_atm) {
@@ -104,7 +105,7 @@ class EquilRocket : public EquilFixture {
         e.P = Real(p_atm);
         e.TO = tprev * std::pow(e.P / pprev, e.YBAR * phys::RGAS / e.CBAR);
         e.X(1) = 10;
-        EQUIL();
+        EQUIL(solver_of(cs));
     }
 };
 
@@ -160,7 +161,7 @@ TEST_F(EquilRocket, ThroatAreaRatioAndFrozenPoints) {
     e.P = 0.05f * e.P;
     e.X(2) = 10;
     e.H_ASSIGNED = h_ch;
-    EQUIL();
+    EQUIL(solver_of(cs));
     expect_converged_point();
     EXPECT_NEAR(mix_s(), s_ch, 5e-3);
     const double dh3 = h_ch - e.HBAR;
@@ -174,7 +175,7 @@ TEST_F(EquilRocket, ThroatAreaRatioAndFrozenPoints) {
     e.MODE = Mode::FROZEN;
     e.P = 1;
     e.TO = 2000;
-    EQUIL();
+    EQUIL(solver_of(cs));
     ASSERT_LE(rp.RESULT_ITERATIONS(4), cs.input.ITMAX);
     for (int k = 1; k <= cs.thermo.SPECIES_COUNT; ++k) EXPECT_EQ(e.Y(k), e.Y_CHAMBER(k));
     // Within the 5 K of the search: |S(TO) - S_CHAMBER| <= CBAR ln((TO+5)/TO).
@@ -224,7 +225,7 @@ TEST_F(EquilGraphite, GivenTemperatureMatchesHandCalculation) {
             e.P = 1;
             e.X(23) = 0;
             cs.report.POINT = 0;
-            EQUIL();
+            EQUIL(solver_of(cs));
             expect_converged_point();
             const GraphiteRef r = graphite_ref(t, 1.0, 5.0, 4.0);
             EXPECT_NEAR(e.Y(1), r.n_co, 2e-4 * r.n_co) << t;

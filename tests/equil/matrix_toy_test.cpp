@@ -8,6 +8,7 @@
 #include "equil/sle.hpp"
 #include "equil/solver.hpp"
 #include "fixture.hpp"
+#include "perf/case_parts.hpp"
 #include "state/physics.hpp"
 
 using namespace kalp;
@@ -51,9 +52,10 @@ class EquilBuild : public EquilFixture {
         e.ITEMP = itemp;
         e.TOL = 1e-4f;
         const Basis b = basis_at(e.TO);
-        for (int k = 1; k <= cs.thermo.SPECIES_COUNT; ++k) eqs::evaluate_species(k, b, e.RT);
-        eqs::gas_list_rebuild();
-        eqs::list_rebuild();
+        for (int k = 1; k <= cs.thermo.SPECIES_COUNT; ++k)
+            eqs::evaluate_species(solver_of(cs), k, b, e.RT);
+        eqs::gas_list_rebuild(solver_of(cs));
+        eqs::list_rebuild(solver_of(cs));
     }
 };
 
@@ -69,7 +71,7 @@ TEST_F(EquilBuild, AnExcessOfTwentyFivePercentIsRescaledNineteenIsNot) {
         e.Y(2) = 0.5f;
         e.Y(3) = 1.0f;
         console_.str("");
-        eqs::matrix_build();
+        eqs::matrix_build(solver_of(cs));
         const std::string out = console_.str();
         if (excess > 1.2) {
             const Real bray = Real(1.5 / (1.5 * excess));
@@ -93,7 +95,7 @@ TEST_F(EquilBuild, AnExcessOfTwentyFivePercentIsRescaledNineteenIsNot) {
 TEST_F(EquilBuild, TheEnergySystemIsSymmetricAndItsRowIsRt2TimesTheTemperatureColumn) {
     make(Mode::ASSIGNED_ENTHALPY, true);
     auto& e = cs.eq;
-    eqs::matrix_build();
+    eqs::matrix_build(solver_of(cs));
     ASSERT_EQ(e.NKIN, 1);
     ASSERT_EQ(e.LV, 5);
     for (int i = e.IMOLES; i <= e.LV; ++i)
@@ -141,7 +143,7 @@ TEST_F(EquilBuild, WithTheSpareTemperatureSlotTheRightHandSideOfColumn23Stands) 
     auto& e = cs.eq;
     ASSERT_EQ(e.LV, 22);
     ASSERT_EQ(e.LB, 23);
-    eqs::matrix_build();
+    eqs::matrix_build(solver_of(cs));
     double gsum = 0;
     for (int i = 1; i <= e.NGIN; ++i) gsum += double(e.Y(e.LIST(i))) * e.MUOFF(e.LIST(i));
     EXPECT_FLOAT_EQ(e.GMAT(1, 23), Real(gsum));
@@ -160,7 +162,7 @@ TEST_F(EquilBuild, TheElectronRowIsNeverRescaledAndTheElectronHasNoMass) {
     assign_b({1.5, 0.0});
     at_point(Mode::GIVEN_TEMPERATURE, 1, 3000, 1, 23);
     auto& e = cs.eq;
-    eqs::matrix_build();
+    eqs::matrix_build(solver_of(cs));
     // Charge +0.5 - 2.0 is far from 0, yet nothing is rescaled.
     EXPECT_EQ(e.Y(3), 2.0f);
     EXPECT_EQ(e.Y(2), 0.5f);
@@ -170,16 +172,16 @@ TEST_F(EquilBuild, TheElectronRowIsNeverRescaledAndTheElectronHasNoMass) {
 TEST_F(EquilBuild, TheEntropyCheckDemandsAnotherIterationBeyond0002) {
     make(Mode::EXHAUST);
     auto& e = cs.eq;
-    eqs::matrix_build();
+    eqs::matrix_build(solver_of(cs));
     // The composition of the build holds B exactly (no correction step since).
     e.ICONV = Convergence::CONVERGED;
     e.S_CHAMBER = 0;
-    eqs::entropy_check();
+    eqs::entropy_check(solver_of(cs));
     const Real sbar = e.SBAR;
     for (double off : {0.0015, -0.0015, 0.0025, -0.0025}) {
         e.ICONV = Convergence::CONVERGED;
         e.S_CHAMBER = sbar + Real(off);
-        eqs::entropy_check();
+        eqs::entropy_check(solver_of(cs));
         EXPECT_EQ(e.ICONV, std::fabs(off) > 0.002 ? Convergence::ITERATE : Convergence::CONVERGED)
             << off;
     }
@@ -190,13 +192,13 @@ TEST_F(EquilBuild, TheEntropyCheckDemandsAnotherIterationBeyond0002) {
     // Chamber points do not test the entropy.
     e.MODE = Mode::ASSIGNED_ENTHALPY;
     e.ICONV = Convergence::CONVERGED;
-    eqs::entropy_check();
+    eqs::entropy_check(solver_of(cs));
     EXPECT_EQ(e.ICONV, Convergence::CONVERGED);
     // A composition off its gram-atoms is not converged either: the next
     // pass is a full one.
     e.Y(3) *= 1.01f;
     e.NPASS = 0;
-    eqs::entropy_check();
+    eqs::entropy_check(solver_of(cs));
     EXPECT_EQ(e.ICONV, Convergence::ITERATE);
     EXPECT_EQ(e.NPASS, 7);
 }
@@ -216,14 +218,14 @@ TEST_F(EquilBuild, AReferencePotentialGivesTheSameStep) {
         make(Mode::EXHAUST, true);
         auto& e = cs.eq;
         e.Y(4) = 0.3f; // A(S) in solution
-        eqs::list_rebuild();
+        eqs::list_rebuild(solver_of(cs));
         e.PIREF(1) = ref_a;
         e.PIREF(2) = ref_b;
-        eqs::matrix_build();
-        SLE();
+        eqs::matrix_build(solver_of(cs));
+        SLE(cs.eq);
         e.TSET = true;
         e.ICONV = Convergence::CONVERGED;
-        TOY();
+        TOY(solver_of(cs));
         EXPECT_EQ(e.PIREF(1), e.X(e.IMOLES + 1));
         EXPECT_EQ(e.PIREF(2), e.X(e.IMOLES + 2));
         return Step{e.Y, e.X, e.TO};
@@ -243,11 +245,11 @@ TEST_F(EquilBuild, AReferencePotentialGivesTheSameStep) {
     make(Mode::EXHAUST, true);
     auto& e = cs.eq;
     e.Y(4) = 0.3f;
-    eqs::list_rebuild();
+    eqs::list_rebuild(solver_of(cs));
     ASSERT_EQ(e.NKIN, 1);
     e.PIREF(1) = pa + 0.3f;
     e.PIREF(2) = pb - 0.2f;
-    eqs::matrix_build();
+    eqs::matrix_build(solver_of(cs));
     ASSERT_EQ(e.PIREF(1), pa + 0.3f);
     double smu = 0;
     for (int i = 1; i <= e.NGIN; ++i) {
@@ -262,7 +264,7 @@ TEST_F(EquilBuild, AReferencePotentialGivesTheSameStep) {
     EXPECT_NEAR(e.GMAT(e.IMOLES + 3, e.LB), e.GRT(4) - e.PIREF(1), 1e-5); // A(S): one A
     // A reference far off: written about zero.
     e.PIREF(1) = 1e4f;
-    eqs::matrix_build();
+    eqs::matrix_build(solver_of(cs));
     EXPECT_EQ(e.PIREF(1), 0.0f);
     EXPECT_EQ(e.PIREF(2), 0.0f);
     for (int i = 1; i <= e.NGIN; ++i) EXPECT_FLOAT_EQ(e.MUOFF(e.LIST(i)), e.MU(e.LIST(i)));
@@ -277,7 +279,7 @@ class EquilToy : public EquilBuild {
     void ready(Mode mode, bool condensed = false) {
         make(mode, condensed);
         auto& e = cs.eq;
-        eqs::matrix_build();
+        eqs::matrix_build(solver_of(cs));
         e.X.fill(0);
         e.X(e.IMOLES) = 1;
         for (int i = 1; i <= e.NGIN; ++i) e.MUOFF(e.LIST(i)) = 0; // D = 1: no change
@@ -297,7 +299,7 @@ TEST_F(EquilToy, AFallingGasDoesNotHoldTheStepBack) {
     e.TOL = 1e-9f;
     e.MUOFF(1) = 2; // D = X(IMOLES) - MUOFF = -1
     const Real y1 = e.Y(1), y2 = e.Y(2);
-    TOY();
+    TOY(solver_of(cs));
     EXPECT_EQ(e.LAMBDA, 1.0f);
     EXPECT_NEAR(e.Y(1), 0.01 * std::exp(-2 + 0.99) * y1, 1e-5 * y1);
     EXPECT_EQ(e.Y(2), y2);
@@ -306,7 +308,7 @@ TEST_F(EquilToy, AFallingGasDoesNotHoldTheStepBack) {
     ready(Mode::EXHAUST);
     e.TOL = 1e-9f;
     e.MUOFF(1) = 0.98f;
-    TOY();
+    TOY(solver_of(cs));
     EXPECT_NEAR(e.Y(1), 0.02f * y1, 1e-5 * y1);
 }
 
@@ -319,7 +321,7 @@ TEST_F(EquilToy, ARiseIsHeldToThreefold) {
         e.TOL = 1e-12f;
         e.Y(1) = y;
         e.MUOFF(1) = -8; // D - 1 = 8
-        TOY();
+        TOY(solver_of(cs));
         EXPECT_FLOAT_EQ(e.LAMBDA, lambda) << y;
         EXPECT_NEAR(e.Y(1), y * (1 + 8 * lambda), 1e-4 * y);
     }
@@ -330,7 +332,7 @@ TEST_F(EquilToy, GasesAtOrBelow1EMinus30DoNotLimitTheStep) {
     auto& e = cs.eq;
     e.Y(1) = 1e-30f;
     e.MUOFF(1) = 50;
-    TOY();
+    TOY(solver_of(cs));
     EXPECT_EQ(e.LAMBDA, 1.0f);
     EXPECT_EQ(e.Y(1), 0.0f); // negative, below TOL: dropped
     EXPECT_EQ(e.NGIN, 2);
@@ -343,7 +345,7 @@ TEST_F(EquilToy, ACondensedSpeciesThatRunsOutHalvesTheStepAndLeaves) {
     ASSERT_EQ(e.NKIN, 1);
     e.Y(4) = 0.2f;
     e.X(e.IMOLES + 2 + 1) = -0.2f;
-    TOY();
+    TOY(solver_of(cs));
     EXPECT_FLOAT_EQ(e.LAMBDA, 0.5f);
     EXPECT_EQ(e.Y(4), 0.0f);
     EXPECT_EQ(e.NKIN, 0);
@@ -355,7 +357,7 @@ TEST_F(EquilToy, TheTemperatureStepIsHeldToNinePercent) {
     ready(Mode::EXHAUST);
     auto& e = cs.eq;
     e.X(e.ITEMP) = -400;
-    TOY();
+    TOY(solver_of(cs));
     EXPECT_FLOAT_EQ(e.TO, 2730.0f);
     EXPECT_FLOAT_EQ(e.X(e.ITEMP), -270.0f);
     EXPECT_EQ(e.ICONV, Convergence::ITERATE);
@@ -367,7 +369,7 @@ TEST_F(EquilToy, TheAreaRatioPressureStepIsHeldToHalfThePressure) {
     e.P = 0.5f;
     e.X(1) = 0.4f;
     const Real y = e.Y(1);
-    TOY();
+    TOY(solver_of(cs));
     EXPECT_FLOAT_EQ(e.P, 0.75f);
     // The species move with the full 0.4 atm: D = 1 - 0.4/0.5.
     EXPECT_FLOAT_EQ(e.DLNY(1), 0.2f);
@@ -387,15 +389,15 @@ TEST_F(EquilToy, AnIonicGasStaysActiveDownTo1EMinus30) {
     e.ITEMP = 23;
     e.TO = 3000;
     e.RT2 = phys::RGAS * 3000 * 3000;
-    eqs::gas_list_rebuild();
-    eqs::list_rebuild();
+    eqs::gas_list_rebuild(solver_of(cs));
+    eqs::list_rebuild(solver_of(cs));
     e.X.fill(0);
     e.X(1) = 1;
     for (int k = 1; k <= 4; ++k) e.MUOFF(k) = 0;
     e.NGIN = 4; // A2 in the list below the threshold
     for (int k = 1; k <= 4; ++k) e.LIST(k) = k;
     e.NSIN = 4;
-    TOY();
+    TOY(solver_of(cs));
     EXPECT_EQ(e.NGIN, 3);
     EXPECT_EQ(e.LIST(1), 1);
     EXPECT_EQ(e.LIST(2), 3);
@@ -408,7 +410,7 @@ TEST_F(EquilToy, AFixedTemperatureSlotStillMovesTheSpeciesButNotTO) {
     ready(Mode::GIVEN_TEMPERATURE);
     auto& e = cs.eq;
     e.X(23) = 50;
-    TOY();
+    TOY(solver_of(cs));
     EXPECT_EQ(e.TO, 3000.0f);
     EXPECT_EQ(e.X(23), 0.0f);
     // D = 1 + FT H with FT = 50/RT2.
@@ -428,7 +430,7 @@ TEST_F(EquilToy, AGasOnItsWayUpIsNotSettled) {
         e.YLN(1) = std::log(1e-5f); // as the matrix build leaves it
         e.MUOFF(1) = -dm1;          // D - 1 = dm1
         e.XOLD.fill(0);
-        TOY();
+        TOY(solver_of(cs));
         EXPECT_EQ(e.ICONV, settled ? Convergence::CONVERGED : Convergence::ITERATE) << dm1;
         // The rise of D - 1 = 15 is held to LAMBDA (D - 1) = 2.
         EXPECT_NEAR(e.Y(1), 1e-5f * (1 + std::min(dm1, 2.0f)), 1e-9f);
@@ -439,17 +441,17 @@ TEST_F(EquilToy, SmallCorrectionsOfASettledPointConverge) {
     ready(Mode::EXHAUST);
     auto& e = cs.eq;
     e.XOLD.fill(0);
-    TOY();
+    TOY(solver_of(cs));
     EXPECT_EQ(e.ICONV, Convergence::CONVERGED);
     // A potential that moved by 0.001 or more since the last step does not.
     e.ICONV = Convergence::CONVERGED;
     e.X(e.IMOLES + 1) = 0.001f;
-    TOY();
+    TOY(solver_of(cs));
     EXPECT_EQ(e.ICONV, Convergence::ITERATE);
     EXPECT_EQ(e.XOLD(e.IMOLES + 1), 0.001f);
     // Neither does an unsettled temperature.
     e.ICONV = Convergence::CONVERGED;
     e.TSET = false;
-    TOY();
+    TOY(solver_of(cs));
     EXPECT_EQ(e.ICONV, Convergence::ITERATE);
 }

@@ -7,6 +7,7 @@
 
 #include "equil/solver.hpp"
 #include "fixture.hpp"
+#include "perf/case_parts.hpp"
 #include "state/physics.hpp"
 #include "thermo/datafile.hpp"
 
@@ -43,14 +44,14 @@ class EquilPass : public EquilFixture {
         e.TOLT = 1.1e-4f;
         e.NPASS = 0;
         e.X.fill(0);
-        eqs::gas_list_rebuild();
-        eqs::list_rebuild();
+        eqs::gas_list_rebuild(solver_of(cs));
+        eqs::list_rebuild(solver_of(cs));
     }
     // Properties of every species at TO, as a full pass evaluates them.
     static void evaluate_all(Real t) {
         const Basis b = basis_at(t);
         for (int k = 1; k <= cs.thermo.SPECIES_COUNT; ++k)
-            eqs::evaluate_species(k, b, phys::RGAS * t);
+            eqs::evaluate_species(solver_of(cs), k, b, phys::RGAS * t);
     }
     static bool listed(int k) {
         for (int i = 1; i <= cs.eq.NSIN; ++i)
@@ -96,7 +97,7 @@ TEST_F(EquilPass, AboveSixThousandKelvinTheDataAreExtendedLinearly) {
     make(false);
     auto& e = cs.eq;
     e.TO = e.TLAST = e.TBUILD = 7000;
-    SETUP1();
+    SETUP1(solver_of(cs));
     EXPECT_EQ(e.IMPLE, imple::ACTIVE_SPECIES);
     EXPECT_TRUE(e.IHOT);
     EXPECT_EQ(e.TO, 7000.0f); // back at the true temperature after the build
@@ -136,7 +137,7 @@ TEST_F(EquilPass, SpeciesEvaluatedTogetherGetExactlyTheValuesOfOneAtATime) {
         const Real rt = phys::RGAS * Real(t);
         Real one[4][24];
         for (int k = 1; k <= 23; ++k) {
-            eqs::evaluate_species(k, b, rt);
+            eqs::evaluate_species(solver_of(cs), k, b, rt);
             one[0][k] = e.C(k), one[1][k] = e.H(k), one[2][k] = e.S(k), one[3][k] = e.GRT(k);
         }
         auto same = [&](int k, const char* how) {
@@ -147,13 +148,13 @@ TEST_F(EquilPass, SpeciesEvaluatedTogetherGetExactlyTheValuesOfOneAtATime) {
         };
         for (int first : {1, 2, 4}) {
             e.C.fill(0), e.H.fill(0), e.S.fill(0), e.GRT.fill(0);
-            eqs::evaluate_species_range(first, 23, b, rt);
+            eqs::evaluate_species_range(solver_of(cs), first, 23, b, rt);
             for (int k = first; k <= 23; ++k) same(k, "range");
             for (int k = 1; k < first; ++k) EXPECT_EQ(e.C(k), 0.0f) << "outside the range";
         }
         for (int n : {13, 8, 3}) {
             e.C.fill(0), e.H.fill(0), e.S.fill(0), e.GRT.fill(0);
-            eqs::evaluate_species_list(list, n, b, rt);
+            eqs::evaluate_species_list(solver_of(cs), list, n, b, rt);
             for (int i = 0; i < n; ++i) same(list[i], "list");
         }
     }
@@ -163,7 +164,7 @@ TEST_F(EquilPass, AnOrdinaryPassRaisesTwentyKelvinToFifty) {
     make(false);
     auto& e = cs.eq;
     e.TO = 20;
-    SETUP1();
+    SETUP1(solver_of(cs));
     EXPECT_EQ(e.TO, 50.0f);
     EXPECT_EQ(e.TLAST, 50.0f);
     EXPECT_FLOAT_EQ(e.RT, phys::RGAS * 50);
@@ -173,7 +174,7 @@ TEST_F(EquilPass, AnUnchangedTemperatureSettlesAtOnceAndTightensTheThreshold) {
     make(false);
     auto& e = cs.eq;
     e.TSET = false;
-    SETUP1();
+    SETUP1(solver_of(cs));
     EXPECT_EQ(e.IMPLE, imple::ALL_SPECIES);
     EXPECT_TRUE(e.TSET);
     EXPECT_FLOAT_EQ(e.TOL, 1e-5f);
@@ -181,14 +182,14 @@ TEST_F(EquilPass, AnUnchangedTemperatureSettlesAtOnceAndTightensTheThreshold) {
     // A temperature correction above 0.001 TO unsettles it again.
     e.X(e.ITEMP) = 3.5f;
     e.TO = 3100;
-    SETUP1();
+    SETUP1(solver_of(cs));
     EXPECT_FALSE(e.TSET);
     EXPECT_EQ(e.IMPLE, imple::INCREMENT);
     // More than 0.1 TBUILD away from the last build: the active list is
     // evaluated afresh.
     e.X(e.ITEMP) = 0;
     e.TO = 3500;
-    SETUP1();
+    SETUP1(solver_of(cs));
     EXPECT_EQ(e.IMPLE, imple::ACTIVE_SPECIES);
 }
 
@@ -198,7 +199,7 @@ TEST_F(EquilPass, SteadyPassesStayAtLevelOneExceptEveryEighth) {
     std::vector<int> levels;
     for (int i = 0; i < 17; ++i) {
         e.ICONV = Convergence::ITERATE;
-        SETUP1();
+        SETUP1(solver_of(cs));
         levels.push_back(e.IMPLE);
     }
     constexpr int I = imple::INCREMENT, A = imple::ALL_SPECIES;
@@ -218,7 +219,7 @@ TEST_F(EquilPass, FirstIterationsOfChamberAndGivenTemperatureAreFullPasses) {
             e.ITER = iter;
             e.NPASS = 0;
             e.ICONV = Convergence::ITERATE;
-            SETUP1();
+            SETUP1(solver_of(cs));
             EXPECT_EQ(e.IMPLE, iter <= 1 ? imple::ALL_SPECIES : imple::INCREMENT)
                 << given_t << " " << iter;
         }
@@ -231,20 +232,20 @@ TEST_F(EquilPass, ATraceGasComesBackAtTheThresholdNotAtItsEstimate) {
     // Gas A (k = 1) absent; its estimate YBAR exp(pi_A - ln P - GRT) made 10 TOL
     // and, in a second pass, 0.5 TOL.
     e.Y(1) = 0;
-    eqs::gas_list_rebuild();
-    eqs::list_rebuild();
+    eqs::gas_list_rebuild(solver_of(cs));
+    eqs::list_rebuild(solver_of(cs));
     ASSERT_FALSE(listed(1));
     evaluate_all(3000);
     e.YBAR = 1.5f;
     for (double factor : {10.0, 0.5}) {
         e.Y(1) = 0;
-        eqs::gas_list_rebuild(); // dropped, as by a correction step
+        eqs::gas_list_rebuild(solver_of(cs)); // dropped, as by a correction step
         e.TOLT = e.TOL;
         e.X(e.IMOLES + 1) = Real(std::log(factor * e.TOL / e.YBAR) + e.GRT(1));
         e.X(e.IMOLES + 2) = 0;
         e.NPASS = 7; // the next pass is the eighth: a full pass
         e.ICONV = Convergence::ITERATE;
-        SETUP1();
+        SETUP1(solver_of(cs));
         ASSERT_EQ(e.IMPLE, imple::ALL_SPECIES);
         if (factor > 1) {
             EXPECT_EQ(e.Y(1), e.TOL);
@@ -264,20 +265,20 @@ TEST_F(EquilPass, AConvergedPointBringsBackAGasItsPotentialsCallFor) {
     make(false);
     auto& e = cs.eq;
     e.Y(1) = 0;
-    eqs::gas_list_rebuild();
-    eqs::list_rebuild();
+    eqs::gas_list_rebuild(solver_of(cs));
+    eqs::list_rebuild(solver_of(cs));
     e.YBAR = 1.5f;
     evaluate_all(2000); // properties of another temperature: the check renews them
     for (double factor : {2.0, 0.5}) {
         e.Y(1) = 0;
-        eqs::gas_list_rebuild();
-        eqs::list_rebuild();
+        eqs::gas_list_rebuild(solver_of(cs));
+        eqs::list_rebuild(solver_of(cs));
         const Basis b = basis_at(e.TO);
-        eqs::evaluate_species(1, b, phys::RGAS * e.TO);
+        eqs::evaluate_species(solver_of(cs), 1, b, phys::RGAS * e.TO);
         e.X(e.IMOLES + 1) = Real(std::log(factor * e.TOL / e.YBAR) + e.GRT(1) + std::log(e.P));
         evaluate_all(2000);
         e.ICONV = Convergence::CONVERGED;
-        eqs::gas_check();
+        eqs::gas_check(solver_of(cs));
         if (factor > 1) {
             EXPECT_EQ(e.Y(1), e.TOL);
             EXPECT_EQ(e.ICONV, Convergence::ITERATE);
@@ -317,7 +318,7 @@ TEST_F(EquilPass, CondensedCandidatesEnterOneAtATimeBestFirst) {
         }
         e.X(e.IMOLES + 1) = Real(c.d_s) + g_s;
         e.NPASS = 7;
-        SETUP1();
+        SETUP1(solver_of(cs));
         EXPECT_EQ(e.NRAISE, c.nraise) << c.d_s << " " << c.d_l;
         for (int k : {4, 5}) {
             EXPECT_EQ(e.Y(k), k == c.enters ? 0.0001f : 0.0f)
@@ -335,7 +336,7 @@ TEST_F(EquilPass, NothingEntersInTheFirstIterationOrWithoutCandidates) {
     e.ITER = 0;
     e.MODE = Mode::ASSIGNED_ENTHALPY;
     e.X(e.IMOLES + 1) = 100; // every estimate would be huge
-    SETUP1();
+    SETUP1(solver_of(cs));
     EXPECT_EQ(e.Y(1), 0);
     EXPECT_EQ(e.NKIN, 0);
     EXPECT_FALSE(e.IRE);
@@ -343,7 +344,7 @@ TEST_F(EquilPass, NothingEntersInTheFirstIterationOrWithoutCandidates) {
     make(false);
     e.NPASS = 7;
     e.NRAISE = 5;
-    SETUP1();
+    SETUP1(solver_of(cs));
     EXPECT_EQ(e.IMPLE, imple::ALL_SPECIES);
     EXPECT_EQ(e.NKIN, 0);
     EXPECT_EQ(e.NRAISE, 5); // no scan ran
@@ -356,7 +357,7 @@ TEST_F(EquilPass, IonicGasesAreListedWhateverTheirAmount) {
              {"E-", {0, -1}, 0.0, 5.0, 4.968, 0.0},
              {"A2", {2, 0}, 5.0, 50.0, 8.0, 0.0}});
     cs.eq.TOL = 1e-4f;
-    eqs::gas_list_rebuild();
+    eqs::gas_list_rebuild(solver_of(cs));
     EXPECT_EQ(cs.eq.NGIN, 3);
     EXPECT_EQ(cs.eq.LIST(1), 1);
     EXPECT_EQ(cs.eq.LIST(2), 2);

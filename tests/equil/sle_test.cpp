@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "equil/sle.hpp"
+#include "perf/case_parts.hpp"
 #include "state/case_state.hpp"
 
 using namespace kalp;
@@ -29,16 +30,16 @@ void system(const std::vector<std::vector<Real>>& rows) {
 
 TEST(EquilSle, OneEquation) {
     system({{4, 2}});
-    SLE();
+    SLE(cs.eq);
     EXPECT_FLOAT_EQ(cs.eq.X(1), 0.5f);
     system({{0, 3}}); // zero pivot taken as 1
-    SLE();
+    SLE(cs.eq);
     EXPECT_FLOAT_EQ(cs.eq.X(1), 3.0f);
 }
 
 TEST(EquilSle, AllZeroCoefficientsReturnTheRightHandSides) {
     system({{0, 0, 7}, {0, 0, -2}});
-    SLE();
+    SLE(cs.eq);
     EXPECT_FLOAT_EQ(cs.eq.X(1), 7.0f);
     EXPECT_FLOAT_EQ(cs.eq.X(2), -2.0f);
 }
@@ -47,7 +48,7 @@ TEST(EquilSle, TiesGoToTheLaterRowAndColumn) {
     // 2x + y = 4, x + 2y = 5: both 2s tie; the later row position (equation 2)
     // and within it the later column (column 2) win.
     system({{2, 1, 4}, {1, 2, 5}});
-    SLE();
+    SLE(cs.eq);
     EXPECT_EQ(cs.eq.ROW_ORDER(1), 2);
     EXPECT_EQ(cs.eq.COLUMN_ORDER(1), 2);
     EXPECT_NEAR(cs.eq.X(1), 1.0f, 1e-6);
@@ -74,7 +75,7 @@ TEST(EquilSle, RandomWellConditionedSystemsMatchDoublePrecision) {
                 for (int j = 0; j <= n; ++j)
                     f[size_t(i)][size_t(j)] = Real(a[size_t(i)][size_t(j)]);
             system(f);
-            SLE();
+            SLE(cs.eq);
             // Reference: partial-pivoting elimination in double on the
             // float-rounded coefficients.
             std::vector<std::vector<double>> d(size_t(n), std::vector<double>(size_t(n) + 1));
@@ -167,7 +168,7 @@ TEST(EquilSle, EverySizeGivesBitForBitTheInPlaceElimination) {
                                                     int(gen() % 21) - 10);
                     e.GMAT(i, j) = ref.g[i][j] = v;
                 }
-            SLE();
+            SLE(cs.eq);
             ref.solve(lv);
             for (int j = 1; j <= lv; ++j)
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(e.X(j)),

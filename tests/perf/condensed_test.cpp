@@ -12,6 +12,7 @@
 #include "equil/constants.hpp"
 #include "equil/equil.hpp"
 #include "equil/solver.hpp"
+#include "perf/case_parts.hpp"
 #include "perf/run_fixture.hpp"
 #include "state/case_state.hpp"
 #include "state/physics.hpp"
@@ -32,7 +33,7 @@ class Condensed : public kalp::testing::WholeRun {
         double best = -1e30;
         for (int k = th.FIRST_CONDENSED; k <= th.SPECIES_COUNT; ++k) {
             if (e.Y(k) > 0) continue;
-            eqs::evaluate_species(k, b, phys::RGAS * e.TO);
+            eqs::evaluate_species(solver_of(cs), k, b, phys::RGAS * e.TO);
             double d = -e.GRT(k);
             for (int el = 1; el <= th.CASE_ELEMENT_COUNT; ++el)
                 d += e.X(e.IMOLES + el) * th.SPECIES_ATOMS(k, el);
@@ -94,7 +95,7 @@ TEST_F(Condensed, SolutionsNearTheirAnswerBringInTheSolid) {
         e.P = static_cast<Real>(psia / phys::PSIA_PER_ATM);
         e.X(1) = 10.0f;
         cs.report.POINT = 1;
-        EQUIL();
+        EQUIL(solver_of(cs));
         ASSERT_LE(cs.report.RESULT_ITERATIONS(2), 50) << psia;
         EXPECT_LT(largest_absent_driving_force(), 1e-3) << psia << " psia, " << e.TO << " K";
         EXPECT_LT(largest_imbalance(), 1e-4) << psia;

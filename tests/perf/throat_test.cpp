@@ -16,6 +16,7 @@
 
 #include "../equil/fixture.hpp"
 #include "equil/equil.hpp"
+#include "perf/case_parts.hpp"
 #include "perf/nozzle.hpp"
 #include "perf/run_fixture.hpp"
 #include "state/case_state.hpp"
@@ -52,7 +53,7 @@ class PlateauThroat : public kalp::testing::WholeRun,
             e.P = static_cast<Real>(p / phys::PSIA_PER_ATM);
             e.X(1) = 10.0f;
             rp.POINT = 1;
-            EQUIL();
+            EQUIL(solver_of(cs));
             EXPECT_LE(rp.RESULT_ITERATIONS(2), cs.input.ITMAX) << p;
             EXPECT_GT(rp.RESULT_ITERATIONS(2), 1) << p;
             return e.ATHROAT;

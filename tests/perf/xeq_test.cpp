@@ -7,6 +7,7 @@
 #include <string>
 
 #include "equil/equil.hpp"
+#include "perf/case_parts.hpp"
 #include "perf/run_fixture.hpp"
 #include "state/case_state.hpp"
 #include "state/physics.hpp"
@@ -242,7 +243,7 @@ TEST_F(Driver, ThroatIsTheLeastAreaPoint) {
             eq.P = static_cast<Real>(p);
             eq.X(1) = 10.0f;
             rp.POINT = 1;
-            EQUIL();
+            EQUIL(solver_of(cs));
             return eq.ATHROAT;
         };
         const Real at = area(p_throat);

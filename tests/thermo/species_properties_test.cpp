@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "equil/solver.hpp"
+#include "perf/case_parts.hpp"
 #include "pyrcal/pyrcal_file.hpp"
 #include "state/case_state.hpp"
 #include "state/physics.hpp"
@@ -219,7 +220,7 @@ TEST(SpeciesProperties, TheSolversFreeEnergyIsHMinusTSOverTheDataFile) {
         th.SPECIES_S1200(1) = e.S1200;
         th.SPECIES_COEF(1) = e.COEF;
         for (double t = 200; t <= 7000; t += 50) {
-            eqs::evaluate_species(1, basis_at(Real(t)), phys::RGAS * Real(t));
+            eqs::evaluate_species(solver_of(cs), 1, basis_at(Real(t)), phys::RGAS * Real(t));
             const SpeciesProperties p = at(e, t);
             ASSERT_EQ(cs.eq.H(1), p.h) << name(e) << " at " << t;
             ASSERT_EQ(cs.eq.S(1), p.s) << name(e) << " at " << t;
