@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,56 @@ TEST_F(EquilCea, HydrogenOxygenGivenTemperature) {
                       {"O2", 2.6809e-4},
                       {"O", 2.2320e-4}},
                      1e-3, 5e-3);
+}
+
+// The same point from a small explicit set of inputs, outside the case store:
+// the species table the selection made, the point's inputs (MODE, P, TO, the
+// temperature-slot preset, B, BMIN and the starting amounts Y), the four
+// convergence tolerances and ITMAX. It is the point the store gives, to the
+// last bit, and CEA's.
+TEST_F(EquilCea, HydrogenOxygenFromExplicitInputs) {
+    select({"H", "O"}, false);
+    if (HasFatalFailure()) return;
+    formulation({{{{"H", 2}}, 100.0 / 7, 0.0}, {{{"O", 2}}, 600.0 / 7, 0.0}});
+
+    const auto thermo = std::make_unique<ThermoState>(cs.thermo);
+    const auto eq = std::make_unique<EquilState>();
+    eq->MODE = Mode::GIVEN_TEMPERATURE;
+    eq->TO = 3000;
+    eq->P = 68;
+    eq->X(23) = 0;
+    for (int el = 1; el <= 2; ++el) eq->B(el) = cs.eq.B(el);
+    eq->BMIN = cs.eq.BMIN;
+    for (int k = 1; k <= thermo->SPECIES_COUNT; ++k) eq->Y(k) = cs.eq.Y(k);
+    RunState run;
+    run.PRESSURE_TOLERANCE = 0.01f;
+    run.TEMPERATURE_TOLERANCE = 0.01f;
+    run.RATIO_TOLERANCE = 0.0001f;
+    run.CHANGE_TOLERANCE = 0.001f;
+    const int itmax = 50;
+    const auto results = std::make_unique<ReportState>();
+    EQUIL(Solver{*eq, *thermo, run, itmax, *results});
+
+    ASSERT_EQ(results->POINT, 1);
+    ASSERT_LE(results->RESULT_ITERATIONS(1), itmax);
+    EXPECT_NEAR(100.0 / eq->YBAR, 13.966, 0.001 * 13.966); // CEA's M(1/n)
+    const int h2o = species_index("H2O");
+    ASSERT_GT(h2o, 0);
+    EXPECT_NEAR(eq->Y(h2o) / eq->YTOT, 7.3716e-1, 1e-3 * 7.3716e-1);
+
+    // The same point through the store.
+    auto& e = cs.eq;
+    e.MODE = Mode::GIVEN_TEMPERATURE;
+    e.TO = 3000;
+    e.P = 68;
+    e.X(23) = 0;
+    EQUIL(solver_of(cs));
+    ASSERT_EQ(cs.report.POINT, 1);
+    EXPECT_EQ(results->RESULT_ITERATIONS(1), cs.report.RESULT_ITERATIONS(1));
+    for (int row = 1; row <= cap::RESULT_ROWS; ++row)
+        EXPECT_EQ(results->RESULT(row, 1), cs.report.RESULT(row, 1)) << "row " << row;
+    for (int k = 1; k <= thermo->SPECIES_COUNT; ++k)
+        EXPECT_EQ(eq->Y(k), e.Y(k)) << thermo->SPECIES_NAME1(k).str();
 }
 
 namespace {
