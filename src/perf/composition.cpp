@@ -6,7 +6,6 @@
 #include "report/clock.hpp"
 #include "report/messages.hpp"
 #include "report/record.hpp"
-#include "state/case_state.hpp"
 #include "state/physics.hpp"
 
 namespace kalp {
@@ -15,9 +14,7 @@ namespace {
 
 // Entered value of ingredient j from its mass and the per-ingredient moles and
 // volume of the composition step.
-void restore_one(int j, int s) {
-    auto& in = cs.input;
-    const auto& pf = cs.perf;
+void restore_one(InputState& in, const PerfState& pf, int j, int s) {
     if (in.PROPORTION_BASIS == ProportionBasis::WEIGHT) return;
     in.PROPORTION(j, s) = in.PROPORTION_BASIS == ProportionBasis::MOLES ? pf.INGREDIENT_MOLES(j)
                                                                         : pf.INGREDIENT_VOLUME(j);
@@ -25,13 +22,11 @@ void restore_one(int j, int s) {
 
 } // namespace
 
-void PROPEL() {
-    auto& in = cs.input;
-    auto& pf = cs.perf;
-    auto& th = cs.thermo;
-    auto& eq = cs.eq;
-    const int unit = cs.run.REPORT_UNIT;
-    const bool print = cs.run.SPECIES_PRINT != SpeciesPrint::SUPPRESSED;
+void PROPEL(const Solver& sv, InputState& in, PerfState& pf) {
+    const auto& th = sv.thermo;
+    auto& eq = sv.eq;
+    const int unit = sv.run.REPORT_UNIT;
+    const bool print = sv.run.SPECIES_PRINT != SpeciesPrint::SUPPRESSED;
     const int s = pf.FORMULATION_INDEX;
 
     if (print) {
@@ -62,7 +57,7 @@ void PROPEL() {
     }
 
     // Enthalpy, kcal per 100 g: sum of heat of formation per gram times weight percent.
-    const bool computed = !cs.run.ENTHALPY_OPTION;
+    const bool computed = !sv.run.ENTHALPY_OPTION;
     if (computed) in.REACTANT_ENTHALPY = 0;
     for (int j = 1; j <= in.SELECTED_COUNT; ++j) {
         const int k = in.SELECTED(j);
@@ -97,7 +92,7 @@ void PROPEL() {
             pf.TOTAL_GRAM_ATOMS += eq.B(i);
         }
     }
-    if (cs.run.ION_OPTION) eq.B(ne + 1) = 0; // the electron
+    if (sv.run.ION_OPTION) eq.B(ne + 1) = 0; // the electron
     eq.BMIN = eq.B(1);
     for (int i = 2; i <= ne; ++i)
         if (eq.B(i) < eq.BMIN) eq.BMIN = eq.B(i);
@@ -115,9 +110,7 @@ void PROPEL() {
     }
 }
 
-int ingredient_without_density(bool propellant_only) {
-    const auto& in = cs.input;
-    const int s = cs.perf.FORMULATION_INDEX;
+int ingredient_without_density(const InputState& in, int s, bool propellant_only) {
     int n = in.SELECTED_COUNT;
     if (propellant_only && in.AAG_OPTION) --n;
     for (int j = 1; j <= n; ++j)
@@ -125,8 +118,8 @@ int ingredient_without_density(bool propellant_only) {
     return 0;
 }
 
-void RESTORE_PROPORTIONS() {
-    for (int j = 1; j <= cs.input.SELECTED_COUNT; ++j) restore_one(j, cs.perf.FORMULATION_INDEX);
+void RESTORE_PROPORTIONS(InputState& in, const PerfState& pf) {
+    for (int j = 1; j <= in.SELECTED_COUNT; ++j) restore_one(in, pf, j, pf.FORMULATION_INDEX);
 }
 
 } // namespace kalp

@@ -18,12 +18,10 @@
 #include <cmath>
 
 #include "equil/equil.hpp"
-#include "perf/case_parts.hpp"
 #include "report/clock.hpp"
 #include "report/messages.hpp"
 #include "report/output.hpp"
 #include "report/record.hpp"
-#include "state/case_state.hpp"
 #include "state/physics.hpp"
 
 namespace kalp {
@@ -45,12 +43,10 @@ constexpr std::string_view ROW = "(2X,2F13.3,F10.3,E16.6,F17.3)";
 
 } // namespace
 
-void DETON() {
-    auto& in = cs.input;
-    auto& pf = cs.perf;
-    auto& eq = cs.eq;
-    auto& rp = cs.report;
-    const int unit = cs.run.REPORT_UNIT;
+void DETON(const Solver& sv, const InputState& in, PerfState& pf) {
+    auto& eq = sv.eq;
+    auto& rp = sv.report;
+    const int unit = sv.run.REPORT_UNIT;
 
     // Start values, once per formulation; later initial temperatures start
     // from the values the previous one ended with (and so does TO).
@@ -106,8 +102,8 @@ void DETON() {
 
             // Burned gas at the enthalpy of the wave: results column 1.
             eq.MODE = Mode::ASSIGNED_ENTHALPY;
-            EQUIL(solver_of(cs));
-            converged = rp.RESULT_ITERATIONS(rp.POINT) <= in.ITMAX;
+            EQUIL(sv);
+            converged = rp.RESULT_ITERATIONS(rp.POINT) <= sv.ITMAX;
             const Real t1 = eq.TO, p_wave = eq.P;
             pf.BURNED_MOLWT = 100 / eq.YBAR;
 
@@ -122,8 +118,8 @@ void DETON() {
                 eq.P = p_wave + (side == 0 ? dp : -dp);
                 eq.TO = t1;
                 eq.MODE = Mode::EXHAUST;
-                EQUIL(solver_of(cs));
-                converged = converged && rp.RESULT_ITERATIONS(rp.POINT) <= in.ITMAX;
+                EQUIL(sv);
+                converged = converged && rp.RESULT_ITERATIONS(rp.POINT) <= sv.ITMAX;
                 ln_rho[side] = std::log(double(eq.P) / (double(eq.YBAR) * double(eq.TO)));
             }
             rp.POINT = 0;
@@ -152,7 +148,7 @@ void DETON() {
             if (!converged)
                 report_problem("(/,10X,'THE DETONATION DID NOT SETTLE: A SOLUTION OF ITS LAST "
                                "ITERATION WENT BEYOND',I6,' ITERATIONS.')",
-                               {in.ITMAX});
+                               {sv.ITMAX});
             else
                 report_problem("(/,10X,'THE DETONATION DID NOT SETTLE IN',I3,' ITERATIONS.')",
                                {ITERATION_LIMIT});

@@ -4,10 +4,20 @@
 // composition. Replaces the chamber and nozzle solutions of a formulation.
 #pragma once
 
+#include "equil/equil.hpp"
+#include "state/input_state.hpp"
+#include "state/perf_state.hpp"
+
 namespace kalp {
 
 // Case driver, after the composition step of a formulation when
-// DETONATION_COUNT > 0 and no product temperatures are given. Leaves POINT = 0.
-void DETON();
+// DETONATION_COUNT > 0 and no product temperatures are given: the initial
+// temperatures DETONATION_TEMPERATURE(1..DETONATION_COUNT) at the chamber
+// pressure CHAMBER_PRESSURE(PRESSURE_INDEX), with the formulation's
+// MIXTURE_MOLWT and TOTAL_GRAM_ATOMS and the solver's H_ASSIGNED, B and start
+// TO. Each initial temperature ends with its page of the burned gas (OUTPUT,
+// the case store's results block: the case driver passes the store's parts).
+// Leaves POINT = 0.
+void DETON(const Solver& sv, const InputState& in, PerfState& pf);
 
 } // namespace kalp

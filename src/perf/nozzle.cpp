@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "equil/equil.hpp"
-#include "perf/case_parts.hpp"
 #include "perf/composition.hpp"
 #include "report/messages.hpp"
 #include "report/output.hpp"
@@ -34,8 +33,8 @@ constexpr Real FLAG_STEP = 0.5f, FLAG_STEP_RELATIVE = 0.0135f;
 // 0.1 % of the pressure where that is less (below some 10 atm): at a chamber of
 // 1 psia, 0.01 atm is 15 % of the pressure, and the first trial stood as the
 // throat, 7 % low.
-Real throat_tolerance(Real p) {
-    return std::min(cs.run.PRESSURE_TOLERANCE, THROAT_RELATIVE_TOLERANCE * p);
+Real throat_tolerance(const Solver& sv, Real p) {
+    return std::min(sv.run.PRESSURE_TOLERANCE, THROAT_RELATIVE_TOLERANCE * p);
 }
 
 // Throat reference point: the previous solved point of the search.
@@ -46,11 +45,11 @@ struct ThroatRef {
 // The throat search did not settle: the throat column holds its last trial (or
 // the least-area point of a bracket that did not close), and the formulation
 // goes on from it, marked on the tape ("*") and named on the report.
-void throat_unsettled(int column) {
-    cs.perf.SET_STATUS = set_status::THROAT_UNSETTLED;
+void throat_unsettled(const Solver& sv, PerfState& pf, int column) {
+    pf.SET_STATUS = set_status::THROAT_UNSETTLED;
     report_problem("(' FORMULATION',I3,': THE THROAT SEARCH DID NOT SETTLE; THE THROAT "
                    "COLUMN HOLDS ITS TRIAL AT',F12.3,' PSIA.')",
-                   {cs.perf.FORMULATION_INDEX, cs.report.RESULT(result_row::PRESSURE, column)});
+                   {pf.FORMULATION_INDEX, sv.report.RESULT(result_row::PRESSURE, column)});
 }
 
 bool result_entry_ok(int row, int column) {
@@ -59,13 +58,13 @@ bool result_entry_ok(int row, int column) {
 
 } // namespace
 
-void solve_point() {
-    const bool chamber = chamber_point(cs.eq.MODE);
-    EQUIL(solver_of(cs));
-    if (chamber) cs.perf.CHAMBER_SAVED = true;
-    auto& rp = cs.report;
+void solve_point(const Solver& sv, PerfState& pf) {
+    const bool chamber = chamber_point(sv.eq.MODE);
+    EQUIL(sv);
+    if (chamber) pf.CHAMBER_SAVED = true;
+    auto& rp = sv.report;
     if (rp.POINT >= 1 && rp.POINT <= cap::RESULT_COLUMNS)
-        rp.RESULT(result_row::HEAT_CAPACITY, rp.POINT) = cs.eq.CBAR;
+        rp.RESULT(result_row::HEAT_CAPACITY, rp.POINT) = sv.eq.CBAR;
 }
 
 namespace {
@@ -80,25 +79,25 @@ namespace {
 // from its own composition: on a melting plateau a tenth of a psia turns some
 // 3E-4 mol of liquid alumina solid, and the lag puts ATHROAT 1.5E-4 off, as
 // much as the area changes over a psia there.
-Real throat_trial(int column, bool settle = false) {
-    auto& eq = cs.eq;
-    auto& rp = cs.report;
+Real throat_trial(const Solver& sv, PerfState& pf, int column, bool settle = false) {
+    auto& eq = sv.eq;
+    auto& rp = sv.report;
     eq.MODE = Mode::THROAT;
     rp.POINT = column - 1; // every trial overwrites the throat column
     eq.X(1) = 10.0f;       // the temperature is not settled at the start of a trial
-    solve_point();
+    solve_point(sv, pf);
     if (settle && rp.RESULT_ITERATIONS(rp.POINT) == 1) {
         rp.POINT = column - 1;
         eq.X(1) = 10.0f;
-        solve_point();
+        solve_point(sv, pf);
     }
-    if (cs.run.DEBUG_PRINT) {
+    if (sv.run.DEBUG_PRINT) {
         // Trace page of the trial; the block keeps its columns.
         const int kept = rp.POINT;
         OUTPUT();
         rp.POINT = kept;
     }
-    const bool converged = rp.RESULT_ITERATIONS(rp.POINT) <= cs.input.ITMAX;
+    const bool converged = rp.RESULT_ITERATIONS(rp.POINT) <= sv.ITMAX;
     return converged && eq.ATHROAT > 0 ? eq.ATHROAT : std::numeric_limits<Real>::max();
 }
 
@@ -123,8 +122,8 @@ struct Tried {
 // trend to stand above the scatter that the entropy tolerance gives A), then a
 // golden-section search closes the bracket to PRESSURE_TOLERANCE. True when the
 // bracket closed; the throat column then holds the least-area point.
-bool least_area_throat(const Tried& tried, int column) {
-    auto& eq = cs.eq;
+bool least_area_throat(const Solver& sv, PerfState& pf, const Tried& tried, int column) {
+    auto& eq = sv.eq;
     int best = 1;
     for (int i = 2; i <= tried.count; ++i)
         if (tried.area(i) < tried.area(best)) best = i;
@@ -134,7 +133,7 @@ bool least_area_throat(const Tried& tried, int column) {
         ++solves;
         eq.P = p;
         eq.TO = t_start;
-        return throat_trial(column, true);
+        return throat_trial(sv, pf, column, true);
     };
     constexpr Real STEP = 0.015f;
     // The least-area trial again, settled: the trials of the sonic estimate
@@ -160,7 +159,7 @@ bool least_area_throat(const Tried& tried, int column) {
     }
     // Golden section: the new point goes into the larger part of the bracket.
     constexpr Real GOLD = 0.381966f;
-    const Real tol = throat_tolerance(mid);
+    const Real tol = throat_tolerance(sv, mid);
     while (hi - lo > tol && solves < SEARCH_SOLVES) {
         const bool upper = hi - mid > mid - lo;
         const Real p = upper ? mid + GOLD * (hi - mid) : mid - GOLD * (mid - lo);
@@ -180,15 +179,15 @@ bool least_area_throat(const Tried& tried, int column) {
 
 } // namespace
 
-void solve_throat() {
-    auto& eq = cs.eq;
+void solve_throat(const Solver& sv, PerfState& pf) {
+    auto& eq = sv.eq;
     const Real rgas = phys::RGAS;
 
-    cs.perf.STAGE = Stage::AFTER_THROAT;
+    pf.STAGE = Stage::AFTER_THROAT;
     Real pavg = 0;
-    cs.perf.SET_STATUS = set_status::SETTLED;
+    pf.SET_STATUS = set_status::SETTLED;
     ThroatRef ref{eq.P, eq.TO, eq.HBAR, eq.YBAR};
-    const int column = cs.report.POINT + 1;
+    const int column = sv.report.POINT + 1;
     // Isentropic ideal-gas start: p* ~ 0.55 pc, T* = Tc * 0.55^(R n / Cp).
     eq.P = 0.55f * eq.P;
     eq.TO = eq.T_CHAMBER * std::pow(0.55f, eq.YBAR * rgas / eq.CBAR);
@@ -201,7 +200,7 @@ void solve_throat() {
     int flag_changes = 0;
 
     for (int n = 0;; ++n) {
-        tried.add(eq.P, throat_trial(column));
+        tried.add(eq.P, throat_trial(sv, pf, column));
 
         bool accept = false; // estimate close enough: keep the older reference point
         bool averaged = false;
@@ -221,7 +220,7 @@ void solve_throat() {
                 // A flag that changes back and forth: the throat lies where a
                 // phase appears, so the sonic estimates cannot settle.
                 if (++flag_changes >= 2) {
-                    if (!least_area_throat(tried, column)) throat_unsettled(column);
+                    if (!least_area_throat(sv, pf, tried, column)) throat_unsettled(sv, pf, column);
                     return;
                 }
             } else if (eq.PHASE_FLAG) {
@@ -257,7 +256,7 @@ void solve_throat() {
                 accept = std::fabs(tnew - eq.TO) <= 10;
             }
         }
-        const Real tol = throat_tolerance(eq.P);
+        const Real tol = throat_tolerance(sv, eq.P);
         if (std::fabs(pnew - eq.P) <= tol && gas_estimate && !probed &&
             std::fabs(std::log(ref.p / eq.P)) > LOCAL_SPAN) {
             // Converged on exponents taken over a long chord from a distant
@@ -274,7 +273,8 @@ void solve_throat() {
                 // the estimate holds the gas moles fixed, which they are not
                 // on a melting plateau, so the settled point need not be the
                 // least-area one. The least-area search confirms it.
-                if (eq.PHASE_FLAG && !least_area_throat(tried, column)) throat_unsettled(column);
+                if (eq.PHASE_FLAG && !least_area_throat(sv, pf, tried, column))
+                    throat_unsettled(sv, pf, column);
                 return;
             }
         }
@@ -283,42 +283,41 @@ void solve_throat() {
         eq.TO = tnew;
         if (n + 1 > THROAT_TRIALS) {
             // The last trial stands as the throat, or the least-area point.
-            if (!condensed_branch || !least_area_throat(tried, column)) throat_unsettled(column);
+            if (!condensed_branch || !least_area_throat(sv, pf, tried, column))
+                throat_unsettled(sv, pf, column);
             return;
         }
     }
 }
 
-void write_cstar_line() {
-    if (cs.run.SPECIES_PRINT == SpeciesPrint::SUPPRESSED) return;
-    rec::write(cs.run.REPORT_UNIT, "(17X,'CSTAR (FT/SEC)=',F14.3)", {cs.eq.CSTAR});
+void write_cstar_line(const Solver& sv) {
+    if (sv.run.SPECIES_PRINT == SpeciesPrint::SUPPRESSED) return;
+    rec::write(sv.run.REPORT_UNIT, "(17X,'CSTAR (FT/SEC)=',F14.3)", {sv.eq.CSTAR});
 }
 
-void solve_exhaust_point(int i) {
-    auto& eq = cs.eq;
+void solve_exhaust_point(const Solver& sv, PerfState& pf, int i, Real psia) {
+    auto& eq = sv.eq;
     eq.MODE = Mode::EXHAUST;
-    cs.perf.STAGE = Stage::EXHAUST;
+    pf.STAGE = Stage::EXHAUST;
     const Real tprev = eq.TO, pprev = eq.P;
-    eq.P = cs.input.EXHAUST_PRESSURE(i) / phys::PSIA_PER_ATM;
+    eq.P = psia / phys::PSIA_PER_ATM;
     // Isentropic estimate from the previous solution: T = Tprev (P/Pprev)^(nR/Cp).
     eq.TO = tprev * std::pow(eq.P / pprev, eq.YBAR * phys::RGAS / eq.CBAR);
     eq.X(1) = 10.0f;
-    solve_point();
-    cs.perf.EXPANSION_COUNT = i;
-    cs.perf.EXPANSION_PRESSURE(i) = cs.input.EXHAUST_PRESSURE(i);
-    cs.perf.EXPANSION_TEMPERATURE(i) = eq.TO;
+    solve_point(sv, pf);
+    pf.EXPANSION_COUNT = i;
+    pf.EXPANSION_PRESSURE(i) = psia;
+    pf.EXPANSION_TEMPERATURE(i) = eq.TO;
 }
 
-void begin_area_ratios() {
-    auto& pf = cs.perf;
-    pf.HREF = cs.eq.H_CHAMBER;
-    pf.TREF = cs.eq.T_CHAMBER;
+void begin_area_ratios(const Solver& sv, PerfState& pf) {
+    pf.HREF = sv.eq.H_CHAMBER;
+    pf.TREF = sv.eq.T_CHAMBER;
     pf.STAGE = Stage::AREA_RATIO;
 }
 
-void solve_area_ratio_point(int i) {
-    auto& eq = cs.eq;
-    auto& pf = cs.perf;
+void solve_area_ratio_point(const Solver& sv, PerfState& pf, Real area_ratio) {
+    auto& eq = sv.eq;
     if (eq.PHASE_FLAG || eq.PHASE_FLAG_PREV) {
         pf.HREF = eq.HBAR;
         pf.TREF = eq.TO;
@@ -333,31 +332,28 @@ void solve_area_ratio_point(int i) {
         eq.P = eq.P * std::pow(eq.TO / pf.TREF, gx2);
     }
     eq.MODE = Mode::AREA_RATIO;
-    eq.AEXIT = eq.ATHROAT * cs.input.AREA_RATIO(i);
+    eq.AEXIT = eq.ATHROAT * area_ratio;
     eq.X(2) = 10.0f;
-    solve_point();
+    solve_point(sv, pf);
     pf.EXPANSION_COUNT += 1;
     pf.EXPANSION_PRESSURE(pf.EXPANSION_COUNT) =
-        cs.report.RESULT(result_row::PRESSURE, cs.report.POINT);
+        sv.report.RESULT(result_row::PRESSURE, sv.report.POINT);
     pf.EXPANSION_TEMPERATURE(pf.EXPANSION_COUNT) = eq.TO;
 }
 
-void solve_frozen_point(int i) {
-    auto& eq = cs.eq;
+void solve_frozen_point(const Solver& sv, PerfState& pf, int i) {
+    auto& eq = sv.eq;
     eq.MODE = Mode::FROZEN;
-    cs.perf.STAGE = Stage::FROZEN;
-    eq.P = cs.perf.EXPANSION_PRESSURE(i) / phys::PSIA_PER_ATM;
-    eq.TO = cs.perf.EXPANSION_TEMPERATURE(i);
-    solve_point();
+    pf.STAGE = Stage::FROZEN;
+    eq.P = pf.EXPANSION_PRESSURE(i) / phys::PSIA_PER_ATM;
+    eq.TO = pf.EXPANSION_TEMPERATURE(i);
+    solve_point(sv, pf);
 }
 
-void closing_figures() {
-    auto& in = cs.input;
-    auto& rp = cs.report;
-    const auto& pf = cs.perf;
+void closing_figures(InputState& in, const PerfState& pf, ReportState& rp) {
     if (in.DVE_OPTION) {
         rp.RESULT(result_row::FIGURES, result_row::VELOCITY_INCREMENT_COLUMN) = 0;
-        if (const int j = ingredient_without_density(true); j != 0) {
+        if (const int j = ingredient_without_density(in, pf.FORMULATION_INDEX, true); j != 0) {
             const int k = in.SELECTED(j);
             report_problem("(' DVE: ',2A4,' HAS NO DENSITY: NO VELOCITY INCREMENT FOR FORMULATION',"
                            "I3,'.')",
@@ -374,7 +370,7 @@ void closing_figures() {
                            {in.DVE_ROW, in.DVE_COLUMN});
         }
     }
-    RESTORE_PROPORTIONS();
+    RESTORE_PROPORTIONS(in, pf);
     if (in.AAG_OPTION) {
         // The last ingredient is the air: R = air / propellant.
         const Real m = in.PROPORTION(in.SELECTED_COUNT, pf.FORMULATION_INDEX);

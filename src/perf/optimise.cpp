@@ -3,7 +3,6 @@
 #include "equil/sle.hpp"
 #include "report/messages.hpp"
 #include "report/record.hpp"
-#include "state/case_state.hpp"
 #include "store/tape.hpp"
 
 namespace kalp {
@@ -17,28 +16,24 @@ namespace {
 // stopped there.
 constexpr int OPT_TRIAL_LIMIT = 19999;
 
-bool sop_entry_ok() {
-    const auto& in = cs.input;
+bool sop_entry_ok(const InputState& in) {
     return in.SOP_ROW >= 1 && in.SOP_ROW <= cap::RESULT_ROWS && in.SOP_COLUMN >= 1 &&
            in.SOP_COLUMN <= cap::RESULT_COLUMNS;
 }
 
 // The end of a search: the end record of the tabulation block, with the
 // proportions as they stand.
-void finish() {
-    if (cs.input.TAB_COUNT != 0) write_optimisation_end();
-    cs.perf.SET_STATUS = set_status::SETTLED;
+void finish(const InputState& in, PerfState& pf) {
+    if (in.TAB_COUNT != 0) write_optimisation_end();
+    pf.SET_STATUS = set_status::SETTLED;
 }
 
 // Solves the relations for the proportions of the first n ingredients.
-bool trial_solve() {
-    auto& in = cs.input;
-    auto& eq = cs.eq;
-    auto& pf = cs.perf;
+bool trial_solve(InputState& in, PerfState& pf, EquilState& eq) {
     if (pf.OPT_TRIALS >= OPT_TRIAL_LIMIT) {
         report_problem("('0OPTIMIZATION STOPPED AFTER',I6,' TRIALS. THE LAST TRIAL STANDS.')",
                        {pf.OPT_TRIALS});
-        finish();
+        finish(in, pf);
         return false;
     }
     const int n = in.OPT_VARIABLE_COUNT;
@@ -48,10 +43,10 @@ bool trial_solve() {
         for (int i = 1; i <= n; ++i) eq.GMAT(v, i) = in.OPT_COEFFICIENT(v, i);
         eq.GMAT(v, eq.LB) = pf.OPT_VALUE(v);
     }
-    SLE(cs.eq);
+    SLE(eq);
     for (int i = 1; i <= n; ++i) {
         if (eq.X(i) <= 0) {
-            finish();
+            finish(in, pf);
             return false;
         }
         in.PROPORTION(i, 1) = eq.X(i);
@@ -64,11 +59,9 @@ bool trial_solve() {
 // 20, the figures of the formulation, in any column). An entry beyond the
 // page's columns matches no result of the trial: it is named once a search,
 // and taken as 0, as an entry outside the table is.
-Real sop_objective() {
-    const auto& in = cs.input;
-    auto& pf = cs.perf;
-    if (!sop_entry_ok()) return 0;
-    const int columns = cs.report.PAGE_COLUMNS;
+Real sop_objective(const InputState& in, PerfState& pf, const ReportState& rp) {
+    if (!sop_entry_ok(in)) return 0;
+    const int columns = rp.PAGE_COLUMNS;
     if (in.SOP_ROW != result_row::FIGURES && in.SOP_COLUMN > columns) {
         if (!pf.SOP_ENTRY_NAMED)
             report_problem("(' SPECIAL OPTIMIZATION ENTRY ROW',I5,' COLUMN',I5,' MATCHES NO RESULT "
@@ -78,13 +71,12 @@ Real sop_objective() {
         pf.SOP_ENTRY_NAMED = true;
         return 0;
     }
-    return cs.report.RESULT(in.SOP_ROW, in.SOP_COLUMN);
+    return rp.RESULT(in.SOP_ROW, in.SOP_COLUMN);
 }
 
 } // namespace
 
-bool OPT_CHECK() {
-    const auto& in = cs.input;
+bool OPT_CHECK(const InputState& in) {
     const int n = in.OPT_VARIABLE_COUNT;
     if (n <= 0 || in.OPT_STEP(n) != 0) return true;
     report_problem("('0OPTIMIZATION RELATION',I2,' IS THE INNERMOST AND HAS A ZERO STEP.',/,"
@@ -93,9 +85,7 @@ bool OPT_CHECK() {
     return false;
 }
 
-bool OPT_BEGIN() {
-    const auto& in = cs.input;
-    auto& pf = cs.perf;
+bool OPT_BEGIN(InputState& in, PerfState& pf, EquilState& eq) {
     for (int v = 1; v <= in.OPT_VARIABLE_COUNT; ++v) {
         pf.OPT_VALUE(v) = in.OPT_START(v);
         pf.OPT_DOWN_STEPS(v) = 0;
@@ -104,21 +94,18 @@ bool OPT_BEGIN() {
     }
     pf.OPT_TRIALS = 0;
     pf.SOP_ENTRY_NAMED = false;
-    if (in.SOP_OPTION && !sop_entry_ok())
+    if (in.SOP_OPTION && !sop_entry_ok(in))
         report_problem("(' SPECIAL OPTIMIZATION ENTRY ROW',I5,' COLUMN',I5,' IS NOT IN THE RESULTS "
                        "TABLE (ROWS 1 TO 20 AND COLUMNS 1 TO 6). ITS VALUE IS TAKEN AS 0.')",
                        {in.SOP_ROW, in.SOP_COLUMN});
-    return trial_solve();
+    return trial_solve(in, pf, eq);
 }
 
-bool OPT_JUDGE() {
-    const auto& in = cs.input;
-    auto& pf = cs.perf;
-    auto& eq = cs.eq;
+bool OPT_JUDGE(InputState& in, PerfState& pf, EquilState& eq, const ReportState& rp) {
     pf.OPT_CURRENT = in.OPT_VARIABLE_COUNT;
     // The objective: the specific impulse of the last point, or the SOP entry.
     pf.OPT_OBJECTIVE = eq.ISP;
-    if (in.SOP_OPTION) pf.OPT_OBJECTIVE = sop_objective();
+    if (in.SOP_OPTION) pf.OPT_OBJECTIVE = sop_objective(in, pf, rp);
 
     enum class Next { JUDGE, STEP, NO_IMPROVEMENT, DONE };
     Next next = Next::JUDGE;
@@ -138,11 +125,11 @@ bool OPT_JUDGE() {
         case Next::STEP:
             if (pf.OPT_DIRECTION(v) == OptDirection::UP) {
                 pf.OPT_VALUE(v) += in.OPT_STEP(v);
-                if (pf.OPT_VALUE(v) <= in.OPT_UPPER(v)) return trial_solve();
+                if (pf.OPT_VALUE(v) <= in.OPT_UPPER(v)) return trial_solve(in, pf, eq);
             } else {
                 pf.OPT_VALUE(v) -= in.OPT_STEP(v);
                 pf.OPT_DOWN_STEPS(v) += 1;
-                if (pf.OPT_VALUE(v) >= in.OPT_LOWER(v)) return trial_solve();
+                if (pf.OPT_VALUE(v) >= in.OPT_LOWER(v)) return trial_solve(in, pf, eq);
             }
             next = Next::NO_IMPROVEMENT;
             break;
@@ -164,7 +151,7 @@ bool OPT_JUDGE() {
             pf.OPT_BEST(v) = 0;
             pf.OPT_CURRENT -= 1;
             if (pf.OPT_CURRENT <= 0) {
-                finish();
+                finish(in, pf);
                 return false;
             }
             // A relation with a zero step (a fixed total) is never varied.

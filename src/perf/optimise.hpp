@@ -6,21 +6,28 @@
 // the SOP results entry) does not fall.
 #pragma once
 
+#include "state/equil_state.hpp"
+#include "state/input_state.hpp"
+#include "state/perf_state.hpp"
+#include "state/report_state.hpp"
+
 namespace kalp {
 
 // Case preparation, before any report line of the case: false (with a report
 // line saying why) when the optimisation input cannot be searched, because
 // the innermost relation has a zero step and would repeat its trial forever.
-bool OPT_CHECK();
+bool OPT_CHECK(const InputState& in);
 
 // Starts the search for this chamber pressure and product temperature and
-// solves the first trial proportions into formulation 1. False when the search
-// has already finished (a non-positive proportion): no trial is to be run.
-bool OPT_BEGIN();
+// solves the first trial proportions into formulation 1 (SLE on the solver
+// state `eq`, whose linear system it takes). False when the search has
+// already finished (a non-positive proportion): no trial is to be run.
+bool OPT_BEGIN(InputState& in, PerfState& pf, EquilState& eq);
 
-// Judges the trial just run. True when new trial proportions are ready to be
-// run; false when the search has finished (its end record is written when a
-// tabulation is active).
-bool OPT_JUDGE();
+// Judges the trial just run by the specific impulse ISP of its last point (in
+// `eq`) or its SOP entry of the results block `rp`. True when new trial
+// proportions are ready to be run; false when the search has finished (its end
+// record is written when a tabulation is active).
+bool OPT_JUDGE(InputState& in, PerfState& pf, EquilState& eq, const ReportState& rp);
 
 } // namespace kalp

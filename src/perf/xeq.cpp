@@ -9,6 +9,7 @@
 
 #include "equil/equil.hpp"
 #include "io/io.hpp"
+#include "perf/case_parts.hpp"
 #include "perf/composition.hpp"
 #include "perf/detonation.hpp"
 #include "perf/nozzle.hpp"
@@ -140,7 +141,7 @@ bool prepare_case() {
                                : in.DETONATION_COUNT <= 0;
     if (!selection_valid()) return false;
     if (!proportions_fit()) return false;
-    if (!OPT_CHECK()) return false;
+    if (!OPT_CHECK(in)) return false;
     if (!collect_case_elements()) return false;
     // The species are selected for the elements of the first formulation
     // (without an optimisation, whose trials give its proportions): an
@@ -175,7 +176,7 @@ void solve_given_temperature(int i) {
     eq.MODE = Mode::GIVEN_TEMPERATURE;
     eq.TO = cs.input.TEMPERATURE(i);
     eq.X(23) = 0.0f;
-    solve_point();
+    solve_point(solver_of(cs), cs.perf);
 }
 
 // After a chamber solution (MODE ASSIGNED_ENTHALPY or GIVEN_TEMPERATURE): the expansion starts from
@@ -252,16 +253,17 @@ bool next_solution(Cursor& c) {
                 pf.STAGE = Stage::EXHAUST;
                 continue;
             }
-            solve_throat();
+            solve_throat(solver_of(cs), pf);
             return true;
         case Stage::AFTER_THROAT:
-            write_cstar_line();
+            write_cstar_line(solver_of(cs));
             pf.STAGE = Stage::EXHAUST;
             continue;
         case Stage::EXHAUST:
             if (c.exhaust < in.EXHAUST_PRESSURE_COUNT) {
                 if (below_chamber(in.EXHAUST_PRESSURE(++c.exhaust))) {
-                    solve_exhaust_point(c.exhaust);
+                    solve_exhaust_point(solver_of(cs), pf, c.exhaust,
+                                        in.EXHAUST_PRESSURE(c.exhaust));
                     return true;
                 }
                 // The point keeps its place among the expansion points,
@@ -275,11 +277,11 @@ bool next_solution(Cursor& c) {
                 pf.STAGE = Stage::FROZEN;
                 continue;
             }
-            begin_area_ratios();
+            begin_area_ratios(solver_of(cs), pf);
             continue;
         case Stage::AREA_RATIO:
             if (c.area_ratio < in.AREA_RATIO_COUNT) {
-                solve_area_ratio_point(++c.area_ratio);
+                solve_area_ratio_point(solver_of(cs), pf, in.AREA_RATIO(++c.area_ratio));
                 return true;
             }
             pf.STAGE = Stage::FROZEN;
@@ -287,7 +289,7 @@ bool next_solution(Cursor& c) {
         case Stage::FROZEN:
             if (!run.FROZEN_OPTION || c.frozen >= pf.EXPANSION_COUNT) return false;
             if (!below_chamber(pf.EXPANSION_PRESSURE(++c.frozen))) continue;
-            solve_frozen_point(c.frozen);
+            solve_frozen_point(solver_of(cs), pf, c.frozen);
             return true;
         case Stage::NONE:
             return false;
@@ -324,7 +326,7 @@ bool formulation_valid() {
     }
     // A volume weighs an ingredient by its own density.
     if (in.PROPORTION_BASIS == ProportionBasis::VOLUME) {
-        if (const int j = ingredient_without_density(false); j != 0) {
+        if (const int j = ingredient_without_density(in, s, false); j != 0) {
             const int k = in.SELECTED(j);
             report_problem(
                 "(' FORMULATION',I3,': ',2A4,' HAS NO DENSITY, AND ITS VOLUME PROPORTION "
@@ -379,7 +381,7 @@ bool run_formulation() {
     // The composition step sees the real elements only; the solver sees the
     // electron as one more element.
     if (cs.run.ION_OPTION) th.CASE_ELEMENT_COUNT = pf.CASE_ELEMENT_COUNT_PLUS1 - 1;
-    PROPEL();
+    PROPEL(solver_of(cs), cs.input, pf);
     if (cs.run.ION_OPTION) th.CASE_ELEMENT_COUNT = pf.CASE_ELEMENT_COUNT_PLUS1;
 
     Cursor c;
@@ -395,13 +397,13 @@ bool run_formulation() {
             pf.STAGE = Stage::NEXT_TEMPERATURE;
         }
     } else if (in.DETONATION_COUNT > 0) {
-        DETON();
+        DETON(solver_of(cs), in, pf);
         solved = false;
     } else {
         eq.MODE = Mode::ASSIGNED_ENTHALPY;
         eq.X(1) = 10.0f;
         eq.X(23) = 10.0f;
-        solve_point();
+        solve_point(solver_of(cs), pf);
         after_chamber();
     }
 
@@ -417,7 +419,7 @@ bool run_formulation() {
     }
     if (!failed && cs.report.POINT > 0) OUTPUT();
 
-    closing_figures();
+    closing_figures(cs.input, pf, cs.report);
     if (in.TAB_COUNT != 0) {
         write_formulation_record();
         pf.SET_STATUS = set_status::SETTLED;
@@ -440,12 +442,12 @@ void XEQ() {
         for (pf.TEMPERATURE_INDEX = 1; pf.TEMPERATURE_INDEX <= in.TEMPERATURE_COUNT;
              ++pf.TEMPERATURE_INDEX) {
             if (in.TAB_COUNT != 0) write_block_header();
-            bool trial = in.OPT_VARIABLE_COUNT == 0 || OPT_BEGIN();
+            bool trial = in.OPT_VARIABLE_COUNT == 0 || OPT_BEGIN(in, pf, cs.eq);
             while (trial) {
                 for (pf.FORMULATION_INDEX = 1; pf.FORMULATION_INDEX <= in.FORMULATION_COUNT;
                      ++pf.FORMULATION_INDEX)
                     if (!run_formulation()) return;
-                trial = in.OPT_VARIABLE_COUNT != 0 && OPT_JUDGE();
+                trial = in.OPT_VARIABLE_COUNT != 0 && OPT_JUDGE(in, pf, cs.eq, cs.report);
             }
             // A given-temperature pass has already covered every temperature.
             if (cs.eq.MODE == Mode::GIVEN_TEMPERATURE) break;

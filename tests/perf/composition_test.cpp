@@ -2,6 +2,7 @@
 // of a formulation, worked by hand, with the exact propellant-table lines.
 #include <gtest/gtest.h>
 
+#include "perf/case_parts.hpp"
 #include "perf/composition.hpp"
 #include "perf/scratch_run.hpp"
 
@@ -27,9 +28,6 @@ class Composition : public kalp::testing::ScratchRun {
         th.CASE_ELEMENT_INDEX(1) = 1;
         th.CASE_ELEMENT(2) = "O";
         th.CASE_ELEMENT_INDEX(2) = 3;
-        cs.report.RUN_DATE(1) = 2006;
-        cs.report.RUN_DATE(2) = 7;
-        cs.report.RUN_DATE(3) = 5;
     }
     // Library slot k: name, heat of formation (kcal/mol), density, atoms of H and O.
     void reactant(int k, const char* n1, const char* n2, Real hf, Real rho, Real h, Real o) {
@@ -62,7 +60,7 @@ TEST_F(Composition, WeightsGiveTheTablesByHand) {
     reactant(1, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
     select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
-    PROPEL();
+    PROPEL(solver_of(cs), cs.input, cs.perf);
 
     const auto& pf = cs.perf;
     EXPECT_FLOAT_EQ(pf.TOTAL_MASS, 100);
@@ -97,14 +95,14 @@ TEST_F(Composition, MolesPrintAsMassesAndReturnAfterwards) {
     reactant(1, "OXYG", "EN  ", 0, 1.0f, 0, 2); // 30
     reactant(2, "HYDR", "OGEN", 0, 1.0f, 2, 0); // 2
     select({1, 2}, ProportionBasis::MOLES, {1, 1});
-    PROPEL();
+    PROPEL(solver_of(cs), cs.input, cs.perf);
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(1, 1), 30);
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(2, 1), 2);
     const auto lines = report();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[2], " OXYGEN      0.0000    1.0000   30.0000    1.0000   0.30000E+02");
     EXPECT_EQ(lines[3], " HYDROGEN    0.0000    1.0000    2.0000    1.0000   0.20000E+01");
-    RESTORE_PROPORTIONS();
+    RESTORE_PROPORTIONS(cs.input, cs.perf);
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(1, 1), 1);
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(2, 1), 1);
 }
@@ -113,10 +111,10 @@ TEST_F(Composition, VolumesBecomeMassesAndReturn) {
     reactant(1, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
     select({1, 2}, ProportionBasis::VOLUME, {37.5f, 25});
-    PROPEL();
+    PROPEL(solver_of(cs), cs.input, cs.perf);
     EXPECT_FLOAT_EQ(cs.perf.TOTAL_MASS, 100);
     EXPECT_FLOAT_EQ(cs.perf.PROPELLANT_DENSITY, 1.6f);
-    RESTORE_PROPORTIONS();
+    RESTORE_PROPORTIONS(cs.input, cs.perf);
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(1, 1), 37.5f);
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(2, 1), 25);
 }
@@ -127,7 +125,7 @@ TEST_F(Composition, GivenEnthalpyIsUsedUnchanged) {
     select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
     cs.run.ENTHALPY_OPTION = true;
     cs.input.REACTANT_ENTHALPY = 12.5f;
-    PROPEL();
+    PROPEL(solver_of(cs), cs.input, cs.perf);
     EXPECT_FLOAT_EQ(cs.eq.H_ASSIGNED, 12500);
     EXPECT_EQ(report().back(), "0ENTHALPY =  12.50000           DENSITY =1.600");
 }
@@ -136,7 +134,7 @@ TEST_F(Composition, SelectionOrderOfTheLibraryDoesNotMatter) {
     reactant(1, "OXID", "    ", -3.0f, 2.0f, 0, 2);
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
     select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
-    PROPEL();
+    PROPEL(solver_of(cs), cs.input, cs.perf);
     const Real b1 = cs.eq.B(1), b2 = cs.eq.B(2), h = cs.eq.H_ASSIGNED;
     const Real rho = cs.perf.PROPELLANT_DENSITY;
 
@@ -144,7 +142,7 @@ TEST_F(Composition, SelectionOrderOfTheLibraryDoesNotMatter) {
     reactant(5, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
     reactant(1, "JUNK", "    ", 50.0f, 9.0f, 7, 7);
     select({3, 5}, ProportionBasis::WEIGHT, {75, 25});
-    PROPEL();
+    PROPEL(solver_of(cs), cs.input, cs.perf);
     EXPECT_FLOAT_EQ(cs.eq.B(1), b1);
     EXPECT_FLOAT_EQ(cs.eq.B(2), b2);
     EXPECT_FLOAT_EQ(cs.eq.H_ASSIGNED, h);
@@ -159,7 +157,7 @@ TEST_F(Composition, IonsLeaveTheElectronOutOfTheTableAndOfBmin) {
     select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
     cs.run.ION_OPTION = true;
     cs.eq.B(3) = 99;
-    PROPEL();
+    PROPEL(solver_of(cs), cs.input, cs.perf);
     EXPECT_FLOAT_EQ(cs.eq.B(3), 0);
     EXPECT_FLOAT_EQ(cs.eq.BMIN, 5);
     const auto lines = report();
@@ -172,7 +170,7 @@ TEST_F(Composition, AirLeftOutOfTheDensity) {
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
     select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
     cs.input.AAG_OPTION = true;
-    PROPEL();
+    PROPEL(solver_of(cs), cs.input, cs.perf);
     EXPECT_FLOAT_EQ(cs.perf.PROPELLANT_DENSITY, 2.0f); // 75 g in 37.5 cc
 }
 
@@ -182,7 +180,7 @@ TEST_F(Composition, ZeroProportionIsAnAbsentIngredient) {
     reactant(1, "OXYG", "EN  ", -3.0f, 2.0f, 0, 2);
     reactant(2, "HYDR", "OGEN", -1.0f, 1.0f, 2, 0);
     select({1, 2}, ProportionBasis::MOLES, {1, 0});
-    PROPEL();
+    PROPEL(solver_of(cs), cs.input, cs.perf);
     const auto& pf = cs.perf;
     EXPECT_FLOAT_EQ(pf.TOTAL_MASS, 30);
     EXPECT_FLOAT_EQ(pf.WEIGHT_PERCENT(1), 100);
@@ -192,7 +190,7 @@ TEST_F(Composition, ZeroProportionIsAnAbsentIngredient) {
     EXPECT_FLOAT_EQ(cs.input.REACTANT_ENTHALPY, -3.0f / 30 * 100);
     EXPECT_FLOAT_EQ(cs.eq.B(1), 0);               // H
     EXPECT_FLOAT_EQ(cs.eq.B(2), 2.0f / 30 * 100); // O
-    RESTORE_PROPORTIONS();
+    RESTORE_PROPORTIONS(cs.input, cs.perf);
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(1, 1), 1);
     EXPECT_FLOAT_EQ(cs.input.PROPORTION(2, 1), 0);
     const auto rep = report();
@@ -205,7 +203,7 @@ TEST_F(Composition, NoOutputPrintsNothingButComputes) {
     reactant(2, "FUEL", "    ", -1.0f, 1.0f, 2, 0);
     select({1, 2}, ProportionBasis::WEIGHT, {75, 25});
     cs.run.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
-    PROPEL();
+    PROPEL(solver_of(cs), cs.input, cs.perf);
     EXPECT_FLOAT_EQ(cs.eq.H_ASSIGNED, -20000);
     EXPECT_TRUE(report().empty());
 }

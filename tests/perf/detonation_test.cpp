@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "../equil/fixture.hpp"
+#include "perf/case_parts.hpp"
 #include "perf/detonation.hpp"
 #include "state/case_state.hpp"
 #include "state/physics.hpp"
@@ -52,10 +53,14 @@ Exact exact_cj() {
     return {d, p, T1 * p / rho};
 }
 
+// The gas and the detonation's inputs: the chamber pressure and one initial
+// temperature, the unburned gas's molecular weight, gram-atoms and enthalpy,
+// and the products' start temperature of a case.
 class Detonation : public test::EquilFixture {
   protected:
     void SetUp() override {
         EquilFixture::SetUp();
+        report_on_file();
         elements({{"N", 14.0067}});
         species({{"N2", {2}, 0.0, 45.77, CP, 1.0}});
         assign_b({100 / 14.0067});
@@ -65,36 +70,23 @@ class Detonation : public test::EquilFixture {
         pf.PRESSURE_INDEX = 1;
         in.DETONATION_COUNT = 1;
         in.DETONATION_TEMPERATURE(1) = Real(T1);
-        in.PRINT_THRESHOLD = 0.00005f;
         pf.MIXTURE_MOLWT = Real(MOLWT);
         pf.TOTAL_GRAM_ATOMS = cs.eq.B(1);
         cs.eq.H_ASSIGNED = Real(Q);
         cs.eq.TO = 3500;
-        cs.eq.SPECIES_SELECTED_FLAG = true;
-        cs.report.RUN_DATE(1) = 2006;
-        cs.report.RUN_DATE(2) = 7;
-        cs.report.RUN_DATE(3) = 5;
-        cs.run.REPORT_UNIT = unit::REPORT_FILE;
     }
-    // The lines of FORT.3, each with its carriage control in column 1.
-    std::vector<std::string> lines() const {
-        io_->finish();
-        std::ifstream in(dir_ / "FORT.3");
-        std::vector<std::string> out;
-        for (std::string l; std::getline(in, l);) out.push_back(l);
-        return out;
-    }
-    // Lines from the first one that starts with `head`.
-    std::vector<std::string> from(const std::string& head, std::size_t n) const {
-        const auto all = lines();
+    void deton() { DETON(solver_of(cs), cs.input, cs.perf); }
+    // Lines of FORT.3 from the first one that starts with `head`.
+    std::vector<std::string> from(const std::string& head, std::size_t n) {
+        const auto all = report();
         for (std::size_t i = 0; i < all.size(); ++i)
             if (all[i].rfind(head, 0) == 0)
                 return {all.begin() + long(i), all.begin() + long(std::min(all.size(), i + n))};
         return {};
     }
-    int count(const std::string& needle) const {
+    int count(const std::string& needle) {
         int n = 0;
-        for (const auto& l : lines()) n += l.find(needle) != std::string::npos;
+        for (const auto& l : report()) n += l.find(needle) != std::string::npos;
         return n;
     }
 };
@@ -102,7 +94,7 @@ class Detonation : public test::EquilFixture {
 } // namespace
 
 TEST_F(Detonation, IdealGasMatchesTheExactChapmanJouguetSolution) {
-    DETON();
+    deton();
     const Exact x = exact_cj();
     const auto& pf = cs.perf;
     EXPECT_NEAR(pf.DET_VELOCITY * 0.3048, x.d_m_s, 0.005 * x.d_m_s);
@@ -117,7 +109,7 @@ TEST_F(Detonation, IdealGasMatchesTheExactChapmanJouguetSolution) {
 }
 
 TEST_F(Detonation, ReportTablesAndFinalConditions) {
-    DETON();
+    deton();
     const auto& pf = cs.perf;
     const int k = cs.perf.DET_ITERATIONS;
     EXPECT_GE(k, 2); // P starts at 0: the first iteration cannot converge
@@ -168,7 +160,7 @@ TEST_F(Detonation, ASecondInitialTemperatureStartsFromTheFirstOnesValues) {
     auto& in = cs.input;
     in.DETONATION_COUNT = 2;
     in.DETONATION_TEMPERATURE(2) = Real(T1);
-    DETON();
+    deton();
     const int k = cs.perf.DET_ITERATIONS;
     // Same gas, same start: the second converges in its first iteration, writes
     // no iteration row, and its final conditions carry the first one's count.
@@ -193,7 +185,7 @@ TEST_F(Detonation, AnUnburnedGasHotterThanItsProductsHasNoSolution) {
     in.DETONATION_COUNT = 2;
     in.DETONATION_TEMPERATURE(1) = 6000; // against the 3500 K start of the products
     in.DETONATION_TEMPERATURE(2) = Real(T1);
-    DETON();
+    deton();
     EXPECT_EQ(count("THERE IS NO SOLUTION TO THIS DETONATION PROBLEM."), 1);
     EXPECT_EQ(count("FINAL DETONATION CONDITIONS"), 1); // the second one is solved
     const auto first = from("          THERE IS NO SOLUTION", 4);
@@ -230,7 +222,7 @@ TEST_F(Detonation, NotSettledSaysSo) {
         SetUp();
         cs.perf.TOTAL_GRAM_ATOMS = c.total_gram_atoms;
         cs.input.ITMAX = c.itmax;
-        DETON();
+        deton();
         const bool settled = *c.line == '\0';
         EXPECT_EQ(count("FINAL DETONATION CONDITIONS"), settled ? 1 : 0) << c.name;
         EXPECT_EQ(count("LAST DETONATION CONDITIONS (NOT SETTLED)"), settled ? 0 : 1) << c.name;

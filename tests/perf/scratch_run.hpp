@@ -1,5 +1,5 @@
-// The scratch run of the case routines: report on FORT.3, the gas constant
-// and the print threshold as start-up leaves them.
+// The scratch run of the case routines: report on FORT.3, the print
+// threshold as start-up leaves it and a fixed run date.
 #pragma once
 
 #include "support/scratch_io.hpp"
@@ -10,8 +10,7 @@ class ScratchRun : public ScratchIo {
   protected:
     void SetUp() override {
         ScratchIo::SetUp();
-        cs.run.REPORT_UNIT = unit::REPORT_FILE;
-        cs.input.PRINT_THRESHOLD = 0.00005f;
+        report_on_file();
     }
 };
 

@@ -36,6 +36,16 @@ class ScratchIo : public ::testing::Test {
         io_.reset();
         std::filesystem::remove_all(dir_);
     }
+    // The report on FORT.3 (the welcome dialog's answer 1), with start-up's
+    // print threshold and the run date 5 July 2006 that the report lines of
+    // the tests show.
+    void report_on_file() {
+        cs.run.REPORT_UNIT = unit::REPORT_FILE;
+        cs.input.PRINT_THRESHOLD = 0.00005f;
+        cs.report.RUN_DATE(1) = 2006;
+        cs.report.RUN_DATE(2) = 7;
+        cs.report.RUN_DATE(3) = 5;
+    }
     // The report file's lines, after flushing.
     std::vector<std::string> report() {
         io_->finish();
