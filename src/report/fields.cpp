@@ -58,17 +58,43 @@ constexpr char DIGIT_PAIRS[] =
 constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Eight characters of a field as one word, the first in its lowest byte.
+std::uint64_t eight(const char* p) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, p, sizeof x);
+    if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+    return x;
+}
+
+constexpr std::uint64_t BYTES_OF(unsigned char c) {
+    return 0x0101010101010101ull * c;
+}
+
+// Passes over the blanks from p, eight at a time where the field has them.
+[[gnu::always_inline]] inline const char* past_blanks(const char* p, const char* end) {
+    while (end - p >= 8) {
+        const std::uint64_t other = eight(p) ^ BYTES_OF(' ');
+        if (other != 0) return p + std::countr_zero(other) / 8;
+        p += 8;
+    }
+    while (p != end && *p == ' ') ++p;
+    return p;
+}
+
 // The plain form of a real field (the data file's, and most answers): blanks,
 // an optional sign, then digits with a point up to the field's end, at most
-// 19 digits of a value below 2^53 and 22 decimals. The digits m and 10^k are
-// then exact doubles and m / 10^k is the exact value correctly rounded to double;
-// rounding that to single precision gives the exact value correctly rounded,
-// unless the double lies halfway between two singles. False for any other
-// field, or such a double: the reference conversion then decides.
-bool read_plain_real(std::string_view field, Real& out) {
+// 19 digits of a value below 2^53 and 22 decimals: `m` the digits, `decimals`
+// those after the point. Eight decimals that end the field (the data file's
+// F15.8) are taken as one word. False for any other field.
+struct PlainDigits {
+    std::uint64_t m = 0;
+    long decimals = 0;
+    bool negative = false;
+};
+[[gnu::always_inline]] inline bool plain_digits(std::string_view field, PlainDigits& out) {
     const char* p = field.data();
     const char* const end = p + field.size();
-    while (p != end && *p == ' ') ++p;
+    p = past_blanks(p, end);
     if (p == end) return false;
     const bool negative = *p == '-';
     if (negative || *p == '+') ++p;
@@ -79,6 +105,19 @@ bool read_plain_real(std::string_view field, Real& out) {
     const long integer = p - first;
     if (p == end || *p != '.') return false;
     const char* const point = p++;
+    if (end - p == 8) {
+        // Eight digits: each byte 0x30..0x39 (its high half 3, and still 3
+        // with 6 added); then their value, two, four and eight at a time.
+        std::uint64_t x = eight(p);
+        if (((x & BYTES_OF(0xF0)) | (((x + BYTES_OF(0x06)) & BYTES_OF(0xF0)) >> 4)) ==
+            BYTES_OF(0x33)) {
+            x = ((x & BYTES_OF(0x0F)) * 10 + ((x >> 8) & BYTES_OF(0x0F))) & 0x00FF00FF00FF00FFull;
+            x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
+            x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+            m = m * 100000000 + x;
+            p = end;
+        }
+    }
     for (unsigned dg; p != end && (dg = static_cast<unsigned char>(*p) - 48u) <= 9; ++p)
         m = m * 10 + dg;
     const long decimals = p - point - 1;
@@ -86,13 +125,27 @@ bool read_plain_real(std::string_view field, Real& out) {
     if (p != end || integer + decimals == 0 || integer + decimals > 19 || decimals > 22 ||
         m >= (std::uint64_t{1} << 53))
         return false;
-    const double v = static_cast<double>(m) / POW10[decimals];
+    out.m = m;
+    out.decimals = decimals;
+    out.negative = negative;
+    return true;
+}
+
+// The plain form's value: the digits m and 10^k are exact doubles and
+// m / 10^k is the exact value correctly rounded to double; rounding that to
+// single precision gives the exact value correctly rounded, unless the double
+// lies halfway between two singles. False for any other field, or such a
+// double: the reference conversion then decides.
+bool read_plain_real(std::string_view field, Real& out) {
+    PlainDigits digits;
+    if (!plain_digits(field, digits)) return false;
+    const double v = static_cast<double>(digits.m) / POW10[digits.decimals];
     std::uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
     // Halfway between two singles: a 1 and 28 zeros below single precision.
     if ((bits & ((std::uint64_t{1} << 29) - 1)) == (std::uint64_t{1} << 28)) return false;
     const auto f = static_cast<float>(v);
-    out = negative ? -f : f;
+    out = digits.negative ? -f : f;
     return true;
 }
 
@@ -104,7 +157,7 @@ bool read_plain_real(std::string_view field, Real& out) {
 bool read_int(std::string_view field, int& out) {
     const char* p = field.data();
     const char* const end = p + field.size();
-    while (p != end && *p == ' ') ++p;
+    p = past_blanks(p, end);
     if (p == end) {
         out = 0;
         return true;
@@ -214,6 +267,14 @@ bool read_real_reference(std::string_view field, int d, Real& out) {
 
 bool read_real(std::string_view field, int d, Real& out) {
     return read_plain_real(field, out) || read_real_reference(field, d, out);
+}
+
+bool real_converts(std::string_view field, int d) {
+    // A field of the plain form holds at most 19 digits and 22 decimals: a
+    // value within the single-precision range.
+    PlainDigits digits;
+    Real unused = 0;
+    return plain_digits(field, digits) || read_real_reference(field, d, unused);
 }
 
 // ---------------------------------------------------------------------------

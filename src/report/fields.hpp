@@ -29,7 +29,10 @@ bool read_int(std::string_view field, int& out);
 // single-precision range is false, one too small for it reads as zero (with
 // its sign).
 bool read_real(std::string_view field, int d, Real& out);
-// The same from the reference conversion alone, which read_real takes for
+// Whether read_real converts the field, its value not wanted (the plain
+// form is known by its characters alone).
+bool real_converts(std::string_view field, int d);
+// read_real from the reference conversion alone, which read_real takes for
 // the fields that its shorter way (the plain form: digits with a point)
 // does not serve.
 bool read_real_reference(std::string_view field, int d, Real& out);

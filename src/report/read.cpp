@@ -262,8 +262,7 @@ template <bool CHECK>
             int unused = 0;
             return read_int(c, unused);
         }
-        Real unused = 0;
-        return read_real(c, st.d, unused);
+        return real_converts(c, st.d);
     } else {
         if (st.take == Take::text) {
             if (auto* word = std::get_if<Word*>(target)) {

@@ -1,9 +1,11 @@
 // Field editing: the F and E fields against the exact decimal expansion the
 // C library prints, the F field's shorter way against the reference
-// conversion, alone and in runs of fields as the report writes them.
+// conversion, alone and in runs of fields as the report writes them; the real
+// field read in its plain form against the reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -269,4 +271,52 @@ TEST(RecordWrite, RunsOfFieldsAgainstTheReference) {
             ASSERT_EQ(rec::format(lay, row), std::vector<std::string>{want}) << i;
         }
     }
+}
+
+TEST(RecordRead, PlainFormAgainstTheReference) {
+    // Fields of the data file's form (a point and eight decimals, the eight
+    // taken as one word), of other widths and decimals, and each with one
+    // character changed: read_real gives the reference's outcome and value,
+    // and real_converts says whether it converts.
+    std::uint32_t seed = 31;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    const std::string alphabet = "0123456789 .+-,eEdD/:x\x7f\xff";
+    std::vector<std::string> fields = {"",
+                                       "        ",
+                                       "       .",
+                                       "       -.",
+                                       "  0.00000000",
+                                       "99999999999999.",
+                                       "9007199254740993.0",
+                                       "1.000000000"};
+    char buf[64];
+    for (int i = 0; i < 20000; ++i) {
+        const double v = (static_cast<double>(next() % 4000000000u) - 2.0e9) /
+                         std::pow(10.0, static_cast<double>(next() % 12));
+        const int w = 8 + static_cast<int>(next() % 16);
+        const int d = static_cast<int>(next() % 10);
+        if (i % 2 == 0)
+            std::snprintf(buf, sizeof buf, "%15.8f", v);
+        else
+            std::snprintf(buf, sizeof buf, "%*.*f", w, d, v);
+        std::string f = buf;
+        fields.push_back(f);
+        f[next() % f.size()] = alphabet[next() % alphabet.size()];
+        fields.push_back(f);
+    }
+    int plain = 0;
+    for (const std::string& f : fields) {
+        for (int d : {0, 8}) {
+            SCOPED_TRACE("\"" + f + "\" d " + std::to_string(d));
+            Real got = -99, want = -99;
+            const bool read = rec::read_real(f, d, got);
+            ASSERT_EQ(read, rec::read_real_reference(f, d, want));
+            ASSERT_EQ(rec::real_converts(f, d), read);
+            if (read) {
+                ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(want));
+            }
+            plain += read && f.find('.') != std::string::npos;
+        }
+    }
+    EXPECT_GT(plain, 40000);
 }
