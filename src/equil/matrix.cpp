@@ -378,6 +378,39 @@ void matrix_build(const Solver& sv) {
 void entropy_check(const Solver& sv) {
     auto& e = sv.eq;
     const Real rgas = phys::RGAS;
+    // The mixture sums of the composition the last correction step left: those
+    // of the matrix build are of the composition before it. A point accepted
+    // with its gases still moving by up to CHANGE_TOLERANCE in ln Y carried
+    // an enthalpy some 1E-3 of its large terms (H2O, CO2) off, a throat's Isp
+    // and c* 0.06 % off, so that c* depended on the formulation solved before.
+    {
+        const auto& th = cs.thermo;
+        const int ne_mass = cs.run.ION_OPTION ? th.CASE_ELEMENT_COUNT - 1 : th.CASE_ELEMENT_COUNT;
+        Real ybar = 0, gasmass = 0, cbar = 0, hbar = 0;
+        for (int i = 1; i <= e.NGIN; ++i) {
+            const int k = e.LIST(i);
+            Real mw = 0;
+            for (int el = 1; el <= ne_mass; ++el)
+                mw += th.SPECIES_ATOMS(k, el) * th.ATOMIC_WEIGHT(th.CASE_ELEMENT_INDEX(el));
+            gasmass += mw * e.Y(k);
+            ybar += e.Y(k);
+            cbar += e.C(k) * e.Y(k);
+            hbar += e.Y(k) * e.H(k);
+            e.YLN(k) = e.Y(k) > 0 ? std::log(e.Y(k)) : eqc::YLN_ABSENT;
+        }
+        Real ytot = ybar;
+        for (int c = 1; c <= e.NKIN; ++c) {
+            const int k = e.CLIST(c);
+            ytot += e.Y(k);
+            cbar += e.C(k) * e.Y(k);
+            hbar += e.H(k) * e.Y(k);
+        }
+        e.YBAR = ybar;
+        e.GASMASS = gasmass;
+        e.YTOT = ytot;
+        e.CBAR = cbar;
+        e.HBAR = hbar;
+    }
     // SBAR = R YBAR ln(YBAR/P) + sum_g Y (S - R ln Y) + sum_c Y S.
     e.SBAR = rgas * e.YBAR * std::log(e.YBAR / e.P);
     Real sumnln = 0;

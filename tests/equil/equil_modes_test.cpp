@@ -184,6 +184,37 @@ TEST_F(EquilRocket, ThroatAreaRatioAndFrozenPoints) {
     EXPECT_NEAR(e.ISP, 0.933 * std::sqrt(h_ch - e.HBAR), 1e-3);
 }
 
+// A point accepted after a correction step small enough to stop at (a throat
+// trial started from the trial before it) carries the sums of the composition
+// that step left, not those of the one it started from: its enthalpy, gas
+// moles and entropy are those of its printed products (at the properties of
+// its last pass), so that its Isp and c* do not depend on where the solution
+// started. The lag was some 1E-5 of the enthalpy's terms here, 1E-4 (a throat
+// Isp 0.03 % off) with the many gases of LOX/RP-1.
+TEST_F(EquilRocket, APointCarriesTheSumsOfItsProducts) {
+    chamber(68.046);
+    auto& e = cs.eq;
+    auto& rp = cs.report;
+    for (double ratio : {0.57, 0.5715, 0.5685, 0.5723}) {
+        rp.POINT = 1; // every trial in the throat column
+        expansion(Mode::THROAT, ratio * 68.046);
+        expect_converged_point();
+        double ybar = 0, h = 0, scale = 0, s = phys::RGAS * e.YBAR * std::log(e.YBAR / e.P);
+        for (int i = 1; i <= e.NSIN; ++i) {
+            const int k = e.LIST(i);
+            h += double(e.Y(k)) * e.H(k);
+            scale += std::fabs(double(e.Y(k)) * e.H(k));
+            s += double(e.Y(k)) * e.S(k);
+            if (!is_gas(k)) continue;
+            ybar += e.Y(k);
+            s -= phys::RGAS * e.Y(k) * std::log(double(e.Y(k)));
+        }
+        EXPECT_NEAR(e.YBAR, ybar, 1e-6 * ybar) << ratio;
+        EXPECT_NEAR(e.HBAR, h, 1e-6 * scale) << ratio;
+        EXPECT_NEAR(e.SBAR, s, 1e-6 * e.SBAR) << ratio;
+    }
+}
+
 namespace {
 
 // Carbon-rich carbon/oxygen: CO, CO2, O2 and graphite. With graphite present,

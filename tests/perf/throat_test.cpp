@@ -163,3 +163,39 @@ TEST_F(UnsettledThroat, SaysSoAndCountsAProblem) {
 }
 
 } // namespace
+
+namespace {
+
+// The c* of a formulation does not depend on the formulation solved before it
+// in the run (whose solution the chamber and the throat trials start from):
+// LOX/RP-1 after another mixture ratio and alone, within 0.005 %. The throat
+// trial accepted after a single correction step carried the enthalpy of the
+// composition it started from, and c* moved by up to 0.06 % with the
+// formulation before (these three by 0.058, 0.052 and 0.037 %).
+using CstarAlone = kalp::testing::WholeRun;
+
+TEST_F(CstarAlone, AfterAnotherFormulation) {
+    struct Case {
+        const char* before;
+        const char* formulation; // O2(L), RP-1 by weight
+        const char* chamber;     // psia
+    } cases[] = {{"64.285714,35.714286", "77.528090,22.471910", "1000."},
+                 {"73.684211,26.315789", "76.744186,23.255814", "1000."},
+                 {"64.285714,35.714286", "69.230769,30.769231", "300."}};
+    const std::string lib = "1\nLIB\n\nO2(L)\n-3.102,1.14\nO ,2.,\nRP-1\n-5.430,.773\n"
+                            "C ,1.,H ,1.9423,\n*\nWTS\n";
+    for (const Case& c : cases) {
+        const std::string tail =
+            std::string("0\nEXP\n14.696\n0\nCHP\n") + c.chamber + "\n0\nXEQ\nEND\n";
+        const RunResult two = run(lib + c.before + "\n" + c.formulation + "\n" + tail);
+        const RunResult one = run(lib + c.formulation + "\n" + tail);
+        ASSERT_EQ(two.status, 0) << two.diagnostics;
+        ASSERT_EQ(one.status, 0) << one.diagnostics;
+        ASSERT_EQ(two.cstar().size(), 2u);
+        ASSERT_EQ(one.cstar().size(), 1u);
+        EXPECT_NEAR(two.cstar()[1], one.cstar()[0], 5e-5 * one.cstar()[0])
+            << c.before << " then " << c.formulation;
+    }
+}
+
+} // namespace
