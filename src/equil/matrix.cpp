@@ -383,9 +383,9 @@ void entropy_check(const Solver& sv) {
     // with its gases still moving by up to CHANGE_TOLERANCE in ln Y carried
     // an enthalpy some 1E-3 of its large terms (H2O, CO2) off, a throat's Isp
     // and c* 0.06 % off, so that c* depended on the formulation solved before.
+    const auto& th = sv.thermo;
     {
-        const auto& th = cs.thermo;
-        const int ne_mass = cs.run.ION_OPTION ? th.CASE_ELEMENT_COUNT - 1 : th.CASE_ELEMENT_COUNT;
+        const int ne_mass = sv.run.ION_OPTION ? th.CASE_ELEMENT_COUNT - 1 : th.CASE_ELEMENT_COUNT;
         Real ybar = 0, gasmass = 0, cbar = 0, hbar = 0;
         for (int i = 1; i <= e.NGIN; ++i) {
             const int k = e.LIST(i);
@@ -431,7 +431,6 @@ void entropy_check(const Solver& sv) {
     // (say carbon beyond what the gases can carry while no condensed species
     // is in solution); the next pass is then a full pass, whose scan can
     // bring in the species that is missing.
-    const auto& th = sv.thermo;
     const int ne = th.CASE_ELEMENT_COUNT;
     for (int el = 1; el <= ne; ++el) {
         if (sv.run.ION_OPTION && el == ne) continue; // charge: no assigned amount
