@@ -83,24 +83,28 @@ void write_file_mark(int mark) {
     tape::write({mark});
 }
 
-void write_library_record() {
-    const auto& in = cs.input;
-    std::vector<tape::Item> items{in.LIBRARY_COUNT};
-    for (int k = 1; k <= in.LIBRARY_COUNT; ++k) {
-        items.emplace_back(in.REACTANT_NAME1(k));
-        items.emplace_back(in.REACTANT_NAME2(k));
+namespace {
+
+// A record of `count` and that many two-word names.
+template <class Names> void write_names(int count, const Names& name1, const Names& name2) {
+    std::vector<tape::Item> items{count};
+    for (int i = 1; i <= count; ++i) {
+        items.emplace_back(name1(i));
+        items.emplace_back(name2(i));
     }
     tape::write(items);
 }
 
+} // namespace
+
+void write_library_record() {
+    const auto& in = cs.input;
+    write_names(in.LIBRARY_COUNT, in.REACTANT_NAME1, in.REACTANT_NAME2);
+}
+
 void write_tabulation_record() {
     const auto& in = cs.input;
-    std::vector<tape::Item> items{in.TAB_COUNT};
-    for (int i = 1; i <= in.TAB_COUNT; ++i) {
-        items.emplace_back(in.TAB_NAME1(i));
-        items.emplace_back(in.TAB_NAME2(i));
-    }
-    tape::write(items);
+    write_names(in.TAB_COUNT, in.TAB_NAME1, in.TAB_NAME2);
 }
 
 // The record of formulation `f` with the given status.

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <unistd.h>
 
-#include "dialog/run.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace kalp::test {
 
@@ -41,37 +41,7 @@ inline std::string element_section() {
     });
 }
 
-class Scratch {
-  public:
-    Scratch() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kalp_dialog_XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        dir_ = tmpl;
-    }
-    ~Scratch() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-
-    const std::filesystem::path& dir() const { return dir_; }
-
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream f(dir_ / name, std::ios::binary);
-        f << text;
-    }
-    bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
-    std::string read(const std::string& name) const {
-        std::ifstream f(dir_ / name, std::ios::binary);
-        std::stringstream ss;
-        ss << f.rdbuf();
-        return ss.str();
-    }
-
-  private:
-    std::filesystem::path dir_;
-};
+using Scratch = kalp::testing::ScratchDir;
 
 // One run in-process. The case state stays as the run left it, for the test to
 // inspect.
@@ -88,10 +58,10 @@ struct KalpRun {
         scratch.write("PYRCAL.DAT", data);
         scratch.write("INPUT.DAT", input);
         if (!cards.empty()) scratch.write("FOR002.DAT", cards);
-        std::ostringstream con, diag;
-        status = run_program(scratch.dir(), con, diag);
-        console = con.str();
-        diagnostics = diag.str();
+        const kalp::testing::RunOutput r = scratch.run();
+        status = r.status;
+        console = r.console;
+        diagnostics = r.diagnostics;
     }
     std::string report() const { return scratch.read("FORT.3"); }
     bool has_report() const { return scratch.exists("FORT.3"); }

@@ -244,11 +244,10 @@ TEST(Startup, MissingFilesEndTheRunBeforeAnyDialog) {
         Scratch s;
         if (std::string(missing) != "PYRCAL.DAT") s.write("PYRCAL.DAT", element_section());
         if (std::string(missing) != "INPUT.DAT") s.write("INPUT.DAT", "0\nEND\n");
-        std::ostringstream con, diag;
-        int status = run_program(s.dir(), con, diag);
-        EXPECT_NE(status, 0) << missing;
-        EXPECT_EQ(con.str(), "") << missing;
-        EXPECT_NE(diag.str().find(missing), std::string::npos) << diag.str();
+        const auto r = s.run();
+        EXPECT_NE(r.status, 0) << missing;
+        EXPECT_EQ(r.console, "") << missing;
+        EXPECT_NE(r.diagnostics.find(missing), std::string::npos) << r.diagnostics;
         EXPECT_FALSE(s.exists("FORT.3"));
     }
 }

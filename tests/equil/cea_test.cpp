@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "equil/constants.hpp"
 #include "equil/sle.hpp"
 #include "equil/solver.hpp"
 #include "fixture.hpp"
@@ -41,9 +42,7 @@ class EquilCea : public EquilFixture {
     // species selection over them, and (with ions) the electron as one more
     // case element, as the case driver does.
     void select(const std::vector<std::string>& symbols, bool ions) {
-        const auto data = std::filesystem::path(KALP_SOURCE_DIR) / "data" / "PYRCAL.DAT";
-        ASSERT_TRUE(std::filesystem::exists(data)) << data;
-        std::filesystem::copy_file(data, dir_ / "PYRCAL.DAT");
+        scratch_->default_data();
         std::ofstream(dir_ / "INPUT.DAT") << "";
         io_->open_startup_files();
         read_element_section();
@@ -145,16 +144,26 @@ class EquilCea : public EquilFixture {
 
 } // namespace
 
+namespace {
+
+// A point at the given temperature (K) and pressure (atm), the temperature
+// slot fixed.
+void given_temperature(EquilState& e, Real t, Real p) {
+    e.MODE = Mode::GIVEN_TEMPERATURE;
+    e.TO = t;
+    e.P = p;
+    e.X(eqc::TEMPERATURE_SPARE) = 0;
+}
+
+} // namespace
+
 // Deck h2o2_tp: H2/O2 at O/F 6, 3000 K, 68 atm.
 TEST_F(EquilCea, HydrogenOxygenGivenTemperature) {
     select({"H", "O"}, false);
     if (HasFatalFailure()) return;
     formulation({{{{"H", 2}}, 100.0 / 7, 0.0}, {{{"O", 2}}, 600.0 / 7, 0.0}});
     auto& e = cs.eq;
-    e.MODE = Mode::GIVEN_TEMPERATURE;
-    e.TO = 3000;
-    e.P = 68;
-    e.X(23) = 0;
+    given_temperature(e, 3000, 68);
     EQUIL(solver_of(cs));
     expect_converged_point();
     EXPECT_EQ(e.TO, 3000.0f);
@@ -180,10 +189,7 @@ TEST_F(EquilCea, HydrogenOxygenFromExplicitInputs) {
 
     const auto thermo = std::make_unique<ThermoState>(cs.thermo);
     const auto eq = std::make_unique<EquilState>();
-    eq->MODE = Mode::GIVEN_TEMPERATURE;
-    eq->TO = 3000;
-    eq->P = 68;
-    eq->X(23) = 0;
+    given_temperature(*eq, 3000, 68);
     for (int el = 1; el <= 2; ++el) eq->B(el) = cs.eq.B(el);
     eq->BMIN = cs.eq.BMIN;
     for (int k = 1; k <= thermo->SPECIES_COUNT; ++k) eq->Y(k) = cs.eq.Y(k);
@@ -205,10 +211,7 @@ TEST_F(EquilCea, HydrogenOxygenFromExplicitInputs) {
 
     // The same point through the store.
     auto& e = cs.eq;
-    e.MODE = Mode::GIVEN_TEMPERATURE;
-    e.TO = 3000;
-    e.P = 68;
-    e.X(23) = 0;
+    given_temperature(e, 3000, 68);
     EQUIL(solver_of(cs));
     ASSERT_EQ(cs.report.POINT, 1);
     EXPECT_EQ(results->RESULT_ITERATIONS(1), cs.report.RESULT_ITERATIONS(1));

@@ -12,8 +12,10 @@
 
 #include "../store/run_dir.hpp"
 #include "state/physics.hpp"
+#include "support/cards.hpp"
 
 using namespace kalp::test;
+using kalp::testing::values_card;
 
 namespace {
 
@@ -58,16 +60,6 @@ const std::string PROPELLANT = "1\nLIB\n\nAP\n-70.69,1.95\nN ,1.,H ,4.,CL,1.,O ,
                                "AL\n0.,2.70\nAL,1.,\nHTPB\n1.2,.922\n"
                                "C ,7.3165,H ,10.336,O ,.1063,\n*\n";
 const std::string ISP_CARD = "   ISP          2       3\n"; // exhaust specific impulse
-
-std::string values_card(std::vector<double> v) {
-    std::string s = "   ";
-    char b[16];
-    for (double x : v) {
-        std::snprintf(b, sizeof b, "%8.3f", x);
-        s += b;
-    }
-    return s + "\n";
-}
 
 // The rows of the tape listing: AP, AL, HTPB, density, ISP (and what follows).
 std::vector<std::vector<double>> listed_rows(const std::vector<std::string>& rep) {

@@ -13,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
-#include "dialog/run.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace kalp::testing {
 
@@ -113,31 +111,19 @@ struct RunResult {
 
 class WholeRun : public ::testing::Test {
   protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kalp_run_" + std::to_string(::getpid()) + "_" + name);
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-        std::filesystem::copy_file(source() / "data" / "PYRCAL.DAT", dir_ / "PYRCAL.DAT");
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
+    void SetUp() override { scratch_.default_data(); }
 
-    static std::filesystem::path source() { return KALP_SOURCE_DIR; }
+    static std::filesystem::path source() { return source_dir(); }
 
     RunResult run(const std::string& input, const std::string& cards = "") {
-        std::ofstream(dir_ / "INPUT.DAT") << input;
-        if (!cards.empty()) std::ofstream(dir_ / "FOR002.DAT") << cards;
-        std::ostringstream console, diag;
+        scratch_.write("INPUT.DAT", input);
+        if (!cards.empty()) scratch_.write("FOR002.DAT", cards);
+        const RunOutput out = scratch_.run();
         RunResult r;
-        r.status = run_program(dir_, console, diag);
-        r.console = console.str();
-        r.diagnostics = diag.str();
-        std::ifstream in(dir_ / "FORT.3");
-        for (std::string l; std::getline(in, l);) r.report.push_back(l);
+        r.status = out.status;
+        r.console = out.console;
+        r.diagnostics = out.diagnostics;
+        r.report = scratch_.lines("FORT.3");
         return r;
     }
     // An example of examples/ as a user runs it.
@@ -147,13 +133,8 @@ class WholeRun : public ::testing::Test {
         if (std::filesystem::exists(ex / "FOR002.DAT")) cards = slurp(ex / "FOR002.DAT");
         return run(slurp(ex / "INPUT.DAT"), cards);
     }
-    static std::string slurp(const std::filesystem::path& p) {
-        std::ifstream in(p);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    std::filesystem::path dir_;
+    static std::string slurp(const std::filesystem::path& p) { return file_text(p); }
+    ScratchDir scratch_;
 };
 
 } // namespace kalp::testing

@@ -18,62 +18,26 @@
 #include <string>
 #include <vector>
 
-#include "dialog/run.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace kalp::test {
 
-class RunDir {
+// A scratch directory with the default data file, run in-process.
+class RunDir : public kalp::testing::ScratchDir {
   public:
-    RunDir() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "kalp_run_XXXXXX").string();
-        if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        dir_ = tmpl;
-        std::filesystem::copy_file(std::filesystem::path(KALP_SOURCE_DIR) / "data" / "PYRCAL.DAT",
-                                   dir_ / "PYRCAL.DAT");
-    }
-    ~RunDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
-    }
-    RunDir(const RunDir&) = delete;
-    RunDir& operator=(const RunDir&) = delete;
+    RunDir() { default_data(); }
 
-    const std::filesystem::path& dir() const { return dir_; }
-
-    // Copies the answer and card files of examples/NAME.
-    void example(const std::string& name) const {
-        const auto src = std::filesystem::path(KALP_SOURCE_DIR) / "examples" / name;
-        for (const char* f : {"INPUT.DAT", "FOR002.DAT"})
-            if (std::filesystem::exists(src / f))
-                std::filesystem::copy_file(src / f, dir_ / f,
-                                           std::filesystem::copy_options::overwrite_existing);
-    }
-    void write(const std::string& name, const std::string& text) const {
-        std::ofstream(dir_ / name, std::ios::binary | std::ios::trunc) << text;
-    }
     // A run in-process; returns the exit status.
     int run() {
-        std::ostringstream con, diag;
-        const int status = run_program(dir_, con, diag);
-        console = con.str();
-        diagnostics = diag.str();
-        return status;
+        const kalp::testing::RunOutput r = ScratchDir::run();
+        console = r.console;
+        diagnostics = r.diagnostics;
+        return r.status;
     }
-    std::vector<std::string> report() const {
-        std::ifstream in(dir_ / "FORT.3");
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
-    }
-    std::vector<std::uint8_t> tape_bytes() const {
-        std::ifstream in(dir_ / "FORT.9", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::vector<std::string> report() const { return lines("FORT.3"); }
+    std::vector<std::uint8_t> tape_bytes() const { return bytes("FORT.9"); }
 
     std::string console, diagnostics;
-
-  private:
-    std::filesystem::path dir_;
 };
 
 // One record of the tape as its raw 4-byte items.

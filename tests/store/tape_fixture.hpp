@@ -123,10 +123,7 @@ class Tape : public kalp::testing::ScratchIo {
         write_formulation_record();
     }
 
-    std::vector<std::uint8_t> tape_bytes() const {
-        std::ifstream in(dir_ / "FORT.9", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
+    std::vector<std::uint8_t> tape_bytes() const { return file_bytes(dir_ / "FORT.9"); }
     static std::vector<std::uint8_t> records(const std::vector<Items>& recs) {
         std::vector<std::uint8_t> b;
         for (const Items& r : recs) {

@@ -9,10 +9,12 @@
 #include <vector>
 
 #include "run_dir.hpp"
+#include "support/cards.hpp"
 #include "tools/tape_listing.hpp"
 
 using namespace kalp::test;
 using kalp::testing::expect_csv_matches_listing;
+using kalp::testing::values_card;
 
 namespace {
 
@@ -28,16 +30,6 @@ std::string range_card(const char* word, int first, int last) {
     char b[64];
     std::snprintf(b, sizeof b, "%-3s%8d%8d\n", word, first, last);
     return b;
-}
-// An OPT card of values in 8-column fields after columns 1-3.
-std::string values_card(std::vector<double> v) {
-    std::string s = "   ";
-    char b[16];
-    for (double x : v) {
-        std::snprintf(b, sizeof b, "%8.3f", x);
-        s += b;
-    }
-    return s + "\n";
 }
 const std::string TAB_CARDS = tab_card("ISP", 2, 2) + tab_card("H2O", 0, 1);
 

@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -15,6 +13,7 @@
 
 #include "io/io.hpp"
 #include "state/case_state.hpp"
+#include "support/scratch_dir.hpp"
 
 namespace kalp::testing {
 
@@ -22,19 +21,15 @@ class ScratchIo : public ::testing::Test {
   protected:
     void SetUp() override {
         reset_state();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ =
-            std::filesystem::temp_directory_path() / ("kalp_" + std::to_string(getpid()) + "_" +
-                                                      info->test_suite_name() + "_" + info->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        scratch_ = std::make_unique<ScratchDir>();
+        dir_ = scratch_->dir();
         io_ = std::make_unique<Io>(dir_, console_);
         set_io(io_.get());
     }
     void TearDown() override {
         set_io(nullptr);
         io_.reset();
-        std::filesystem::remove_all(dir_);
+        scratch_.reset();
     }
     // The report on FORT.3 (the welcome dialog's answer 1), with start-up's
     // print threshold and the run date 5 July 2006 that the report lines of
@@ -49,11 +44,9 @@ class ScratchIo : public ::testing::Test {
     // The report file's lines, after flushing.
     std::vector<std::string> report() {
         io_->finish();
-        std::ifstream in(dir_ / "FORT.3");
-        std::vector<std::string> lines;
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
+        return file_lines(dir_ / "FORT.3");
     }
+    std::unique_ptr<ScratchDir> scratch_;
     std::filesystem::path dir_;
     std::ostringstream console_;
     std::unique_ptr<Io> io_;

@@ -14,6 +14,7 @@
 
 #include "io/io.hpp"
 #include "state/case_state.hpp"
+#include "support/scratch_io.hpp"
 #include "thermo/datafile.hpp"
 
 using namespace kalp;
@@ -68,21 +69,11 @@ Entry carbon_dioxide() {
     return e;
 }
 
-class DataFile : public ::testing::Test {
+class DataFile : public kalp::testing::ScratchIo {
   protected:
     void SetUp() override {
-        reset_state();
-        dir_ = std::filesystem::temp_directory_path() /
-               ("kalp_datafile_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        ScratchIo::SetUp();
         std::ofstream(dir_ / "INPUT.DAT") << "";
-    }
-    void TearDown() override {
-        set_io(nullptr);
-        io_.reset();
-        std::filesystem::remove_all(dir_);
     }
     void open(const std::string& data) {
         std::ofstream(dir_ / "PYRCAL.DAT", std::ios::binary) << data;
@@ -108,9 +99,6 @@ class DataFile : public ::testing::Test {
         ADD_FAILURE() << "no diagnostic";
         return "";
     }
-    std::filesystem::path dir_;
-    std::ostringstream console_;
-    std::unique_ptr<Io> io_;
 };
 
 } // namespace

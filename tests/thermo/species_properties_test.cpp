@@ -17,6 +17,7 @@
 #include "pyrcal/pyrcal_file.hpp"
 #include "state/case_state.hpp"
 #include "state/physics.hpp"
+#include "support/scratch_dir.hpp"
 #include "thermo/species_properties.hpp"
 
 using namespace kalp;
@@ -59,14 +60,10 @@ void integrate(const Coefs& c, double T, double& dh, double& ds) {
 // Every entry of data/PYRCAL.DAT, read with the program's reader.
 const std::vector<SpeciesRecord>& default_entries() {
     static const std::vector<SpeciesRecord> entries = [] {
-        const auto scratch = std::filesystem::temp_directory_path() /
-                             ("kalp_species_properties_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(scratch);
-        std::filesystem::create_directories(scratch);
-        auto d = pyrcal::read_data_file(std::filesystem::path(KALP_SOURCE_DIR) / "data/PYRCAL.DAT",
-                                        scratch);
-        std::filesystem::remove_all(scratch);
-        return d.entries;
+        const kalp::testing::ScratchDir scratch;
+        return pyrcal::read_data_file(kalp::testing::source_dir() / "data/PYRCAL.DAT",
+                                      scratch.dir())
+            .entries;
     }();
     return entries;
 }

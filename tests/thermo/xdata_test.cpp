@@ -17,6 +17,7 @@
 
 #include "io/io.hpp"
 #include "state/case_state.hpp"
+#include "support/scratch_io.hpp"
 #include "thermo/datafile.hpp"
 #include "thermo/xdata.hpp"
 
@@ -144,36 +145,21 @@ void mod(std::vector<std::pair<std::string, double>> pairs, int charge, int phas
     cs.input.MODIFIED_SPECIES_BASE = i - 1;
 }
 
-class Xdata : public ::testing::Test {
+class Xdata : public kalp::testing::ScratchIo {
   protected:
-    fs::path dir;
-    std::ostringstream console;
-    std::unique_ptr<Io> files;
-
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "kalp_xdata_XXXXXX").string();
-        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override {
-        set_io(nullptr);
-        files.reset();
-        fs::remove_all(dir);
-    }
-
     // Start-up as far as the selection needs it: the files, the units, no MOD
     // entries, the element table read. The data file then stands at its
     // species header.
     void start(const std::string& pyrcal) {
         set_io(nullptr);
-        files.reset();
-        fs::remove(dir / "FORT.3");
-        std::ofstream(dir / "PYRCAL.DAT") << pyrcal;
-        std::ofstream(dir / "INPUT.DAT") << "";
+        io_.reset();
+        fs::remove(dir_ / "FORT.3");
+        std::ofstream(dir_ / "PYRCAL.DAT") << pyrcal;
+        std::ofstream(dir_ / "INPUT.DAT") << "";
         reset_state();
-        files = std::make_unique<Io>(dir, console);
-        set_io(files.get());
-        files->open_startup_files();
+        io_ = std::make_unique<Io>(dir_, console_);
+        set_io(io_.get());
+        io_->open_startup_files();
         cs.run.REPORT_UNIT = unit::REPORT_FILE;
         cs.input.MODIFIED_SPECIES_BASE = 260;
         read_element_section();
@@ -182,13 +168,6 @@ class Xdata : public ::testing::Test {
         auto& t = cs.thermo;
         t.CASE_ELEMENT_COUNT = 0;
         for (const char* s : symbols) t.CASE_ELEMENT(++t.CASE_ELEMENT_COUNT) = Word(s);
-    }
-    std::vector<std::string> report() {
-        files->finish();
-        std::vector<std::string> lines;
-        std::ifstream in(dir / "FORT.3");
-        for (std::string l; std::getline(in, l);) lines.push_back(l);
-        return lines;
     }
     std::string name(int k) const {
         return cs.thermo.SPECIES_NAME1(k).str() + cs.thermo.SPECIES_NAME2(k).str();
