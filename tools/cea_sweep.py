@@ -587,7 +587,16 @@ def cea_case(c):
                 pts[tag] = None
                 if pts.get(name) is None:
                     continue
-                pe = pts[name]["p_atm"] * PSIA
+                # An area ratio's pressure from its Pinf/P (five digits), not from its
+                # P, ATM, which CEA prints with one or two at the lowest pressures (8E-05
+                # atm for 8.25E-05): a frozen point at 1.2E-3 psia was taken 3 % off KALP's.
+                ratio = pts[name].get("pratio")
+                if i < len(c["pe"]):
+                    pe = c["pe"][i]
+                elif ratio:
+                    pe = c["pc"] / ratio
+                else:
+                    pe = pts[name]["p_atm"] * PSIA
                 fres = parse_cea(cea_run(frozen_deck(c, pe)))
                 out["messages"] += ["frozen: " + m for m in fres["messages"]
                                     if "frozen: " + m not in out["messages"]]
@@ -601,7 +610,8 @@ def cea_case(c):
 
 
 def point_of(col):
-    p = {k: col.get(k) for k in ("p_atm", "t", "h", "m", "mw", "gamma", "aeat", "cstar", "isp")}
+    p = {k: col.get(k) for k in ("p_atm", "pratio", "t", "h", "m", "mw", "gamma", "aeat", "cstar",
+                                 "isp")}
     if p["mw"] is None:
         p["mw"] = p["m"]
     p["x"] = col["x"]
