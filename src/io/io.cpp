@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <memory>
 #include <ostream>
 #include <stdexcept>
 #include <utility>
-#include <vector>
 
 namespace kalp {
 
@@ -86,7 +86,8 @@ struct Io::Impl {
     struct TextUnit {
         std::ifstream in;
         bool opened = false;
-        std::vector<char> block;
+        // Left uninitialised: a short file touches only the pages it fills.
+        std::unique_ptr<char[]> block;
         std::size_t begin = 0, end = 0; // unread part of the block
         bool at_end = false;            // the file gave no more characters
         std::string record;
@@ -125,7 +126,7 @@ struct Io::Impl {
         // MAX_RECORD), taken where it lies; false otherwise.
         bool take_whole(std::string_view& rec) {
             if (begin == end) return false;
-            char* p = block.data() + begin;
+            char* p = block.get() + begin;
             const char* nl = line_end(p, std::min(end - begin, MAX_RECORD + 1));
             if (nl == nullptr) return false;
             std::size_t len = static_cast<std::size_t>(nl - p);
@@ -245,12 +246,12 @@ bool Io::next_record_slow(int unit, std::string_view& record, std::string_view w
     // The next block of the file; false at its end.
     auto fill = [&] {
         constexpr std::size_t BLOCK = 65536;
-        t.block.resize(BLOCK);
+        if (!t.block) t.block = std::make_unique_for_overwrite<char[]>(BLOCK);
         t.begin = t.end = 0;
         if (t.at_end || !t.in) return false;
         std::streamsize got = 0;
         try {
-            got = t.in.rdbuf()->sgetn(t.block.data(), static_cast<std::streamsize>(BLOCK));
+            got = t.in.rdbuf()->sgetn(t.block.get(), static_cast<std::streamsize>(BLOCK));
         } catch (const std::ios_base::failure& e) {
             // The system refused the read (an I/O error).
             fatal(unit_label(unit) + ": CANNOT READ THE FILE (" + e.what() + ") WHILE READING " +
@@ -269,7 +270,7 @@ bool Io::next_record_slow(int unit, std::string_view& record, std::string_view w
     bool any = false, line_ended = false;
     for (;;) {
         if (t.begin == t.end && !fill()) break;
-        const char* p = t.block.data() + t.begin;
+        const char* p = t.block.get() + t.begin;
         const std::size_t n = t.end - t.begin;
         const char* nl = line_end(p, n);
         const std::size_t take = nl != nullptr ? static_cast<std::size_t>(nl - p) : n;
