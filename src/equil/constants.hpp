@@ -36,6 +36,10 @@ inline constexpr Real PROPERTIES_STILL = 0.05f; // K: outside gases not evaluate
 // only it and a few trace gases determine so that it falls below TOL and is
 // dropped again, every time (Cl beside liquid KCl at 1955 K and 4878 psia).
 inline constexpr Real CHECK_MARGIN = 0.04879f;
+// ... and with the amount the converged potentials give it, at least TOL and
+// at most this part of the gas moles (one badly predicted amount cannot take
+// the balances far).
+inline constexpr Real CHECK_ENTRY_MOST = 0.1f;
 inline constexpr int BALANCE_ROUNDS = 20; // rounds of scaling gases to their gram-atoms
 inline constexpr int BALANCE_STEPS = 40;  // Newton steps placing a potential by a balance
 // A solve with a pivot below this part of its row's largest coefficient is

@@ -460,7 +460,13 @@ void gas_check(const Solver& sv) {
     const Real lnp = std::log(e.P);
     // Predicted amount YBAR exp(z) with z = sum pi_e a(k,e) - ln P - GRT; it
     // reaches TOL from z = ln(TOL/YBAR) on, and a gas is taken in from
-    // CHECK_MARGIN above that.
+    // CHECK_MARGIN above that, with that amount (within TOL and
+    // CHECK_ENTRY_MOST of the gas moles). Taken in at TOL, a gas that the
+    // converged potentials put far above it climbed threefold a step (the rise
+    // limit), holding every other correction back: CH4 from 6E-6 to 0.25 mol
+    // in ten iterations at 798 K beside four condensed phases, beyond the
+    // limit; or the next step found the potentials settled and left it low:
+    // OH of LOX/RP-1 products at 2000 K a quarter of its amount.
     const Real z_tol = std::log(e.TOL / e.YBAR);
     bool entered = false;
     // The inactive gases, evaluated together.
@@ -482,9 +488,11 @@ void gas_check(const Solver& sv) {
         const PredictedAmount<decltype(count)::value> predicted(sv, lnp);
         for (int i = 0; i < n; ++i) {
             const int k = inactive[i];
-            if (predicted.exponent(k) >= z_tol + eqc::CHECK_MARGIN) {
+            const Real z = predicted.exponent(k);
+            if (z >= z_tol + eqc::CHECK_MARGIN) {
                 if (held_back && e.HELD_BACK(k)) continue;
-                e.Y(k) = e.TOL;
+                e.Y(k) =
+                    std::max(e.TOL, std::min(std::exp(z) * e.YBAR, eqc::CHECK_ENTRY_MOST * e.YBAR));
                 entered = true;
             }
         }

@@ -259,8 +259,9 @@ TEST_F(EquilPass, ATraceGasComesBackAtTheThresholdNotAtItsEstimate) {
 }
 
 // A converged point holds every gas its potentials call for: an inactive gas
-// whose predicted amount reaches TOL enters at TOL after the confirmation
-// pass, and another iteration follows; one predicted below TOL stays out.
+// whose predicted amount reaches TOL enters with that amount (a tenth of the
+// gas moles at most) after the confirmation pass, and another iteration
+// follows; one predicted below TOL stays out.
 TEST_F(EquilPass, AConvergedPointBringsBackAGasItsPotentialsCallFor) {
     make(false);
     auto& e = cs.eq;
@@ -269,7 +270,8 @@ TEST_F(EquilPass, AConvergedPointBringsBackAGasItsPotentialsCallFor) {
     eqs::list_rebuild(solver_of(cs));
     e.YBAR = 1.5f;
     evaluate_all(2000); // properties of another temperature: the check renews them
-    for (double factor : {2.0, 0.5}) {
+    const double most = 0.1 * 1.5 / 1e-4; // CHECK_ENTRY_MOST of the gas moles, in TOL
+    for (double factor : {2.0, 0.5, 10 * most}) {
         e.Y(1) = 0;
         eqs::gas_list_rebuild(solver_of(cs));
         eqs::list_rebuild(solver_of(cs));
@@ -280,7 +282,9 @@ TEST_F(EquilPass, AConvergedPointBringsBackAGasItsPotentialsCallFor) {
         e.ICONV = Convergence::CONVERGED;
         eqs::gas_check(solver_of(cs));
         if (factor > 1) {
-            EXPECT_EQ(e.Y(1), e.TOL);
+            EXPECT_NEAR(e.Y(1), std::min(factor, most) * e.TOL,
+                        1e-3 * std::min(factor, most) * e.TOL)
+                << factor;
             EXPECT_EQ(e.ICONV, Convergence::ITERATE);
             EXPECT_TRUE(listed(1));
         } else {

@@ -142,4 +142,28 @@ INSTANTIATE_TEST_SUITE_P(Cea, Examples, ::testing::ValuesIn(examples()), [](cons
     return n;
 });
 
+// The trace gases of a given-temperature point at their equilibrium amounts:
+// LOX/RP-1 products at 2000 K and 1000 psia (examples/given-temperature)
+// against CEA's mole fractions (rocketcea 1.1.18, output trace=1e-12). OH,
+// dropped below the trace threshold on the way, was brought back by the
+// equilibrium check at the threshold and left there by the next step's
+// settled potentials: 7.6E-6 against CEA's 2.89E-5.
+using GivenTemperatureTraces = kalp::testing::WholeRun;
+
+TEST_F(GivenTemperatureTraces, AgreeWithCea) {
+    const RunResult r = run_example("given-temperature");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    const auto cols = r.columns();
+    const auto moles = r.amounts();
+    ASSERT_EQ(moles.size(), 3u);
+    struct Trace {
+        const char* name;
+        double cea; // mole fraction
+    } traces[] = {{"OH", 2.8862e-5}, {"H", 6.0108e-5}};
+    for (const Trace& t : traces) {
+        ASSERT_EQ(moles[0].count(t.name), 1u) << t.name;
+        EXPECT_NEAR(moles[0].at(t.name) / cols[0].ngas, t.cea, 0.01 * t.cea) << t.name;
+    }
+}
+
 } // namespace
