@@ -2,7 +2,7 @@
 // active sets, species properties, mixture sums, the linear system, the pass
 // state of the set-up pass and the correction step, and the chamber save.
 //
-// Who sets what around one EQUIL() call is listed in equil/equil.hpp.
+// Who sets what around one EQUIL(sv) call is listed in equil/equil.hpp.
 #pragma once
 
 #include "state/capacity.hpp"
