@@ -81,6 +81,22 @@ inline Real4 atoms4(const Real* ak, int v) {
     return r;
 }
 
+// The mixture sums YTOT, CBAR and HBAR filed: the gases' moles, heat capacity
+// and enthalpy with those of the condensed species in solution added (CLIST,
+// the condensed part of LIST in the same order).
+inline void file_mixture_sums(EquilState& e, Real ybar, Real cbar, Real hbar) {
+    Real ytot = ybar;
+    for (int c = 1; c <= e.NKIN; ++c) {
+        const int k = e.CLIST(c);
+        ytot += e.Y(k);
+        cbar += e.C(k) * e.Y(k);
+        hbar += e.H(k) * e.Y(k);
+    }
+    e.YTOT = ytot;
+    e.CBAR = cbar;
+    e.HBAR = hbar;
+}
+
 // MUOFF of active gas k in double from GRT, ln Y (yln) and lnpn = ln(P/YBAR).
 template <int NE>
 Real offset_potential(const Active& a, int k, double lnpn, double yln, const double* piref) {
@@ -204,9 +220,11 @@ template <int NE> void matrix_build_n(const Solver& sv) {
     const int im = e.IMOLES, it = e.ITEMP, lb = e.LB;
 
 #ifndef NDEBUG
-    // The condensed part of the list holds condensed species only.
+    // The condensed part of the list holds condensed species only, those of
+    // CLIST in its order.
     for (int i = e.NGIN + 1; i <= e.NSIN; ++i) assert(e.LIST(i) >= th.FIRST_CONDENSED);
     assert(e.NSIN - e.NGIN == e.NKIN);
+    for (int c = 1; c <= e.NKIN; ++c) assert(e.LIST(e.NGIN + c) == e.CLIST(c));
 #endif
 
     e.TBUILD = e.TO;
@@ -312,16 +330,7 @@ template <int NE> void matrix_build_n(const Solver& sv) {
             }
         }
         hgas = hbar;
-        Real ytot = ybar;
-        for (int i = ngin + 1; i <= nsin; ++i) {
-            const int k = a.LIST(i);
-            ytot += a.Y(k);
-            cbar += a.C(k) * a.Y(k);
-            hbar += a.H(k) * a.Y(k);
-        }
-        e.YTOT = ytot;
-        e.CBAR = cbar;
-        e.HBAR = hbar;
+        file_mixture_sums(e, ybar, cbar, hbar);
         e.IMBAL = false;
         if (sv.run.DEBUG_PRINT) trace_build(sv);
 
@@ -398,18 +407,9 @@ void entropy_check(const Solver& sv) {
             hbar += e.Y(k) * e.H(k);
             e.YLN(k) = e.Y(k) > 0 ? std::log(e.Y(k)) : eqc::YLN_ABSENT;
         }
-        Real ytot = ybar;
-        for (int c = 1; c <= e.NKIN; ++c) {
-            const int k = e.CLIST(c);
-            ytot += e.Y(k);
-            cbar += e.C(k) * e.Y(k);
-            hbar += e.H(k) * e.Y(k);
-        }
         e.YBAR = ybar;
         e.GASMASS = gasmass;
-        e.YTOT = ytot;
-        e.CBAR = cbar;
-        e.HBAR = hbar;
+        file_mixture_sums(e, ybar, cbar, hbar);
     }
     // SBAR = R YBAR ln(YBAR/P) + sum_g Y (S - R ln Y) + sum_c Y S.
     e.SBAR = rgas * e.YBAR * std::log(e.YBAR / e.P);
