@@ -46,6 +46,7 @@ inline constexpr int BALANCE_STEPS = 40;  // Newton steps placing a potential by
 // checked for potentials the species in solution do not determine.
 inline constexpr Real SINGULAR_PIVOT = 1e-5f;
 inline constexpr Real T_STEP_RATIO = 0.09f;        // temperature step at most 9 % of TO
+inline constexpr Real FALLING_PART = 0.999f;       // a step of this part of it: at the limit
 inline constexpr Real ISP_FACTOR = 0.933f;         // ISP = 0.933*sqrt(dH), dH in cal/100 g
 inline constexpr Real DH_FLOOR = 0.001f;           // cal/100 g, non-positive enthalpy drop
 inline constexpr Real CSTAR_FACTOR = 27.816f;      // CSTAR = P_CHAMBER*27.816*YBAR*TO/(ISP*P)

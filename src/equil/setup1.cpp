@@ -353,6 +353,64 @@ static void enter_condensed(const Solver& sv, int k, Real d) {
     return d - e.GRT(k);
 }
 
+// The element potentials the active gases hold at TO: the least-squares fit,
+// weighted by the amounts, of sum_e pi_e a(k,e) to each gas's potential
+// GRT(k) + ln(Y/YBAR) + ln P. An element no active gas carries in a fair amount
+// keeps its potential of the last step. False when the fit has no solution.
+static bool gas_held_potentials(const Solver& sv, double* pi) {
+    const auto& e = sv.eq;
+    const auto& th = sv.thermo;
+    const int ne = th.CASE_ELEMENT_COUNT;
+    constexpr int N = cap::CASE_ELEMENTS;
+    double a[N][N + 1] = {};
+    const double lnpn = std::log(double(e.P) / double(e.YBAR));
+    for (int i = 1; i <= e.NGIN; ++i) {
+        const int k = e.LIST(i);
+        const double y = e.Y(k);
+        if (!(y > 0)) continue;
+        const double mu = double(e.GRT(k)) + std::log(y) + lnpn;
+        for (int r = 0; r < ne; ++r) {
+            const double ar = th.SPECIES_ATOMS(k, r + 1);
+            if (ar == 0) continue;
+            for (int c = 0; c < ne; ++c) a[r][c] += y * ar * th.SPECIES_ATOMS(k, c + 1);
+            a[r][ne] += y * ar * mu;
+        }
+    }
+    double scale = 0;
+    for (int r = 0; r < ne; ++r) scale = std::max(scale, a[r][r]);
+    for (int r = 0; r < ne; ++r) {
+        pi[r] = e.X(e.IMOLES + r + 1);
+        if (a[r][r] > 1e-6 * scale) continue;
+        // Held at its last potential: its column moves to the right-hand side.
+        for (int q = 0; q < ne; ++q) {
+            a[q][ne] -= a[q][r] * pi[r];
+            a[q][r] = 0;
+            a[r][q] = 0;
+        }
+        a[r][r] = 1;
+        a[r][ne] = pi[r];
+    }
+    for (int c = 0; c < ne; ++c) {
+        int piv = c;
+        for (int r = c + 1; r < ne; ++r)
+            if (std::fabs(a[r][c]) > std::fabs(a[piv][c])) piv = r;
+        if (!(std::fabs(a[piv][c]) > 0)) return false;
+        if (piv != c)
+            for (int q = 0; q <= ne; ++q) std::swap(a[c][q], a[piv][q]);
+        for (int r = c + 1; r < ne; ++r) {
+            const double f = a[r][c] / a[c][c];
+            for (int q = c; q <= ne; ++q) a[r][q] -= f * a[c][q];
+        }
+    }
+    for (int r = ne - 1; r >= 0; --r) {
+        double v = a[r][ne];
+        for (int q = r + 1; q < ne; ++q) v -= a[r][q] * pi[q];
+        pi[r] = v / a[r][r];
+        if (!std::isfinite(pi[r])) return false;
+    }
+    return true;
+}
+
 // Composition upkeep of a full pass, after every species was evaluated at TO.
 static void composition_upkeep(const Solver& sv) {
     auto& e = sv.eq;
@@ -402,6 +460,28 @@ static void composition_upkeep(const Solver& sv) {
                     kbest = k;
                     best = d;
                     ++e.NRAISE;
+                }
+            }
+            // While the temperature falls at the step limit, the potentials of
+            // the last step are those of the state the whole correction aims
+            // at, not of the gases at TO: when they call for no condensed
+            // species, the candidates are tested against the potentials the
+            // gases hold. N2O 51 / H2O 49 at 238 psia: the products stayed gas
+            // down to 128 K before liquid water entered, and the steps back up
+            // to 444 K took the rest of the iterations.
+            double pi[cap::CASE_ELEMENTS];
+            const bool falling =
+                std::fabs(e.TO - e.TLAST) >= eqc::FALLING_PART * eqc::T_STEP_RATIO * e.TLAST;
+            if (kbest == 0 && !e.TSET && falling && gas_held_potentials(sv, pi)) {
+                for (int k = th.FIRST_CONDENSED; k <= th.SPECIES_COUNT; ++k) {
+                    if (e.Y(k) > 0) continue;
+                    double d = -double(e.GRT(k));
+                    for (int el = 1; el <= ne; ++el) d += pi[el - 1] * th.SPECIES_ATOMS(k, el);
+                    if (d > best) {
+                        kbest = k;
+                        best = Real(d);
+                        ++e.NRAISE;
+                    }
                 }
             }
             if (best > 0) {
