@@ -963,7 +963,7 @@ def compare_case(c, k, cea, renames):
 # Random cases that once did not converge where CEA does, tested too: r142,
 # KClO4/HNO3 at 1955 K and 4878 psia (Cl entering at the trace threshold and
 # dropped again by the step after, every time).
-TEST_EXTRA = ("random/r142", "random/r087", "random/r068")
+TEST_EXTRA = ("random/r142", "random/r087", "random/r068", "random/r111")
 
 
 def write_test_table(cases, kalp, cea, path):

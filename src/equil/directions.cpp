@@ -143,7 +143,12 @@ namespace {
 // stand beside it), the place is held at t': the scan would bring it in, the
 // balance rows (which leave it nothing) take it out again, and the next
 // placing bring it in once more. A condensed species that takes its part
-// enters as any other.
+// enters as any other. One whose d is above 0 before the placing (the scan
+// brings it in whatever the place) does not turn the place to the other side
+// of where the potentials stand: Zr/H2(L)/GAP at 1280 K, ZrC holding all the
+// carbon and the balance along carbon less zirconium asking for t = -1.5,
+// ZrN(cr) (d = +25) turned it to +35 and graphite on to +58, the carbon
+// potential swung by tens of RT a step, and ZrN never entered.
 double within_condensed_bounds(const Solver& sv, const double* v, double t, const double* c,
                                const double* z, int m, double r) {
     auto& e = sv.eq;
@@ -173,7 +178,9 @@ double within_condensed_bounds(const Solver& sv, const double* v, double t, cons
             if (c[i] * ck < 0 && y >= double(e.TOL)) partner = true;
         }
         const bool takes_part = (r - carried) / ck >= double(e.TOL) && (r != 0 || partner);
-        t = takes_part ? in : out;
+        const double held = takes_part ? in : out;
+        if (d0 > 0 && held * t < 0) continue; // favoured already: the scan decides
+        t = held;
     }
     return t;
 }
