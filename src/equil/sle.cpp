@@ -43,22 +43,23 @@ template <int N> void solve(EquilState& e, int lv_given, int lb_given) {
     Real last_pivot = 0; // magnitude of the pivot of the last position
 #pragma GCC unroll 10
     for (int k = 0; k < lv; ++k) {
-        // Pivot: the last element of largest magnitude, rows outer, columns inner.
-        Real big = 0, abig = 0;
-        int rpos = k, cpos = k;
+        // Pivot: the last element of largest magnitude, rows outer, columns
+        // inner. Only its magnitude and its place are carried through the
+        // search (a NaN is never taken: a >= abig is false), without a branch.
+        Real abig = 0;
+        int at = k * cap::GMAT_COLUMNS + k; // place p * GMAT_COLUMNS + q in m
 #pragma GCC unroll 10
         for (int p = k; p < lv; ++p) {
 #pragma GCC unroll 10
             for (int q = k; q < lv; ++q) {
                 const Real a = std::fabs(m[p][q]);
-                if (a >= abig) {
-                    abig = a;
-                    big = m[p][q];
-                    rpos = p;
-                    cpos = q;
-                }
+                const bool take = a >= abig;
+                at = take ? p * cap::GMAT_COLUMNS + q : at;
+                abig = a > abig ? a : abig; // a where a >= abig, in value
             }
         }
+        const int rpos = at / cap::GMAT_COLUMNS, cpos = at % cap::GMAT_COLUMNS;
+        const Real big = m[rpos][cpos];
         if (rpos != k) {
             for (int q = 0; q < lb; ++q) std::swap(m[rpos][q], m[k][q]);
             std::swap(ro[rpos], ro[k]);
