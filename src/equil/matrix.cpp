@@ -343,7 +343,6 @@ template <int NE> void matrix_build_n(const Solver& sv) {
         const bool condensed = has_condensed(sv) && e.NKIN >= 1;
         for (int el = 1; el <= ne; ++el) {
             e.MT = el;
-            const int r = im + el;
             e.SUMAY = sumay[el - 1];
             const bool electron = electron_row && el == ne;
             if (!electron) {
@@ -367,12 +366,23 @@ template <int NE> void matrix_build_n(const Solver& sv) {
                     continue;
                 }
             }
-            e.GMAT(r, im) = sumay[el - 1];
-            e.GMAT(r, it) = sh[el - 1] / e.RT2;
-            e.GMAT(r, lb) = e.B(el) + smu[el - 1];
-            for (int e2 = 1; e2 <= el; ++e2) e.GMAT(r, im + e2) = aa[el - 1][e2 - 1];
         }
         if (!e.IMBAL) break;
+    }
+    // The element rows, from the sums of the build that rescaled nothing.
+    {
+        constexpr int W = cap::GMAT_COLUMNS;
+        if (im + ne > cap::VARIABLES || im < 1) table_index_fault("table", im + ne, cap::VARIABLES);
+        if (it < 1 || it > W || lb < 1 || lb > W) table_index_fault("table column", lb, W);
+        Real* const g = e.GMAT.data(); // GMAT(i, j) at [(i - 1) * W + (j - 1)]
+        const Real rt2 = e.RT2;
+        for (int el = 1; el <= ne; ++el) {
+            Real* const row = g + (im + el - 1) * W;
+            row[im - 1] = sumay[el - 1];
+            row[it - 1] = sh[el - 1] / rt2;
+            row[lb - 1] = e.B(el) + smu[el - 1];
+            for (int e2 = 1; e2 <= el; ++e2) row[im + e2 - 1] = aa[el - 1][e2 - 1];
+        }
     }
     finish_build<NE>(sv, a, piref, lnpn, gsum, hgas);
 }
@@ -384,6 +394,56 @@ void matrix_build(const Solver& sv) {
                        [&](auto ne) { matrix_build_n<decltype(ne)::value>(sv); });
 }
 
+namespace {
+
+// The mixture sums of the active gases for the confirmation pass (YBAR,
+// GASMASS, YTOT, CBAR, HBAR, YLN) and whether every element balance holds
+// (within BALANCE_TOLERANCE of B, the electron's row excepted), with the
+// element loops of fixed count.
+template <int NE> bool confirmation_sums(const Solver& sv) {
+    auto& e = sv.eq;
+    const auto& th = sv.thermo;
+    constexpr int N = NE > 0 ? NE : 1;
+    const int ne_mass = sv.run.ION_OPTION ? NE - 1 : NE;
+    Real aw[N] = {};
+    for (int el = 0; el < ne_mass; ++el) aw[el] = th.ATOMIC_WEIGHT(th.CASE_ELEMENT_INDEX(el + 1));
+    const Active a(sv);
+    const int ngin = e.NGIN;
+    Real ybar = 0, gasmass = 0, cbar = 0, hbar = 0;
+    for (int i = 1; i <= ngin; ++i) {
+        const int k = a.LIST(i);
+        const Real* ak = a.ATOMS(k);
+        const Real y = a.Y(k);
+        Real mw = 0;
+        for (int el = 0; el < ne_mass; ++el) mw += ak[el] * aw[el];
+        gasmass += mw * y;
+        ybar += y;
+        cbar += a.C(k) * y;
+        hbar += y * a.H(k);
+        a.YLN(k) = y > 0 ? std::log(y) : eqc::YLN_ABSENT;
+    }
+    e.YBAR = ybar;
+    e.GASMASS = gasmass;
+    file_mixture_sums(e, ybar, cbar, hbar);
+    // The gram-atoms each element holds, gas by gas in list order.
+    Real total[N] = {};
+    for (int i = 1; i <= ngin; ++i) {
+        const int k = a.LIST(i);
+        const Real* ak = a.ATOMS(k);
+        const Real y = a.Y(k);
+        for (int el = 0; el < NE; ++el) total[el] += ak[el] * y;
+    }
+    for (int el = 1; el <= NE; ++el) {
+        if (sv.run.ION_OPTION && el == NE) continue; // charge: no assigned amount
+        Real t = total[el - 1];
+        for (int c = 1; c <= e.NKIN; ++c) t += th.SPECIES_ATOMS(e.CLIST(c), el) * e.Y(e.CLIST(c));
+        if (std::fabs(t - e.B(el)) > eqc::BALANCE_TOLERANCE * e.B(el)) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void entropy_check(const Solver& sv) {
     auto& e = sv.eq;
     const Real rgas = phys::RGAS;
@@ -392,25 +452,9 @@ void entropy_check(const Solver& sv) {
     // with its gases still moving by up to CHANGE_TOLERANCE in ln Y carried
     // an enthalpy some 1E-3 of its large terms (H2O, CO2) off, a throat's Isp
     // and c* 0.06 % off, so that c* depended on the formulation solved before.
-    const auto& th = sv.thermo;
-    {
-        const int ne_mass = sv.run.ION_OPTION ? th.CASE_ELEMENT_COUNT - 1 : th.CASE_ELEMENT_COUNT;
-        Real ybar = 0, gasmass = 0, cbar = 0, hbar = 0;
-        for (int i = 1; i <= e.NGIN; ++i) {
-            const int k = e.LIST(i);
-            Real mw = 0;
-            for (int el = 1; el <= ne_mass; ++el)
-                mw += th.SPECIES_ATOMS(k, el) * th.ATOMIC_WEIGHT(th.CASE_ELEMENT_INDEX(el));
-            gasmass += mw * e.Y(k);
-            ybar += e.Y(k);
-            cbar += e.C(k) * e.Y(k);
-            hbar += e.Y(k) * e.H(k);
-            e.YLN(k) = e.Y(k) > 0 ? std::log(e.Y(k)) : eqc::YLN_ABSENT;
-        }
-        e.YBAR = ybar;
-        e.GASMASS = gasmass;
-        file_mixture_sums(e, ybar, cbar, hbar);
-    }
+    bool balanced = true;
+    with_element_count(sv.thermo.CASE_ELEMENT_COUNT,
+                       [&](auto ne) { balanced = confirmation_sums<decltype(ne)::value>(sv); });
     // SBAR = R YBAR ln(YBAR/P) + sum_g Y (S - R ln Y) + sum_c Y S.
     e.SBAR = rgas * e.YBAR * std::log(e.YBAR / e.P);
     Real sumnln = 0;
@@ -431,18 +475,9 @@ void entropy_check(const Solver& sv) {
     // (say carbon beyond what the gases can carry while no condensed species
     // is in solution); the next pass is then a full pass, whose scan can
     // bring in the species that is missing.
-    const int ne = th.CASE_ELEMENT_COUNT;
-    for (int el = 1; el <= ne; ++el) {
-        if (sv.run.ION_OPTION && el == ne) continue; // charge: no assigned amount
-        Real total = 0;
-        for (int i = 1; i <= e.NGIN; ++i) total += th.SPECIES_ATOMS(e.LIST(i), el) * e.Y(e.LIST(i));
-        for (int c = 1; c <= e.NKIN; ++c)
-            total += th.SPECIES_ATOMS(e.CLIST(c), el) * e.Y(e.CLIST(c));
-        if (std::fabs(total - e.B(el)) > eqc::BALANCE_TOLERANCE * e.B(el)) {
-            e.ICONV = Convergence::ITERATE;
-            e.NPASS = eqc::LEVEL3_EVERY - 1;
-            break;
-        }
+    if (!balanced) {
+        e.ICONV = Convergence::ITERATE;
+        e.NPASS = eqc::LEVEL3_EVERY - 1;
     }
 }
 

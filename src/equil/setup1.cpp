@@ -45,9 +45,17 @@ template <int NE> class PredictedAmount {
 void gas_list_rebuild(const Solver& sv) {
     auto& e = sv.eq;
     const bool ions = sv.run.ION_OPTION;
+    const int gases = sv.thermo.GAS_SPECIES_COUNT;
+    if (gases > cap::SPECIES) table_index_fault("table", gases, cap::SPECIES);
+    // Every gas is written at the next place and the place taken when the gas
+    // is active (the list's place never runs ahead of the gas index).
+    int* const list = e.LIST.data();
+    const Real* const y = e.Y.data();
+    const Real tol = e.TOL;
     int n = 0;
-    for (int k = 1; k <= sv.thermo.GAS_SPECIES_COUNT; ++k) {
-        if ((ions && ionic(sv, k)) || e.Y(k) >= e.TOL) e.LIST(++n) = k;
+    for (int k = 1; k <= gases; ++k) {
+        list[n] = k;
+        n += static_cast<int>((ions && ionic(sv, k)) | (y[k - 1] >= tol));
     }
     e.NGIN = n;
 }
@@ -554,8 +562,11 @@ void gas_check(const Solver& sv) {
     int n = 0;
     const int gases = th.GAS_SPECIES_COUNT;
     const bool ions = sv.run.ION_OPTION;
-    for (int k = 1; k <= gases; ++k)
-        if (active(k) == 0 && !(ions && ionic(sv, k))) inactive[n++] = k;
+    if (gases > cap::SPECIES) table_index_fault("table", gases, cap::SPECIES);
+    for (int k = 1; k <= gases; ++k) {
+        inactive[n] = k; // taken when inactive
+        n += static_cast<int>((active(k) == 0) & !(ions && ionic(sv, k)));
+    }
     // Within PROPERTIES_STILL of the temperature of the last full pass (and of
     // every pass since, at which a gas now outside could have been evaluated)
     // they stand as they are: an entry is decided on a predicted amount
