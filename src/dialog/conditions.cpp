@@ -81,11 +81,11 @@ constexpr Rule DETONATION_TEMPERATURE_RULE{
 bool taken(const Rule& rule, Real value) {
     const bool low = rule.lowest_taken ? value < rule.lowest : value <= rule.lowest;
     if (low || !std::isfinite(value)) {
-        report_problem(rule.refusal, {value, rule.lowest});
+        report_problem(cs.run, rule.refusal, {value, rule.lowest});
         return false;
     }
     if (rule.note != nullptr && value > rule.fitted_up_to)
-        report_note(rule.note, {value, rule.fitted_up_to});
+        report_note(cs.run, rule.note, {value, rule.fitted_up_to});
     return true;
 }
 
@@ -178,6 +178,7 @@ Next ITR() {
     rec::read(unit::ANSWER, "(I*)", {&limit});
     if (limit < 1) {
         report_problem(
+            cs.run,
             "(' ITR: AN ITERATION LIMIT OF',I11,' IS NOT TAKEN: IT MUST BE AT LEAST 1. THE "
             "LIMIT STAYS AT',I6,'.')",
             {limit, in.ITMAX});
@@ -193,7 +194,7 @@ Next ITR() {
                "' BE VIEWED CRITICALLY BEFORE ACCEPTANCE.')",
                {in.ITMAX});
     if (lowered)
-        report_problem("(' A LIMIT ABOVE',I6,' IS NOT TAKEN: THE LIMIT IS',I6,'.')",
+        report_problem(cs.run, "(' A LIMIT ABOVE',I6,' IS NOT TAKEN: THE LIMIT IS',I6,'.')",
                        {MAX_ITERATION_LIMIT, MAX_ITERATION_LIMIT});
     return Next::PROMPT;
 }
@@ -223,7 +224,7 @@ Next SAY() {
     for (int w = 1; w <= cap::COMMENT_WORDS; ++w)
         line[static_cast<std::size_t>(w - 1)] = &in.COMMENT_LINE(w);
     for (;;) {
-        write_run_date(report_unit());
+        write_run_date(report_unit(), cs.report);
         in.COMMENT_LINE_COUNT = 0;
         rec::write(unit::CONSOLE, "(' PLEASE INPUT YOUR COMMENTS',/,"
                                   "' AN ''*'' IN COLUMN 1 TERMINATES COMMENT INPUT',//)");

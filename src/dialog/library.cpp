@@ -55,7 +55,8 @@ std::string trimmed(std::string_view s) {
 // on the console and the report.
 void refused_reactant(const Reactant& r, int k, const std::string& why) {
     const std::string name = trimmed(r.name1.str() + r.name2.str());
-    report_problem("(' THE REACTANT ',A,' IS NOT TAKEN: ',A,'.',/,"
+    report_problem(cs.run,
+                   "(' THE REACTANT ',A,' IS NOT TAKEN: ',A,'.',/,"
                    "' THE NEXT REACTANT ENTERED FILLS LIBRARY SLOT',I3,'.')",
                    {name, why, k});
 }
@@ -252,8 +253,8 @@ void reactants_after_full_library() {
 Next LIB() {
     cs.tape.TAPE_HEADER_DONE = false;
     if (report_on_file()) {
-        capture_run_date();
-        write_run_date(unit::REPORT_FILE);
+        capture_run_date(cs.report);
+        write_run_date(unit::REPORT_FILE, cs.report);
     }
     rec::write(unit::CONSOLE, "(/////,' FINE. YOU HAVE SELECTED THE ''LIB'' OPTION.',/,"
                               "' YOU MUST NOW ENTER THE DATA DESCRIBING THE ',/,"
@@ -304,7 +305,8 @@ Next SEL() {
     for (std::size_t j = 1; j < index.size() && index[j] != 0; ++j) {
         for (std::size_t i = 0; i < j; ++i) {
             if (index[i] != index[j]) continue;
-            report_problem("(' SEL: LIBRARY INDEX',I3,' IS GIVEN TWICE (INGREDIENTS',I2,' AND',I2,"
+            report_problem(cs.run,
+                           "(' SEL: LIBRARY INDEX',I3,' IS GIVEN TWICE (INGREDIENTS',I2,' AND',I2,"
                            "'): THE SELECTION IS NOT TAKEN AND STAYS AS IT WAS.')",
                            {index[j], static_cast<int>(i) + 1, static_cast<int>(j) + 1});
             return Next::PROMPT;

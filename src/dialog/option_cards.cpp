@@ -52,7 +52,7 @@ Next optimisation_input(ProportionBasis basis) {
         if (v == 1) {
             in.PROPORTION_BASIS = basis;
             in.FORMULATION_COUNT = 1;
-            write_run_date(report_unit());
+            write_run_date(report_unit(), cs.report);
             rec::write(report_unit(), "(11X,'OPTIMIZATION INPUT')");
         }
         std::vector<rec::Out> line = {BLANK_WORD};
@@ -132,7 +132,7 @@ Next DVE() {
     if (c.second == 0) {
         const char* layout = "(' DVE: A PROPELLANT VOLUME OF ZERO GIVES NO BURNOUT WEIGHT PER "
                              "VOLUME; THE CARDS ARE IGNORED.')";
-        report_problem(layout);
+        report_problem(cs.run, layout);
         return Next::PROMPT;
     }
     in.DVE_RATIO = c.first / c.second;

@@ -80,7 +80,7 @@ bool take_symbols(int i, const CardSymbols& symbols) {
         const Word& symbol = symbols[static_cast<std::size_t>(p - 1)];
         const int e = element_slot(symbol);
         if (e == 0) {
-            report_problem("(10X,'THE ELEMENT ',A2,' IS INVALID.')", {symbol});
+            report_problem(cs.run, "(10X,'THE ELEMENT ',A2,' IS INVALID.')", {symbol});
             all_found = false;
         } else {
             th.MODIFIED_SYMBOL(i, p) = th.ELEMENT_SYMBOL(e);
@@ -93,7 +93,8 @@ void no_room_report(int i) {
     const auto& th = cs.thermo;
     const char* layout = "(10X,'THE MODIFIED SPECIES ',2A4,' IS NOT TAKEN: AT MOST ',I3,"
                          "' MODIFIED SPECIES.')";
-    report_problem(layout, {th.SPECIES_NAME1(i), th.SPECIES_NAME2(i), MAX_MODIFIED_SPECIES});
+    report_problem(cs.run, layout,
+                   {th.SPECIES_NAME1(i), th.SPECIES_NAME2(i), MAX_MODIFIED_SPECIES});
 }
 
 } // namespace

@@ -85,7 +85,8 @@ int control_word_slot(const Word& w) {
 // " THE ANSWER 1000 HAS NO DECIMAL POINT: ..." for a value that took its
 // implied decimals.
 void implied_decimal_note(std::string_view field, Real value) {
-    report_problem("(' THE ANSWER ',A,' HAS NO DECIMAL POINT: IT IS READ WITH 7 IMPLIED "
+    report_problem(cs.run,
+                   "(' THE ANSWER ',A,' HAS NO DECIMAL POINT: IT IS READ WITH 7 IMPLIED "
                    "DECIMALS AS',1PE11.4)",
                    {field, value});
 }
@@ -202,7 +203,7 @@ Next invalid_word_report() {
                "' TO QUIT, TYPE ''END''  ',/,"
                "' TYPE HEL FOR CONTROL WORDS')",
                {w});
-    count_problem();
+    count_problem(cs.run);
     return Next::PROMPT;
 }
 
@@ -235,7 +236,7 @@ Next blank_word_report() {
                    "(' THERE ARE MORE CARDS THAN ALLOWED FOLLOWING A CONTROLCARD.')");
     rec::write(unit::CONSOLE, "(' MORE ITEMS SPECIFIED THAN THIS OPTION PERMITS',/,"
                               "' INPUT ANOTHER CONTROL WORD')");
-    count_problem();
+    count_problem(cs.run);
     return Next::PROMPT;
 }
 
@@ -278,7 +279,7 @@ void values_not_taken(std::string_view what, int maximum, std::string_view kind,
         list += v;
     }
     list += then;
-    report_problem("(1X,A,' TAKES AT MOST',I3,1X,A,'; NOT TAKEN: ',A)",
+    report_problem(cs.run, "(1X,A,' TAKES AT MOST',I3,1X,A,'; NOT TAKEN: ',A)",
                    {what, maximum, kind, list});
 }
 

@@ -30,7 +30,7 @@ void PROPEL(const Solver& sv, InputState& in, PerfState& pf) {
     const int s = pf.FORMULATION_INDEX;
 
     if (print) {
-        write_run_date(unit);
+        write_run_date(unit, sv.report);
         rec::write(unit, "('  PROPELLANT     HF     DENSITY   WEIGHT    MOLES    VOLUME')");
     }
 

@@ -64,7 +64,7 @@ void DETON(const Solver& sv, const InputState& in, PerfState& pf) {
 
     for (int m = 1; m <= in.DETONATION_COUNT; ++m) {
         const Real t0 = in.DETONATION_TEMPERATURE(m);
-        write_run_date(unit);
+        write_run_date(unit, sv.report);
         pf.UNBURNED_DENSITY = p1 * pf.MIXTURE_MOLWT / (t0 * phys::GAS_CONSTANT_CC_ATM);
         rec::write(unit, "(/,30X,'UNBURNED GAS PARAMETERS')");
         rec::write(unit, HEADER);
@@ -82,7 +82,8 @@ void DETON(const Solver& sv, const InputState& in, PerfState& pf) {
             const Real q = pf.BURNED_MOLWT * t0 * pf.DET_GAMMA / (pf.MIXTURE_MOLWT * eq.TO * p1);
             const Real g = pf.DET_GAMMA + 1;
             if (g * g < 4 * q * p1) {
-                report_problem("(/,10X,'THERE IS NO SOLUTION TO THIS DETONATION PROBLEM.')");
+                report_problem(sv.run,
+                               "(/,10X,'THERE IS NO SOLUTION TO THIS DETONATION PROBLEM.')");
                 rp.POINT = 0;
                 solved = false;
                 break;
@@ -146,11 +147,13 @@ void DETON(const Solver& sv, const InputState& in, PerfState& pf) {
         } else {
             pf.SET_STATUS = set_status::POINT_NOT_CONVERGED;
             if (!converged)
-                report_problem("(/,10X,'THE DETONATION DID NOT SETTLE: A SOLUTION OF ITS LAST "
+                report_problem(sv.run,
+                               "(/,10X,'THE DETONATION DID NOT SETTLE: A SOLUTION OF ITS LAST "
                                "ITERATION WENT BEYOND',I6,' ITERATIONS.')",
                                {sv.ITMAX});
             else
-                report_problem("(/,10X,'THE DETONATION DID NOT SETTLE IN',I3,' ITERATIONS.')",
+                report_problem(sv.run,
+                               "(/,10X,'THE DETONATION DID NOT SETTLE IN',I3,' ITERATIONS.')",
                                {ITERATION_LIMIT});
             rec::write(unit,
                        "(/,21X,'LAST DETONATION CONDITIONS (NOT SETTLED)',/,8X,'PRESSURE (PSI)',"
@@ -165,7 +168,7 @@ void DETON(const Solver& sv, const InputState& in, PerfState& pf) {
                    {pf.DET_VELOCITY, ud_m_ms, pf.DET_GAMMA, pf.DET_ITERATIONS});
         rec::write(unit, "(/,2X,'BURNED GAS COMPOSITION',/)");
         rp.POINT = 1;
-        OUTPUT(); // column 1: the last solution at the wave enthalpy
+        OUTPUT(sv.run, sv.thermo, in, pf, rp); // column 1: the last solution at the wave enthalpy
     }
     rp.POINT = 0;
 }

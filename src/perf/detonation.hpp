@@ -15,9 +15,8 @@ namespace kalp {
 // temperatures DETONATION_TEMPERATURE(1..DETONATION_COUNT) at the chamber
 // pressure CHAMBER_PRESSURE(PRESSURE_INDEX), with the formulation's
 // MIXTURE_MOLWT and TOTAL_GRAM_ATOMS and the solver's H_ASSIGNED, B and start
-// TO. Each initial temperature ends with its page of the burned gas (OUTPUT,
-// the case store's results block: the case driver passes the store's parts).
-// Leaves POINT = 0.
+// TO. Each initial temperature ends with its page of the burned gas (OUTPUT of
+// column 1 of sv.report on sv.run.REPORT_UNIT). Leaves POINT = 0.
 void DETON(const Solver& sv, const InputState& in, PerfState& pf);
 
 } // namespace kalp

@@ -47,7 +47,8 @@ struct ThroatRef {
 // goes on from it, marked on the tape ("*") and named on the report.
 void throat_unsettled(const Solver& sv, PerfState& pf, int column) {
     pf.SET_STATUS = set_status::THROAT_UNSETTLED;
-    report_problem("(' FORMULATION',I3,': THE THROAT SEARCH DID NOT SETTLE; THE THROAT "
+    report_problem(sv.run,
+                   "(' FORMULATION',I3,': THE THROAT SEARCH DID NOT SETTLE; THE THROAT "
                    "COLUMN HOLDS ITS TRIAL AT',F12.3,' PSIA.')",
                    {pf.FORMULATION_INDEX, sv.report.RESULT(result_row::PRESSURE, column)});
 }
@@ -79,7 +80,8 @@ namespace {
 // from its own composition: on a melting plateau a tenth of a psia turns some
 // 3E-4 mol of liquid alumina solid, and the lag puts ATHROAT 1.5E-4 off, as
 // much as the area changes over a psia there.
-Real throat_trial(const Solver& sv, PerfState& pf, int column, bool settle = false) {
+Real throat_trial(const Solver& sv, const InputState& in, PerfState& pf, int column,
+                  bool settle = false) {
     auto& eq = sv.eq;
     auto& rp = sv.report;
     eq.MODE = Mode::THROAT;
@@ -94,7 +96,7 @@ Real throat_trial(const Solver& sv, PerfState& pf, int column, bool settle = fal
     if (sv.run.DEBUG_PRINT) {
         // Trace page of the trial; the block keeps its columns.
         const int kept = rp.POINT;
-        OUTPUT();
+        OUTPUT(sv.run, sv.thermo, in, pf, rp);
         rp.POINT = kept;
     }
     const bool converged = rp.RESULT_ITERATIONS(rp.POINT) <= sv.ITMAX;
@@ -122,7 +124,8 @@ struct Tried {
 // trend to stand above the scatter that the entropy tolerance gives A), then a
 // golden-section search closes the bracket to PRESSURE_TOLERANCE. True when the
 // bracket closed; the throat column then holds the least-area point.
-bool least_area_throat(const Solver& sv, PerfState& pf, const Tried& tried, int column) {
+bool least_area_throat(const Solver& sv, const InputState& in, PerfState& pf, const Tried& tried,
+                       int column) {
     auto& eq = sv.eq;
     int best = 1;
     for (int i = 2; i <= tried.count; ++i)
@@ -133,7 +136,7 @@ bool least_area_throat(const Solver& sv, PerfState& pf, const Tried& tried, int 
         ++solves;
         eq.P = p;
         eq.TO = t_start;
-        return throat_trial(sv, pf, column, true);
+        return throat_trial(sv, in, pf, column, true);
     };
     constexpr Real STEP = 0.015f;
     // The least-area trial again, settled: the trials of the sonic estimate
@@ -179,7 +182,7 @@ bool least_area_throat(const Solver& sv, PerfState& pf, const Tried& tried, int 
 
 } // namespace
 
-void solve_throat(const Solver& sv, PerfState& pf) {
+void solve_throat(const Solver& sv, const InputState& in, PerfState& pf) {
     auto& eq = sv.eq;
     const Real rgas = phys::RGAS;
 
@@ -200,7 +203,7 @@ void solve_throat(const Solver& sv, PerfState& pf) {
     int flag_changes = 0;
 
     for (int n = 0;; ++n) {
-        tried.add(eq.P, throat_trial(sv, pf, column));
+        tried.add(eq.P, throat_trial(sv, in, pf, column));
 
         bool accept = false; // estimate close enough: keep the older reference point
         bool averaged = false;
@@ -220,7 +223,8 @@ void solve_throat(const Solver& sv, PerfState& pf) {
                 // A flag that changes back and forth: the throat lies where a
                 // phase appears, so the sonic estimates cannot settle.
                 if (++flag_changes >= 2) {
-                    if (!least_area_throat(sv, pf, tried, column)) throat_unsettled(sv, pf, column);
+                    if (!least_area_throat(sv, in, pf, tried, column))
+                        throat_unsettled(sv, pf, column);
                     return;
                 }
             } else if (eq.PHASE_FLAG) {
@@ -273,7 +277,7 @@ void solve_throat(const Solver& sv, PerfState& pf) {
                 // the estimate holds the gas moles fixed, which they are not
                 // on a melting plateau, so the settled point need not be the
                 // least-area one. The least-area search confirms it.
-                if (eq.PHASE_FLAG && !least_area_throat(sv, pf, tried, column))
+                if (eq.PHASE_FLAG && !least_area_throat(sv, in, pf, tried, column))
                     throat_unsettled(sv, pf, column);
                 return;
             }
@@ -283,7 +287,7 @@ void solve_throat(const Solver& sv, PerfState& pf) {
         eq.TO = tnew;
         if (n + 1 > THROAT_TRIALS) {
             // The last trial stands as the throat, or the least-area point.
-            if (!condensed_branch || !least_area_throat(sv, pf, tried, column))
+            if (!condensed_branch || !least_area_throat(sv, in, pf, tried, column))
                 throat_unsettled(sv, pf, column);
             return;
         }
@@ -350,12 +354,13 @@ void solve_frozen_point(const Solver& sv, PerfState& pf, int i) {
     solve_point(sv, pf);
 }
 
-void closing_figures(InputState& in, const PerfState& pf, ReportState& rp) {
+void closing_figures(InputState& in, const PerfState& pf, ReportState& rp, const RunState& run) {
     if (in.DVE_OPTION) {
         rp.RESULT(result_row::FIGURES, result_row::VELOCITY_INCREMENT_COLUMN) = 0;
         if (const int j = ingredient_without_density(in, pf.FORMULATION_INDEX, true); j != 0) {
             const int k = in.SELECTED(j);
-            report_problem("(' DVE: ',2A4,' HAS NO DENSITY: NO VELOCITY INCREMENT FOR FORMULATION',"
+            report_problem(run,
+                           "(' DVE: ',2A4,' HAS NO DENSITY: NO VELOCITY INCREMENT FOR FORMULATION',"
                            "I3,'.')",
                            {in.REACTANT_NAME1(k), in.REACTANT_NAME2(k), pf.FORMULATION_INDEX});
         } else if (result_entry_ok(in.DVE_ROW, in.DVE_COLUMN)) {
@@ -365,7 +370,8 @@ void closing_figures(InputState& in, const PerfState& pf, ReportState& rp) {
                 std::log((pf.PROPELLANT_DENSITY * phys::LB_FT3_PER_G_CC + in.DVE_RATIO) /
                          in.DVE_RATIO);
         } else {
-            report_problem("(' DVE ENTRY (ROW',I6,', COLUMN',I6,') IS OUTSIDE THE RESULTS "
+            report_problem(run,
+                           "(' DVE ENTRY (ROW',I6,', COLUMN',I6,') IS OUTSIDE THE RESULTS "
                            "TABLE: NO VELOCITY INCREMENT')",
                            {in.DVE_ROW, in.DVE_COLUMN});
         }
@@ -379,7 +385,8 @@ void closing_figures(InputState& in, const PerfState& pf, ReportState& rp) {
             rp.RESULT(result_row::FIGURES, result_row::AAG_ISP_COLUMN) =
                 (r + 1) * rp.RESULT(in.AAG_ROW, in.AAG_COLUMN) - in.AAG_VELOCITY * r;
         } else {
-            report_problem("(' AAG ENTRY (ROW',I6,', COLUMN',I6,') IS OUTSIDE THE RESULTS "
+            report_problem(run,
+                           "(' AAG ENTRY (ROW',I6,', COLUMN',I6,') IS OUTSIDE THE RESULTS "
                            "TABLE: NO AIR-AUGMENTED ISP')",
                            {in.AAG_ROW, in.AAG_COLUMN});
         }

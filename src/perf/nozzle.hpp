@@ -5,9 +5,8 @@
 // Each point is one EQUIL on the solver's parts `sv` (equil/equil.hpp); the
 // driver's items of the formulation (stage, expansion points, status) are in
 // `pf`. The lines these routines write (the trace pages of the throat trials
-// under PAN, a throat search that did not settle) go through the report
-// layer, which prints the case store's results block: the case driver passes
-// the store's parts.
+// under PAN, a throat search that did not settle) go to sv.run.REPORT_UNIT and
+// print the results block sv.report.
 #pragma once
 
 #include "equil/equil.hpp"
@@ -23,8 +22,9 @@ void solve_point(const Solver& sv, PerfState& pf);
 
 // Throat search from the chamber solution just made (MODE THROAT trials at the
 // chamber entropy). Leaves the throat in the latest column; SET_STATUS =
-// THROAT_UNSETTLED, with a report line, when it did not settle.
-void solve_throat(const Solver& sv, PerfState& pf);
+// THROAT_UNSETTLED, with a report line, when it did not settle. Under PAN each
+// trial prints its page (OUTPUT, at the print threshold of `in`).
+void solve_throat(const Solver& sv, const InputState& in, PerfState& pf);
 
 // "(17X,'CSTAR (FT/SEC)=',F14.3)" unless SPECIES_PRINT is SUPPRESSED (NOV).
 void write_cstar_line(const Solver& sv);
@@ -43,7 +43,8 @@ void solve_frozen_point(const Solver& sv, PerfState& pf, int i);
 
 // Closing figures of the formulation into row 20 of the results block, with
 // the return of the proportions to their entered units between the velocity
-// increment and the air-augmented specific impulse.
-void closing_figures(InputState& in, const PerfState& pf, ReportState& rp);
+// increment and the air-augmented specific impulse; an entry it cannot take
+// is named on the report unit of `run`.
+void closing_figures(InputState& in, const PerfState& pf, ReportState& rp, const RunState& run);
 
 } // namespace kalp

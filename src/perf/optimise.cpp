@@ -29,9 +29,9 @@ void finish(const InputState& in, PerfState& pf) {
 }
 
 // Solves the relations for the proportions of the first n ingredients.
-bool trial_solve(InputState& in, PerfState& pf, EquilState& eq) {
+bool trial_solve(InputState& in, PerfState& pf, EquilState& eq, const RunState& run) {
     if (pf.OPT_TRIALS >= OPT_TRIAL_LIMIT) {
-        report_problem("('0OPTIMIZATION STOPPED AFTER',I6,' TRIALS. THE LAST TRIAL STANDS.')",
+        report_problem(run, "('0OPTIMIZATION STOPPED AFTER',I6,' TRIALS. THE LAST TRIAL STANDS.')",
                        {pf.OPT_TRIALS});
         finish(in, pf);
         return false;
@@ -59,12 +59,14 @@ bool trial_solve(InputState& in, PerfState& pf, EquilState& eq) {
 // 20, the figures of the formulation, in any column). An entry beyond the
 // page's columns matches no result of the trial: it is named once a search,
 // and taken as 0, as an entry outside the table is.
-Real sop_objective(const InputState& in, PerfState& pf, const ReportState& rp) {
+Real sop_objective(const InputState& in, PerfState& pf, const ReportState& rp,
+                   const RunState& run) {
     if (!sop_entry_ok(in)) return 0;
     const int columns = rp.PAGE_COLUMNS;
     if (in.SOP_ROW != result_row::FIGURES && in.SOP_COLUMN > columns) {
         if (!pf.SOP_ENTRY_NAMED)
-            report_problem("(' SPECIAL OPTIMIZATION ENTRY ROW',I5,' COLUMN',I5,' MATCHES NO RESULT "
+            report_problem(run,
+                           "(' SPECIAL OPTIMIZATION ENTRY ROW',I5,' COLUMN',I5,' MATCHES NO RESULT "
                            "OF THE TRIAL, WHOSE LAST PAGE HOLDS',I2,' COLUMNS. ITS VALUE IS TAKEN "
                            "AS 0.')",
                            {in.SOP_ROW, in.SOP_COLUMN, columns});
@@ -76,16 +78,17 @@ Real sop_objective(const InputState& in, PerfState& pf, const ReportState& rp) {
 
 } // namespace
 
-bool OPT_CHECK(const InputState& in) {
+bool OPT_CHECK(const InputState& in, const RunState& run) {
     const int n = in.OPT_VARIABLE_COUNT;
     if (n <= 0 || in.OPT_STEP(n) != 0) return true;
-    report_problem("('0OPTIMIZATION RELATION',I2,' IS THE INNERMOST AND HAS A ZERO STEP.',/,"
+    report_problem(run,
+                   "('0OPTIMIZATION RELATION',I2,' IS THE INNERMOST AND HAS A ZERO STEP.',/,"
                    "' ITS SEARCH WOULD REPEAT ONE TRIAL WITHOUT END. THE CASE IS NOT RUN.')",
                    {n});
     return false;
 }
 
-bool OPT_BEGIN(InputState& in, PerfState& pf, EquilState& eq) {
+bool OPT_BEGIN(InputState& in, PerfState& pf, EquilState& eq, const RunState& run) {
     for (int v = 1; v <= in.OPT_VARIABLE_COUNT; ++v) {
         pf.OPT_VALUE(v) = in.OPT_START(v);
         pf.OPT_DOWN_STEPS(v) = 0;
@@ -95,17 +98,19 @@ bool OPT_BEGIN(InputState& in, PerfState& pf, EquilState& eq) {
     pf.OPT_TRIALS = 0;
     pf.SOP_ENTRY_NAMED = false;
     if (in.SOP_OPTION && !sop_entry_ok(in))
-        report_problem("(' SPECIAL OPTIMIZATION ENTRY ROW',I5,' COLUMN',I5,' IS NOT IN THE RESULTS "
+        report_problem(run,
+                       "(' SPECIAL OPTIMIZATION ENTRY ROW',I5,' COLUMN',I5,' IS NOT IN THE RESULTS "
                        "TABLE (ROWS 1 TO 20 AND COLUMNS 1 TO 6). ITS VALUE IS TAKEN AS 0.')",
                        {in.SOP_ROW, in.SOP_COLUMN});
-    return trial_solve(in, pf, eq);
+    return trial_solve(in, pf, eq, run);
 }
 
-bool OPT_JUDGE(InputState& in, PerfState& pf, EquilState& eq, const ReportState& rp) {
+bool OPT_JUDGE(InputState& in, PerfState& pf, EquilState& eq, const ReportState& rp,
+               const RunState& run) {
     pf.OPT_CURRENT = in.OPT_VARIABLE_COUNT;
     // The objective: the specific impulse of the last point, or the SOP entry.
     pf.OPT_OBJECTIVE = eq.ISP;
-    if (in.SOP_OPTION) pf.OPT_OBJECTIVE = sop_objective(in, pf, rp);
+    if (in.SOP_OPTION) pf.OPT_OBJECTIVE = sop_objective(in, pf, rp, run);
 
     enum class Next { JUDGE, STEP, NO_IMPROVEMENT, DONE };
     Next next = Next::JUDGE;
@@ -125,11 +130,11 @@ bool OPT_JUDGE(InputState& in, PerfState& pf, EquilState& eq, const ReportState&
         case Next::STEP:
             if (pf.OPT_DIRECTION(v) == OptDirection::UP) {
                 pf.OPT_VALUE(v) += in.OPT_STEP(v);
-                if (pf.OPT_VALUE(v) <= in.OPT_UPPER(v)) return trial_solve(in, pf, eq);
+                if (pf.OPT_VALUE(v) <= in.OPT_UPPER(v)) return trial_solve(in, pf, eq, run);
             } else {
                 pf.OPT_VALUE(v) -= in.OPT_STEP(v);
                 pf.OPT_DOWN_STEPS(v) += 1;
-                if (pf.OPT_VALUE(v) >= in.OPT_LOWER(v)) return trial_solve(in, pf, eq);
+                if (pf.OPT_VALUE(v) >= in.OPT_LOWER(v)) return trial_solve(in, pf, eq, run);
             }
             next = Next::NO_IMPROVEMENT;
             break;

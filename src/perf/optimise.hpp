@@ -10,24 +10,29 @@
 #include "state/input_state.hpp"
 #include "state/perf_state.hpp"
 #include "state/report_state.hpp"
+#include "state/run_state.hpp"
 
 namespace kalp {
+
+// The report lines of the search name its problems on the console and the
+// report unit of `run` and count them there (report_problem).
 
 // Case preparation, before any report line of the case: false (with a report
 // line saying why) when the optimisation input cannot be searched, because
 // the innermost relation has a zero step and would repeat its trial forever.
-bool OPT_CHECK(const InputState& in);
+bool OPT_CHECK(const InputState& in, const RunState& run);
 
 // Starts the search for this chamber pressure and product temperature and
 // solves the first trial proportions into formulation 1 (SLE on the solver
 // state `eq`, whose linear system it takes). False when the search has
 // already finished (a non-positive proportion): no trial is to be run.
-bool OPT_BEGIN(InputState& in, PerfState& pf, EquilState& eq);
+bool OPT_BEGIN(InputState& in, PerfState& pf, EquilState& eq, const RunState& run);
 
 // Judges the trial just run by the specific impulse ISP of its last point (in
 // `eq`) or its SOP entry of the results block `rp`. True when new trial
 // proportions are ready to be run; false when the search has finished (its end
 // record is written when a tabulation is active).
-bool OPT_JUDGE(InputState& in, PerfState& pf, EquilState& eq, const ReportState& rp);
+bool OPT_JUDGE(InputState& in, PerfState& pf, EquilState& eq, const ReportState& rp,
+               const RunState& run);
 
 } // namespace kalp

@@ -42,7 +42,7 @@ bool selection_valid() {
         if (k >= 1 && k <= in.LIBRARY_COUNT) continue;
         const auto layout = "(' SELECTED INGREDIENT',I2,' IS LIBRARY INDEX',I11,': THE LIBRARY "
                             "HOLDS',I3,' REACTANTS')";
-        report_problem(layout, {j, k, in.LIBRARY_COUNT});
+        report_problem(cs.run, layout, {j, k, in.LIBRARY_COUNT});
         return false;
     }
     return true;
@@ -56,7 +56,8 @@ bool proportions_fit() {
     for (int s = 1; s <= in.FORMULATION_COUNT; ++s) {
         const int n = in.PROPORTION_VALUES(s);
         if (n <= in.SELECTED_COUNT) continue;
-        report_problem("(' PROPORTION LINE',I3,' GIVES',I3,' VALUES FOR',I2,' SELECTED "
+        report_problem(cs.run,
+                       "(' PROPORTION LINE',I3,' GIVES',I3,' VALUES FOR',I2,' SELECTED "
                        "INGREDIENTS: THE CASE IS NOT RUN.')",
                        {s, n, in.SELECTED_COUNT});
         return false;
@@ -81,7 +82,7 @@ bool collect_case_elements(int s = 0) {
                 in.REACTANT_ATOMS(in.SELECTED(j), e) > 0 && (s == 0 || in.PROPORTION(j, s) != 0);
         if (!present) continue;
         if (++th.CASE_ELEMENT_COUNT > limit) {
-            report_problem("('1TOO MANY ELEMENTS')");
+            report_problem(cs.run, "('1TOO MANY ELEMENTS')");
             return false;
         }
         th.CASE_ELEMENT(th.CASE_ELEMENT_COUNT) = th.ELEMENT_SYMBOL(e);
@@ -122,7 +123,8 @@ void note_densities_not_given() {
     for (int j = 1; j <= in.SELECTED_COUNT; ++j) {
         const int k = in.SELECTED(j);
         if (!in.REACTANT_DENSITY_MISSING(k)) continue;
-        report_note("(' NOTE: NO DENSITY WAS GIVEN FOR ',2A4,' (ZERO, NEGATIVE OR LEFT OUT): THE "
+        report_note(cs.run,
+                    "(' NOTE: NO DENSITY WAS GIVEN FOR ',2A4,' (ZERO, NEGATIVE OR LEFT OUT): THE "
                     "PROPELLANT DENSITY TAKES 1.0 G/CC FOR IT.')",
                     {in.REACTANT_NAME1(k), in.REACTANT_NAME2(k)});
     }
@@ -141,7 +143,7 @@ bool prepare_case() {
                                : in.DETONATION_COUNT <= 0;
     if (!selection_valid()) return false;
     if (!proportions_fit()) return false;
-    if (!OPT_CHECK(in)) return false;
+    if (!OPT_CHECK(in, cs.run)) return false;
     if (!collect_case_elements()) return false;
     // The species are selected for the elements of the first formulation
     // (without an optimisation, whose trials give its proportions): an
@@ -193,16 +195,16 @@ void after_chamber() {
 bool post_solution() {
     auto& rp = cs.report;
     if (rp.RESULT_ITERATIONS(rp.POINT) > cs.input.ITMAX) {
-        OUTPUT();
+        OUTPUT(cs.run, cs.thermo, cs.input, cs.perf, cs.report);
         cs.perf.SET_STATUS = cs.perf.SET_STATUS == set_status::THROAT_UNSETTLED
                                  ? set_status::BOTH
                                  : set_status::POINT_NOT_CONVERGED;
-        report_problem("('  THIS CASE TERMINATED BECAUSE THE LAST SET DID NOT CONVERGE')");
+        report_problem(cs.run, "('  THIS CASE TERMINATED BECAUSE THE LAST SET DID NOT CONVERGE')");
         return false;
     }
     if (rp.POINT >= cap::RESULT_COLUMNS) {
-        OUTPUT();
-        write_run_date(cs.run.REPORT_UNIT);
+        OUTPUT(cs.run, cs.thermo, cs.input, cs.perf, cs.report);
+        write_run_date(cs.run.REPORT_UNIT, cs.report);
     }
     return true;
 }
@@ -220,7 +222,8 @@ void name_exhaust_pressures_not_below() {
     if (!cs.perf.CASE_EXPANDS) return;
     for (int i = 1; i <= in.EXHAUST_PRESSURE_COUNT; ++i) {
         if (below_chamber(in.EXHAUST_PRESSURE(i))) continue;
-        report_problem("(' EXHAUST PRESSURE',F12.4,' PSIA IS NOT BELOW THE CHAMBER PRESSURE',F12.4,"
+        report_problem(cs.run,
+                       "(' EXHAUST PRESSURE',F12.4,' PSIA IS NOT BELOW THE CHAMBER PRESSURE',F12.4,"
                        "' PSIA: NO POINT IS SOLVED AT IT.')",
                        {in.EXHAUST_PRESSURE(i), in.CHAMBER_PRESSURE(cs.perf.PRESSURE_INDEX)});
     }
@@ -253,7 +256,7 @@ bool next_solution(Cursor& c) {
                 pf.STAGE = Stage::EXHAUST;
                 continue;
             }
-            solve_throat(solver_of(cs), pf);
+            solve_throat(solver_of(cs), in, pf);
             return true;
         case Stage::AFTER_THROAT:
             write_cstar_line(solver_of(cs));
@@ -309,7 +312,8 @@ bool formulation_valid() {
         const int k = in.SELECTED(j);
         const Real w = in.PROPORTION(j, s);
         if (w < 0 || !std::isfinite(w)) {
-            report_problem(w < 0 ? "(' FORMULATION',I3,': THE PROPORTION',F12.4,' OF ',2A4,"
+            report_problem(cs.run,
+                           w < 0 ? "(' FORMULATION',I3,': THE PROPORTION',F12.4,' OF ',2A4,"
                                    "' IS NEGATIVE: THE FORMULATION IS NOT RUN.')"
                                  : "(' FORMULATION',I3,': THE PROPORTION',F12.4,' OF ',2A4,"
                                    "' IS NOT FINITE: THE FORMULATION IS NOT RUN.')",
@@ -319,7 +323,8 @@ bool formulation_valid() {
         any = any || w > 0;
     }
     if (!any) {
-        report_problem("(' FORMULATION',I3,': EVERY PROPORTION IS ZERO: THE FORMULATION IS NOT "
+        report_problem(cs.run,
+                       "(' FORMULATION',I3,': EVERY PROPORTION IS ZERO: THE FORMULATION IS NOT "
                        "RUN.')",
                        {s});
         return false;
@@ -329,6 +334,7 @@ bool formulation_valid() {
         if (const int j = ingredient_without_density(in, s, false); j != 0) {
             const int k = in.SELECTED(j);
             report_problem(
+                cs.run,
                 "(' FORMULATION',I3,': ',2A4,' HAS NO DENSITY, AND ITS VOLUME PROPORTION "
                 "CANNOT BE WEIGHED: THE FORMULATION IS NOT RUN.')",
                 {s, in.REACTANT_NAME1(k), in.REACTANT_NAME2(k)});
@@ -417,9 +423,9 @@ bool run_formulation() {
             if (!next_solution(c)) break;
         }
     }
-    if (!failed && cs.report.POINT > 0) OUTPUT();
+    if (!failed && cs.report.POINT > 0) OUTPUT(cs.run, cs.thermo, cs.input, cs.perf, cs.report);
 
-    closing_figures(cs.input, pf, cs.report);
+    closing_figures(cs.input, pf, cs.report, cs.run);
     if (in.TAB_COUNT != 0) {
         write_formulation_record();
         pf.SET_STATUS = set_status::SETTLED;
@@ -442,12 +448,12 @@ void XEQ() {
         for (pf.TEMPERATURE_INDEX = 1; pf.TEMPERATURE_INDEX <= in.TEMPERATURE_COUNT;
              ++pf.TEMPERATURE_INDEX) {
             if (in.TAB_COUNT != 0) write_block_header();
-            bool trial = in.OPT_VARIABLE_COUNT == 0 || OPT_BEGIN(in, pf, cs.eq);
+            bool trial = in.OPT_VARIABLE_COUNT == 0 || OPT_BEGIN(in, pf, cs.eq, cs.run);
             while (trial) {
                 for (pf.FORMULATION_INDEX = 1; pf.FORMULATION_INDEX <= in.FORMULATION_COUNT;
                      ++pf.FORMULATION_INDEX)
                     if (!run_formulation()) return;
-                trial = in.OPT_VARIABLE_COUNT != 0 && OPT_JUDGE(in, pf, cs.eq, cs.report);
+                trial = in.OPT_VARIABLE_COUNT != 0 && OPT_JUDGE(in, pf, cs.eq, cs.report, cs.run);
             }
             // A given-temperature pass has already covered every temperature.
             if (cs.eq.MODE == Mode::GIVEN_TEMPERATURE) break;

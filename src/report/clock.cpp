@@ -4,7 +4,6 @@
 
 #include "io/io.hpp"
 #include "report/record.hpp"
-#include "state/case_state.hpp"
 
 namespace kalp {
 
@@ -52,19 +51,19 @@ void CLOCK(Real& t) {
     t = seconds_of_day(local.tm_hour, local.tm_min, local.tm_sec);
 }
 
-void set_run_date(const std::tm& date) {
-    auto& d = cs.report.RUN_DATE;
+void set_run_date(ReportState& rp, const std::tm& date) {
+    auto& d = rp.RUN_DATE;
     d(1) = date.tm_year + 1900;
     d(2) = date.tm_mon + 1;
     d(3) = date.tm_mday;
 }
 
-void capture_run_date() {
-    set_run_date(local_now());
+void capture_run_date(ReportState& rp) {
+    set_run_date(rp, local_now());
 }
 
-void write_run_date(int unit) {
-    const auto& d = cs.report.RUN_DATE;
+void write_run_date(int unit, const ReportState& rp) {
+    const auto& d = rp.RUN_DATE;
     rec::write(unit, "(5X,'COMPUTER RUN DATE',2X,I2,'/',I2,'/',I4)", {d(2), d(3), d(1)});
 }
 

@@ -11,7 +11,6 @@
 
 #include "report/clock.hpp"
 #include "report/record.hpp"
-#include "state/case_state.hpp"
 
 namespace kalp {
 
@@ -91,14 +90,15 @@ template <class Table> const Real* row_of(const Table& table, int k) {
 // six columns are compared at once, those past `points` against NaN (never
 // reached).
 using Printed = std::array<bool, cap::SPECIES>;
-void find_printed(Printed& printed, int count, int points) {
+void find_printed(Printed& printed, const ReportState& rp, Real print_threshold, int count,
+                  int points) {
     static_assert(cap::RESULT_COLUMNS == 6);
     std::array<Real, 6> threshold;
     for (int p = 0; p < 6; ++p)
         threshold[static_cast<std::size_t>(p)] =
-            p < points ? cs.input.PRINT_THRESHOLD : std::numeric_limits<Real>::quiet_NaN();
+            p < points ? print_threshold : std::numeric_limits<Real>::quiet_NaN();
     for (int k = 1; k <= count; ++k) {
-        const Real* a = row_of(cs.report.RESULT_SPECIES, k);
+        const Real* a = row_of(rp.RESULT_SPECIES, k);
         int any = 0; // without a branch per column
         for (std::size_t p = 0; p < 6; ++p) any |= static_cast<int>(a[p] >= threshold[p]);
         printed[static_cast<std::size_t>(k - 1)] = any != 0;
@@ -108,9 +108,8 @@ void find_printed(Printed& printed, int count, int points) {
 // Adds the species rows of `table` (amounts or mole fractions) for the
 // printed species among 1..count, with the page test before every species.
 template <class Table>
-void add_species_rows(rec::Page& page, const rec::Layout& layout, int count, const Table& table,
-                      const Printed& printed, int points, int& lines) {
-    const auto& th = cs.thermo;
+void add_species_rows(rec::Page& page, const ThermoState& th, const rec::Layout& layout, int count,
+                      const Table& table, const Printed& printed, int points, int& lines) {
     const Layouts& lay = layouts();
     std::array<rec::Out, 2 + cap::RESULT_COLUMNS> v;
     const auto n = static_cast<std::size_t>(2 + points);
@@ -129,18 +128,18 @@ void add_species_rows(rec::Page& page, const rec::Layout& layout, int count, con
     }
 }
 
-void add_page(rec::Page& page) {
-    auto& rp = cs.report;
+void add_page(rec::Page& page, const RunState& run, const ThermoState& th, const InputState& in,
+              const PerfState& pf, const ReportState& rp) {
     const Layouts& lay = layouts();
     const int points = std::max(rp.POINT, 0);
     if (points > cap::RESULT_COLUMNS)
         table_index_fault("table column", points, cap::RESULT_COLUMNS);
-    const bool number_density = cs.run.NUMBER_DENSITY_OPTION;
+    const bool number_density = run.NUMBER_DENSITY_OPTION;
 
-    int lines = cs.thermo.CASE_ELEMENT_COUNT + 6;
-    if (cs.input.DETONATION_COUNT > 0) {
+    int lines = th.CASE_ELEMENT_COUNT + 6;
+    if (in.DETONATION_COUNT > 0) {
         // A detonation composition table: no heading and no quantity rows.
-        lines = cs.perf.DET_ITERATIONS - 2;
+        lines = pf.DET_ITERATIONS - 2;
     } else {
         Values v;
         for (int p = 1; p <= points; ++p) {
@@ -164,14 +163,14 @@ void add_page(rec::Page& page) {
     }
     lines += 21;
 
-    const int species = cs.thermo.SPECIES_COUNT;
-    const int gases = number_density ? 0 : cs.thermo.GAS_SPECIES_COUNT;
+    const int species = th.SPECIES_COUNT;
+    const int gases = number_density ? 0 : th.GAS_SPECIES_COUNT;
     Printed printed;
-    find_printed(printed, std::max(species, gases), points);
+    find_printed(printed, rp, in.PRINT_THRESHOLD, std::max(species, gases), points);
 
     add_label_line(page, number_density ? " PARTICLES/CC  " : " MOLES/100 GRAM");
     page.add(lay.species);
-    add_species_rows(page, number_density ? lay.number_densities : lay.species, species,
+    add_species_rows(page, th, number_density ? lay.number_densities : lay.species, species,
                      rp.RESULT_SPECIES, printed, points, lines);
 
     if (!number_density) {
@@ -179,20 +178,21 @@ void add_page(rec::Page& page) {
         add_label_line(page, " GAS MOLE FRACS");
         page.add(lay.species);
         lines += 3;
-        add_species_rows(page, lay.species, gases, rp.RESULT_MOLE_FRACTION, printed, points, lines);
+        add_species_rows(page, th, lay.species, gases, rp.RESULT_MOLE_FRACTION, printed, points,
+                         lines);
     }
 
     Real now = 0;
     CLOCK(now);
-    page.add(lay.seconds, {now - cs.perf.CASE_START_TIME});
+    page.add(lay.seconds, {now - pf.CASE_START_TIME});
 }
 
 } // namespace
 
-void OUTPUT() {
-    auto& rp = cs.report;
+void OUTPUT(const RunState& run, const ThermoState& thermo, const InputState& in,
+            const PerfState& pf, ReportState& rp) {
     rp.PAGE_COLUMNS = rp.POINT;
-    if (cs.run.SPECIES_PRINT == SpeciesPrint::SUPPRESSED) {
+    if (run.SPECIES_PRINT == SpeciesPrint::SUPPRESSED) {
         rp.POINT = 0;
         return;
     }
@@ -200,9 +200,9 @@ void OUTPUT() {
     // way still writes the lines before it.
     static rec::Page page;
     page.clear();
-    const int unit = cs.run.REPORT_UNIT;
+    const int unit = run.REPORT_UNIT;
     try {
-        add_page(page);
+        add_page(page, run, thermo, in, pf, rp);
     } catch (...) {
         page.write(unit);
         throw;

@@ -46,7 +46,10 @@ struct RunState {
 
     // Problems named on the console and the report so far (input refused, a
     // case abandoned, a point not converged): the exit status is 2 when any.
-    int PROBLEM_COUNT = 0;
+    // A tally of the lines written rather than a setting of the run: counted
+    // by report_problem wherever the run is read (the solver and the case
+    // routines read it only).
+    mutable int PROBLEM_COUNT = 0;
 
     // Switches
     bool NO_THROAT = false;   // NTH (THR: the throat is solved)

@@ -31,7 +31,7 @@ constexpr std::string_view NAMES_LINE = "(4X,14(A6,A3))";
 constexpr std::string_view ROW_LINE = "(1X,A2,14F9.3)";
 
 void run_date_line() {
-    write_run_date(cs.run.REPORT_UNIT);
+    write_run_date(cs.run.REPORT_UNIT, cs.report);
 }
 
 // Why tabulation entry i matches no result of the formulation just run (an
@@ -310,7 +310,8 @@ void write_formulation_record() {
             const bool quiet = m.of_the_formulation && cs.perf.SET_STATUS != set_status::SETTLED;
             if (!t.TAB_ENTRY_NAMED(i) && !quiet) {
                 t.TAB_ENTRY_NAMED(i) = true;
-                report_problem("(' TABULATION ENTRY',I3,' (',2A4,', ROW',I5,', COLUMN',I5,') "
+                report_problem(cs.run,
+                               "(' TABULATION ENTRY',I3,' (',2A4,', ROW',I5,', COLUMN',I5,') "
                                "MATCHES NO RESULT OF FORMULATION',I3,': ',A,'. ITS VALUE IS "
                                "STORED AS 0.')",
                                {i, in.TAB_NAME1(i), in.TAB_NAME2(i), r, c,

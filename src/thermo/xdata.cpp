@@ -367,7 +367,7 @@ PassEnd Selection::overflow() {
             r_.SPECIES_PRINT = SpeciesPrint::SUPPRESSED_RESTARTED;
         return PassEnd::restart;
     }
-    report_problem("(' THIS PROBLEM IS TERMINATED.')");
+    report_problem(r_, "(' THIS PROBLEM IS TERMINATED.')");
     // ENDED_SUPPRESSED when the user had asked for no lists, so that the next
     // selection returns to NOV; ENDED otherwise.
     if (r_.SPECIES_PRINT == SpeciesPrint::SUPPRESSED_RESTARTED ||

@@ -50,13 +50,13 @@ class Optimise : public kalp::testing::ScratchIo {
     search(const std::function<Real(const std::vector<Real>&)>& objective) {
         const int n = cs.input.OPT_VARIABLE_COUNT;
         std::vector<std::vector<Real>> trials;
-        bool trial = OPT_BEGIN(cs.input, cs.perf, cs.eq);
+        bool trial = OPT_BEGIN(cs.input, cs.perf, cs.eq, cs.run);
         while (trial) {
             std::vector<Real> p;
             for (int i = 1; i <= n; ++i) p.push_back(cs.input.PROPORTION(i, 1));
             trials.push_back(p);
             cs.eq.ISP = objective(p);
-            trial = OPT_JUDGE(cs.input, cs.perf, cs.eq, cs.report);
+            trial = OPT_JUDGE(cs.input, cs.perf, cs.eq, cs.report, cs.run);
         }
         return trials;
     }
@@ -151,9 +151,9 @@ TEST_F(Optimise, TheSopEntryIsTheObjectiveAndOneOutsideTheTableCountsZero) {
 
 TEST_F(Optimise, AZeroStepInTheInnermostRelationIsRefused) {
     relation(1, {1, 1}, 100, 10, 80, 120);
-    EXPECT_TRUE(OPT_CHECK(cs.input));
+    EXPECT_TRUE(OPT_CHECK(cs.input, cs.run));
     relation(2, {1, 0}, 70, 0, 50, 90);
-    EXPECT_FALSE(OPT_CHECK(cs.input));
+    EXPECT_FALSE(OPT_CHECK(cs.input, cs.run));
     const auto lines = report();
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[0], "0OPTIMIZATION RELATION 2 IS THE INNERMOST AND HAS A ZERO STEP.");

@@ -142,7 +142,7 @@ TEST_F(UnsettledThroat, SaysSoAndCountsAProblem) {
         TearDown();
         SetUp();
         cs.run.PRESSURE_TOLERANCE = c.tolerance;
-        solve_throat(solver_of(cs), cs.perf);
+        solve_throat(solver_of(cs), cs.input, cs.perf);
         ASSERT_EQ(cs.report.POINT, 2) << c.name;
         const Real psia = cs.report.RESULT(result_row::PRESSURE, 2);
         EXPECT_NEAR(psia, 1000 * std::pow(2 / (1.4 + 1), 1.4 / 0.4), 0.01 * 1000) << c.name;

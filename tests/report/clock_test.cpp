@@ -3,12 +3,13 @@
 
 #include <cmath>
 #include <ctime>
+#include <memory>
 #include <sstream>
 
 #include "dialog/dialog_fixture.hpp"
-#include "report/clock.hpp"
 #include "io/io.hpp"
-#include "state/case_state.hpp"
+#include "report/clock.hpp"
+#include "state/report_state.hpp"
 
 using namespace kalp;
 
@@ -43,20 +44,20 @@ TEST(Clock, ReadsTheLocalTimeOfDay) {
 TEST(RunDate, Line) {
     kalp::test::Scratch dir;
     std::ostringstream console;
-    reset_state();
     Io files(dir.dir(), console);
     set_io(&files);
-    write_run_date(unit::REPORT_FILE);
+    const auto rp = std::make_unique<ReportState>();
+    write_run_date(unit::REPORT_FILE, *rp);
     std::tm date{};
     date.tm_year = 2006 - 1900;
     date.tm_mon = 7 - 1;
     date.tm_mday = 5;
-    set_run_date(date);
-    EXPECT_EQ(cs.report.RUN_DATE(1), 2006);
-    EXPECT_EQ(cs.report.RUN_DATE(2), 7);
-    EXPECT_EQ(cs.report.RUN_DATE(3), 5);
-    write_run_date(unit::REPORT_FILE);
-    write_run_date(unit::CONSOLE);
+    set_run_date(*rp, date);
+    EXPECT_EQ(rp->RUN_DATE(1), 2006);
+    EXPECT_EQ(rp->RUN_DATE(2), 7);
+    EXPECT_EQ(rp->RUN_DATE(3), 5);
+    write_run_date(unit::REPORT_FILE, *rp);
+    write_run_date(unit::CONSOLE, *rp);
     files.finish();
     set_io(nullptr);
     EXPECT_EQ(dir.read("FORT.3"), "     COMPUTER RUN DATE   0/ 0/   0\n"

@@ -63,7 +63,7 @@ TEST_F(Output, ThreeColumnsOfQuantitiesSpeciesAndMoleFractions) {
     column(1, " CHA", "MBER");
     column(2, "THR(", "SHF)");
     column(3, "EXH(", "SHF)");
-    OUTPUT();
+    OUTPUT(cs.run, cs.thermo, cs.input, cs.perf, cs.report);
     EXPECT_EQ(cs.report.POINT, 0);
     const std::vector<std::string> want = {
         "                       CHAMBER    THR(SHF)    EXH(SHF)    ",
@@ -100,7 +100,7 @@ TEST_F(Output, NumberDensitiesHaveTheirHeadingAndNoMoleFractions) {
     cs.report.RESULT_SPECIES(1, 1) = 2.5e18f;
     column(2, "EXH(", "SHF)");
     cs.report.RESULT_SPECIES(1, 2) = 9.54544e19f;
-    OUTPUT();
+    OUTPUT(cs.run, cs.thermo, cs.input, cs.perf, cs.report);
     auto lines = page();
     // Heading, 12 rows, empty line, species heading, empty line, H2O, OH, AL2O3(L).
     ASSERT_EQ(lines.size(), 19u);
@@ -115,7 +115,7 @@ TEST_F(Output, DetonationTableStartsWithTheSpeciesHeading) {
     column(1, " CHA", "MBER");
     cs.input.DETONATION_COUNT = 1;
     cs.input.COMMENT_LINE_COUNT = 4;
-    OUTPUT();
+    OUTPUT(cs.run, cs.thermo, cs.input, cs.perf, cs.report);
     auto lines = page();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], " MOLES/100 GRAM");
@@ -125,7 +125,7 @@ TEST_F(Output, DetonationTableStartsWithTheSpeciesHeading) {
 TEST_F(Output, NoOutputWritesNothingAndEmptiesTheBlock) {
     column(1, " CHA", "MBER");
     cs.run.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
-    OUTPUT();
+    OUTPUT(cs.run, cs.thermo, cs.input, cs.perf, cs.report);
     EXPECT_EQ(cs.report.POINT, 0);
     EXPECT_TRUE(report().empty());
 }
@@ -139,7 +139,7 @@ TEST_F(Output, PageTestCountsUnprintedSpecies) {
     th.SPECIES_COUNT = 4;
     column(1, " CHA", "MBER");
     cs.report.RESULT_SPECIES(2, 1) = 1.0f; // printed: lines 38 -> 39 -> 40 after H2
-    OUTPUT();
+    OUTPUT(cs.run, cs.thermo, cs.input, cs.perf, cs.report);
     auto lines = page();
     // heading + 12 rows + empty + species heading + empty = 16 lines, then H2O, H2.
     ASSERT_GE(lines.size(), 20u);
