@@ -1,7 +1,10 @@
 // Test fixture of the equilibrium solver: a fresh case store with the start-up
 // constants, the report on a captured console, hand-built species tables, the
 // data-file functions in double precision as the reference, and the
-// invariants every solved point must satisfy.
+// invariants every solved point must satisfy. The tolerances, elements,
+// species and gram-atoms go into store() (the case store, or the test's own
+// after own_store()); the reference functions and the invariants read the
+// case store.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -114,20 +117,20 @@ class EquilFixture : public kalp::testing::ScratchIo {
   protected:
     void SetUp() override {
         ScratchIo::SetUp();
-        auto& run = cs.run;
+        auto& run = store().run;
         run.PRESSURE_TOLERANCE = 0.01f;
         run.TEMPERATURE_TOLERANCE = 0.01f;
         run.RATIO_TOLERANCE = 0.0001f;
         run.CHANGE_TOLERANCE = 0.001f;
         run.REPORT_UNIT = unit::CONSOLE;
-        cs.input.ITMAX = 50;
+        store().input.ITMAX = 50;
     }
 
     // Case elements 1..n with their atomic weights (element table = case
     // elements, in order). With ions the electron is added as the last case
     // element (no table entry needed: it carries no mass).
     void elements(const std::vector<Element>& els, bool ions = false) {
-        auto& th = cs.thermo;
+        auto& th = store().thermo;
         int n = 0;
         for (const auto& el : els) {
             ++n;
@@ -141,14 +144,14 @@ class EquilFixture : public kalp::testing::ScratchIo {
             ++n;
             th.CASE_ELEMENT(n) = Word(" E  ");
             th.CASE_ELEMENT_INDEX(n) = n;
-            cs.run.ION_OPTION = true;
+            store().run.ION_OPTION = true;
         }
         th.CASE_ELEMENT_COUNT = n;
     }
 
     // Species table: gases, then condensed.
     void species(const std::vector<ConstCp>& gases, const std::vector<ConstCp>& condensed = {}) {
-        auto& th = cs.thermo;
+        auto& th = store().thermo;
         int k = 0;
         auto put = [&](const ConstCp& s) {
             ++k;
@@ -164,7 +167,7 @@ class EquilFixture : public kalp::testing::ScratchIo {
             th.SPECIES_COEF(k) = c;
             for (std::size_t e = 0; e < s.atoms.size(); ++e)
                 th.SPECIES_ATOMS(k, static_cast<int>(e) + 1) = static_cast<Real>(s.atoms[e]);
-            cs.eq.Y(k) = static_cast<Real>(s.y0);
+            store().eq.Y(k) = static_cast<Real>(s.y0);
         };
         for (const auto& s : gases) put(s);
         th.GAS_SPECIES_COUNT = k;
@@ -176,10 +179,10 @@ class EquilFixture : public kalp::testing::ScratchIo {
     // Gram-atoms per 100 g from moles of the given species of the table
     // (k, moles) pairs; BMIN over the real elements.
     void assign_b(const std::vector<double>& b) {
-        auto& e = cs.eq;
+        auto& e = store().eq;
         for (std::size_t i = 0; i < b.size(); ++i) e.B(static_cast<int>(i) + 1) = Real(b[i]);
-        const int real =
-            cs.run.ION_OPTION ? cs.thermo.CASE_ELEMENT_COUNT - 1 : cs.thermo.CASE_ELEMENT_COUNT;
+        const int ne = store().thermo.CASE_ELEMENT_COUNT;
+        const int real = store().run.ION_OPTION ? ne - 1 : ne;
         e.BMIN = e.B(1);
         for (int i = 2; i <= real; ++i) e.BMIN = std::min(e.BMIN, e.B(i));
     }

@@ -53,29 +53,36 @@ Exact exact_cj() {
     return {d, p, T1 * p / rho};
 }
 
-// The gas and the detonation's inputs: the chamber pressure and one initial
-// temperature, the unburned gas's molecular weight, gram-atoms and enthalpy,
-// and the products' start temperature of a case.
+// The gas and the detonation's inputs, on a store of the test's own: the
+// chamber pressure and one initial temperature, the unburned gas's molecular
+// weight, gram-atoms and enthalpy, and the products' start temperature of a
+// case. The case store stays at zero: the report lines, the burned gas page
+// and the problems counted come from the parts DETON is given.
 class Detonation : public test::EquilFixture {
   protected:
     void SetUp() override {
+        own_store();
         EquilFixture::SetUp();
         report_on_file();
         elements({{"N", 14.0067}});
         species({{"N2", {2}, 0.0, 45.77, CP, 1.0}});
         assign_b({100 / 14.0067});
-        auto& in = cs.input;
-        auto& pf = cs.perf;
+        auto& in = store().input;
+        auto& pf = store().perf;
         in.CHAMBER_PRESSURE(1) = phys::PSIA_PER_ATM; // 1 atm
         pf.PRESSURE_INDEX = 1;
         in.DETONATION_COUNT = 1;
         in.DETONATION_TEMPERATURE(1) = Real(T1);
         pf.MIXTURE_MOLWT = Real(MOLWT);
-        pf.TOTAL_GRAM_ATOMS = cs.eq.B(1);
-        cs.eq.H_ASSIGNED = Real(Q);
-        cs.eq.TO = 3500;
+        pf.TOTAL_GRAM_ATOMS = store().eq.B(1);
+        store().eq.H_ASSIGNED = Real(Q);
+        store().eq.TO = 3500;
     }
-    void deton() { DETON(solver_of(cs), cs.input, cs.perf); }
+    void deton() {
+        DETON(solver_of(store()), store().input, store().perf);
+        EXPECT_EQ(cs.report.RESULT(result_row::PRESSURE, 1), 0); // the case store untouched
+        EXPECT_EQ(cs.run.PROBLEM_COUNT, 0);
+    }
     // Lines of FORT.3 from the first one that starts with `head`.
     std::vector<std::string> from(const std::string& head, std::size_t n) {
         const auto all = report();
@@ -96,22 +103,22 @@ class Detonation : public test::EquilFixture {
 TEST_F(Detonation, IdealGasMatchesTheExactChapmanJouguetSolution) {
     deton();
     const Exact x = exact_cj();
-    const auto& pf = cs.perf;
+    const auto& pf = store().perf;
     EXPECT_NEAR(pf.DET_VELOCITY * 0.3048, x.d_m_s, 0.005 * x.d_m_s);
-    EXPECT_NEAR(cs.report.RESULT(1, 1) / phys::PSIA_PER_ATM, x.p_ratio, 0.015 * x.p_ratio);
-    EXPECT_NEAR(cs.eq.TO, x.t2, 0.015 * x.t2);
+    EXPECT_NEAR(store().report.RESULT(1, 1) / phys::PSIA_PER_ATM, x.p_ratio, 0.015 * x.p_ratio);
+    EXPECT_NEAR(store().eq.TO, x.t2, 0.015 * x.t2);
     // The burned gas exponent is that of the ideal gas: the central difference
     // of ln P over ln RHO along its isentrope (RHO ~ P**(1/gamma)) is exact.
     const double gamma = CP / (CP - R_CAL);
     EXPECT_NEAR(pf.DET_GAMMA, gamma, 1e-3);
-    EXPECT_EQ(cs.report.POINT, 0);
-    EXPECT_EQ(cs.eq.MODE, Mode::EXHAUST); // every iteration ends with the expansion
+    EXPECT_EQ(store().report.POINT, 0);
+    EXPECT_EQ(store().eq.MODE, Mode::EXHAUST); // every iteration ends with the expansion
 }
 
 TEST_F(Detonation, ReportTablesAndFinalConditions) {
     deton();
-    const auto& pf = cs.perf;
-    const int k = cs.perf.DET_ITERATIONS;
+    const auto& pf = store().perf;
+    const int k = store().perf.DET_ITERATIONS;
     EXPECT_GE(k, 2); // P starts at 0: the first iteration cannot converge
     EXPECT_LE(k, 10);
     const std::vector<std::string> want_head = {
@@ -137,8 +144,9 @@ TEST_F(Detonation, ReportTablesAndFinalConditions) {
                   double(pf.DET_VELOCITY), double(pf.DET_VELOCITY) * 2.54 * 12 / 100000,
                   double(pf.DET_GAMMA), k);
     char p[64], t[64], m[64];
-    std::snprintf(p, sizeof p, "        PRESSURE (PSI)     %10.1f", double(cs.report.RESULT(1, 1)));
-    std::snprintf(t, sizeof t, "        TEMPERATURE (K)      %8.1f", double(cs.eq.TO));
+    std::snprintf(p, sizeof p, "        PRESSURE (PSI)     %10.1f",
+                  double(store().report.RESULT(1, 1)));
+    std::snprintf(t, sizeof t, "        TEMPERATURE (K)      %8.1f", double(store().eq.TO));
     std::snprintf(m, sizeof m, "        MOLECULAR WT          %8.2f", double(pf.BURNED_MOLWT));
     const std::vector<std::string> want_tail = {
         "",
@@ -154,14 +162,31 @@ TEST_F(Detonation, ReportTablesAndFinalConditions) {
     };
     EXPECT_EQ(tail, want_tail);
     EXPECT_NEAR(pf.BURNED_MOLWT, MOLWT, 1e-3);
+    // The burned gas page: column 1 of the block DETON was given, with the
+    // species of its table (no heading, no quantity rows).
+    const double n2 = store().report.RESULT_SPECIES(1, 1);
+    EXPECT_NEAR(n2, 100 / MOLWT, 1e-4);
+    char amount[64];
+    std::snprintf(amount, sizeof amount, " N2            %14.6f", n2);
+    const std::vector<std::string> want_page = {
+        " MOLES/100 GRAM",
+        " ",
+        amount,
+        " ",
+        " GAS MOLE FRACS",
+        " ",
+        " N2                  1.000000",
+    };
+    const auto page = from(" MOLES/100 GRAM", want_page.size());
+    EXPECT_EQ(page, want_page);
 }
 
 TEST_F(Detonation, ASecondInitialTemperatureStartsFromTheFirstOnesValues) {
-    auto& in = cs.input;
+    auto& in = store().input;
     in.DETONATION_COUNT = 2;
     in.DETONATION_TEMPERATURE(2) = Real(T1);
     deton();
-    const int k = cs.perf.DET_ITERATIONS;
+    const int k = store().perf.DET_ITERATIONS;
     // Same gas, same start: the second converges in its first iteration, writes
     // no iteration row, and its final conditions carry the first one's count.
     EXPECT_EQ(count("FINAL DETONATION CONDITIONS"), 2);
@@ -181,7 +206,7 @@ TEST_F(Detonation, ASecondInitialTemperatureStartsFromTheFirstOnesValues) {
 }
 
 TEST_F(Detonation, AnUnburnedGasHotterThanItsProductsHasNoSolution) {
-    auto& in = cs.input;
+    auto& in = store().input;
     in.DETONATION_COUNT = 2;
     in.DETONATION_TEMPERATURE(1) = 6000; // against the 3500 K start of the products
     in.DETONATION_TEMPERATURE(2) = Real(T1);
@@ -191,10 +216,10 @@ TEST_F(Detonation, AnUnburnedGasHotterThanItsProductsHasNoSolution) {
     const auto first = from("          THERE IS NO SOLUTION", 4);
     ASSERT_GE(first.size(), 2u);
     EXPECT_EQ(first[1], "     COMPUTER RUN DATE   7/ 5/2006"); // straight to the next
-    EXPECT_EQ(cs.report.POINT, 0);
+    EXPECT_EQ(store().report.POINT, 0);
     // The formulation's tape record marks it as not converged.
-    EXPECT_EQ(cs.perf.SET_STATUS, set_status::POINT_NOT_CONVERGED);
-    EXPECT_EQ(cs.run.PROBLEM_COUNT, 1);
+    EXPECT_EQ(store().perf.SET_STATUS, set_status::POINT_NOT_CONVERGED);
+    EXPECT_EQ(store().run.PROBLEM_COUNT, 1);
 }
 
 // A detonation that has not settled after its ten iterations (here from a
@@ -220,16 +245,16 @@ TEST_F(Detonation, NotSettledSaysSo) {
     for (const Case& c : cases) {
         TearDown();
         SetUp();
-        cs.perf.TOTAL_GRAM_ATOMS = c.total_gram_atoms;
-        cs.input.ITMAX = c.itmax;
+        store().perf.TOTAL_GRAM_ATOMS = c.total_gram_atoms;
+        store().input.ITMAX = c.itmax;
         deton();
         const bool settled = *c.line == '\0';
         EXPECT_EQ(count("FINAL DETONATION CONDITIONS"), settled ? 1 : 0) << c.name;
         EXPECT_EQ(count("LAST DETONATION CONDITIONS (NOT SETTLED)"), settled ? 0 : 1) << c.name;
-        EXPECT_EQ(cs.perf.SET_STATUS,
+        EXPECT_EQ(store().perf.SET_STATUS,
                   settled ? set_status::SETTLED : set_status::POINT_NOT_CONVERGED)
             << c.name;
-        EXPECT_EQ(cs.run.PROBLEM_COUNT, settled ? 0 : 1) << c.name;
+        EXPECT_EQ(store().run.PROBLEM_COUNT, settled ? 0 : 1) << c.name;
         if (settled) continue;
         const auto at = from(c.line, 4);
         ASSERT_EQ(at.size(), 4u) << c.name;

@@ -108,25 +108,26 @@ namespace {
 // A throat search that does not settle keeps its last trial as the throat,
 // marks the formulation on the tape ("*") and says so on the report and the
 // console, a problem counted for the run's exit status. The gas is N2 of
-// constant heat capacity; a tolerance no trial can meet (below zero) stands
-// for a search that does not settle.
+// constant heat capacity, on a store of the test's own; a tolerance no trial
+// can meet (below zero) stands for a search that does not settle.
 class UnsettledThroat : public test::EquilFixture {
   protected:
     void SetUp() override {
+        own_store();
         EquilFixture::SetUp();
         elements({{"N", 14.0067}});
         species({{"N2", {2}, 0.0, 45.77, 7.0, 1.0}});
         assign_b({100 / 14.0067});
-        cs.run.REPORT_UNIT = unit::REPORT_FILE;
-        cs.perf.FORMULATION_INDEX = 3;
-        auto& e = cs.eq;
+        store().run.REPORT_UNIT = unit::REPORT_FILE;
+        store().perf.FORMULATION_INDEX = 3;
+        auto& e = store().eq;
         e.MODE = Mode::ASSIGNED_ENTHALPY;
         e.H_ASSIGNED = 50000; // cal per 100 g above the gas at 298.15 K
         e.P = 1000 / phys::PSIA_PER_ATM;
         e.TO = 3000;
         e.SPECIES_SELECTED_FLAG = true;
-        cs.report.POINT = 0;
-        solve_point(solver_of(cs), cs.perf);
+        store().report.POINT = 0;
+        solve_point(solver_of(store()), store().perf);
         e.SPECIES_SELECTED_FLAG = false; // as the case driver leaves it after a chamber
         console_.str("");
     }
@@ -141,15 +142,16 @@ TEST_F(UnsettledThroat, SaysSoAndCountsAProblem) {
     for (const Case& c : cases) {
         TearDown();
         SetUp();
-        cs.run.PRESSURE_TOLERANCE = c.tolerance;
-        solve_throat(solver_of(cs), cs.input, cs.perf);
-        ASSERT_EQ(cs.report.POINT, 2) << c.name;
-        const Real psia = cs.report.RESULT(result_row::PRESSURE, 2);
+        store().run.PRESSURE_TOLERANCE = c.tolerance;
+        solve_throat(solver_of(store()), store().input, store().perf);
+        EXPECT_EQ(cs.run.PROBLEM_COUNT, 0); // the case store untouched
+        ASSERT_EQ(store().report.POINT, 2) << c.name;
+        const Real psia = store().report.RESULT(result_row::PRESSURE, 2);
         EXPECT_NEAR(psia, 1000 * std::pow(2 / (1.4 + 1), 1.4 / 0.4), 0.01 * 1000) << c.name;
-        EXPECT_EQ(cs.perf.SET_STATUS,
+        EXPECT_EQ(store().perf.SET_STATUS,
                   c.settles ? set_status::SETTLED : set_status::THROAT_UNSETTLED)
             << c.name;
-        EXPECT_EQ(cs.run.PROBLEM_COUNT, c.settles ? 0 : 1) << c.name;
+        EXPECT_EQ(store().run.PROBLEM_COUNT, c.settles ? 0 : 1) << c.name;
         char line[120];
         std::snprintf(line, sizeof line,
                       " FORMULATION  3: THE THROAT SEARCH DID NOT SETTLE; THE THROAT COLUMN "
@@ -160,6 +162,21 @@ TEST_F(UnsettledThroat, SaysSoAndCountsAProblem) {
         EXPECT_EQ(on_report, c.settles ? 0 : 1) << c.name;
         EXPECT_EQ(console_.str().find(line + 1) != std::string::npos, !c.settles) << c.name;
     }
+}
+
+// Under PAN each throat trial prints its page from the block and species table
+// the search was given: the chamber and the trial, N2 in both.
+TEST_F(UnsettledThroat, TracePagesUnderPanPrintTheBlockGiven) {
+    store().run.DEBUG_PRINT = true;
+    solve_throat(solver_of(store()), store().input, store().perf);
+    int pages = 0, fractions = 0;
+    for (const auto& l : report()) {
+        pages += l == " MOLES/100 GRAM";
+        fractions += l == " N2                  1.000000      1.000000";
+    }
+    EXPECT_GE(pages, 2);
+    EXPECT_EQ(fractions, pages);
+    EXPECT_EQ(store().report.POINT, 2); // the pages keep the block's columns
 }
 
 } // namespace

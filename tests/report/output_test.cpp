@@ -19,8 +19,9 @@ namespace {
 class Output : public kalp::testing::ScratchRun {
   protected:
     void SetUp() override {
+        own_store(); // the case store stays at zero
         ScratchRun::SetUp();
-        auto& th = cs.thermo;
+        auto& th = store().thermo;
         th.CASE_ELEMENT_COUNT = 3;
         const char* names[][2] = {
             {"H2O ", "    "}, {"H2  ", "    "}, {"OH  ", "    "}, {"AL2O", "3(L)"}};
@@ -34,7 +35,7 @@ class Output : public kalp::testing::ScratchRun {
     }
     // Column p with distinct values in every row, so a misplaced value shows.
     void column(int p, Word l1, Word l2) {
-        auto& rp = cs.report;
+        auto& rp = store().report;
         rp.RESULT_LABEL1(p) = l1;
         rp.RESULT_LABEL2(p) = l2;
         for (int i = 1; i <= 11; ++i) rp.RESULT(i, p) = static_cast<Real>(100 * p + i) + 0.25f;
@@ -46,6 +47,10 @@ class Output : public kalp::testing::ScratchRun {
         for (int k = 1; k <= 3; ++k)
             rp.RESULT_MOLE_FRACTION(k, p) = 0.01f * static_cast<Real>(k + p);
         rp.POINT = p;
+    }
+    void output() {
+        auto& st = store();
+        OUTPUT(st.run, st.thermo, st.input, st.perf, st.report);
     }
     // The page without its elapsed-seconds line, which is checked apart.
     std::vector<std::string> page() {
@@ -63,8 +68,8 @@ TEST_F(Output, ThreeColumnsOfQuantitiesSpeciesAndMoleFractions) {
     column(1, " CHA", "MBER");
     column(2, "THR(", "SHF)");
     column(3, "EXH(", "SHF)");
-    OUTPUT(cs.run, cs.thermo, cs.input, cs.perf, cs.report);
-    EXPECT_EQ(cs.report.POINT, 0);
+    output();
+    EXPECT_EQ(store().report.POINT, 0);
     const std::vector<std::string> want = {
         "                       CHAMBER    THR(SHF)    EXH(SHF)    ",
         " PRESSURE(PSIA)       101.250       201.250       301.250",
@@ -96,11 +101,11 @@ TEST_F(Output, ThreeColumnsOfQuantitiesSpeciesAndMoleFractions) {
 
 TEST_F(Output, NumberDensitiesHaveTheirHeadingAndNoMoleFractions) {
     column(1, " CHA", "MBER");
-    cs.run.NUMBER_DENSITY_OPTION = true;
-    cs.report.RESULT_SPECIES(1, 1) = 2.5e18f;
+    store().run.NUMBER_DENSITY_OPTION = true;
+    store().report.RESULT_SPECIES(1, 1) = 2.5e18f;
     column(2, "EXH(", "SHF)");
-    cs.report.RESULT_SPECIES(1, 2) = 9.54544e19f;
-    OUTPUT(cs.run, cs.thermo, cs.input, cs.perf, cs.report);
+    store().report.RESULT_SPECIES(1, 2) = 9.54544e19f;
+    output();
     auto lines = page();
     // Heading, 12 rows, empty line, species heading, empty line, H2O, OH, AL2O3(L).
     ASSERT_EQ(lines.size(), 19u);
@@ -113,9 +118,9 @@ TEST_F(Output, NumberDensitiesHaveTheirHeadingAndNoMoleFractions) {
 
 TEST_F(Output, DetonationTableStartsWithTheSpeciesHeading) {
     column(1, " CHA", "MBER");
-    cs.input.DETONATION_COUNT = 1;
-    cs.input.COMMENT_LINE_COUNT = 4;
-    OUTPUT(cs.run, cs.thermo, cs.input, cs.perf, cs.report);
+    store().input.DETONATION_COUNT = 1;
+    store().perf.DET_ITERATIONS = 4;
+    output();
     auto lines = page();
     ASSERT_GE(lines.size(), 2u);
     EXPECT_EQ(lines[0], " MOLES/100 GRAM");
@@ -124,9 +129,9 @@ TEST_F(Output, DetonationTableStartsWithTheSpeciesHeading) {
 
 TEST_F(Output, NoOutputWritesNothingAndEmptiesTheBlock) {
     column(1, " CHA", "MBER");
-    cs.run.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
-    OUTPUT(cs.run, cs.thermo, cs.input, cs.perf, cs.report);
-    EXPECT_EQ(cs.report.POINT, 0);
+    store().run.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
+    output();
+    EXPECT_EQ(store().report.POINT, 0);
     EXPECT_TRUE(report().empty());
 }
 
@@ -134,12 +139,12 @@ TEST_F(Output, NoOutputWritesNothingAndEmptiesTheBlock) {
 // count at 16, the heading and rows add 1 + 21, and the third species (a
 // skipped one) finds 40 and starts a new page before it.
 TEST_F(Output, PageTestCountsUnprintedSpecies) {
-    auto& th = cs.thermo;
+    auto& th = store().thermo;
     th.CASE_ELEMENT_COUNT = 10;
     th.SPECIES_COUNT = 4;
     column(1, " CHA", "MBER");
-    cs.report.RESULT_SPECIES(2, 1) = 1.0f; // printed: lines 38 -> 39 -> 40 after H2
-    OUTPUT(cs.run, cs.thermo, cs.input, cs.perf, cs.report);
+    store().report.RESULT_SPECIES(2, 1) = 1.0f; // printed: lines 38 -> 39 -> 40 after H2
+    output();
     auto lines = page();
     // heading + 12 rows + empty + species heading + empty = 16 lines, then H2O, H2.
     ASSERT_GE(lines.size(), 20u);

@@ -1,5 +1,7 @@
 // A fresh start-up state and a scratch directory with the run's files
-// connected, for tests that call routines directly on a state filled by hand.
+// connected, for tests that call routines directly on a state filled by hand:
+// the case store, or a store of the test's own (own_store()) whose parts the
+// routines take, the case store left at zero beside it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -30,16 +32,26 @@ class ScratchIo : public ::testing::Test {
         set_io(nullptr);
         io_.reset();
         scratch_.reset();
+        own_.reset();
+        store_ = &cs;
+    }
+    // The store the fixture's helpers fill: the case store unless own_store()
+    // was called (before SetUp() of the fixture that fills it).
+    CaseState& store() { return *store_; }
+    void own_store() {
+        own_ = std::make_unique<CaseState>();
+        store_ = own_.get();
     }
     // The report on FORT.3 (the welcome dialog's answer 1), with start-up's
     // print threshold and the run date 5 July 2006 that the report lines of
     // the tests show.
     void report_on_file() {
-        cs.run.REPORT_UNIT = unit::REPORT_FILE;
-        cs.input.PRINT_THRESHOLD = 0.00005f;
-        cs.report.RUN_DATE(1) = 2006;
-        cs.report.RUN_DATE(2) = 7;
-        cs.report.RUN_DATE(3) = 5;
+        store().run.REPORT_UNIT = unit::REPORT_FILE;
+        store().input.PRINT_THRESHOLD = 0.00005f;
+        auto& date = store().report.RUN_DATE;
+        date(1) = 2006;
+        date(2) = 7;
+        date(3) = 5;
     }
     // The report file's lines, after flushing.
     std::vector<std::string> report() {
@@ -50,6 +62,8 @@ class ScratchIo : public ::testing::Test {
     std::filesystem::path dir_;
     std::ostringstream console_;
     std::unique_ptr<Io> io_;
+    std::unique_ptr<CaseState> own_;
+    CaseState* store_ = &cs;
 };
 
 } // namespace kalp::testing
