@@ -153,14 +153,22 @@ void file_column(const Solver& sv) {
 
     if (e.MODE == Mode::FROZEN)
         for (int k = 1; k <= th.SPECIES_COUNT; ++k) e.Y(k) = e.Y_CHAMBER(k);
+    // The species columns: entry (k, c) at [(k - 1) * RESULT_COLUMNS + (c - 1)].
+    const int species = th.SPECIES_COUNT, gases = th.GAS_SPECIES_COUNT;
+    if (species > cap::SPECIES) table_index_fault("table", species, cap::SPECIES);
+    if (gases > species) table_index_fault("table", gases, species);
+    constexpr int C = cap::RESULT_COLUMNS;
+    const Real* const y = e.Y.data();
+    Real* const amounts = rp.RESULT_SPECIES.data() + (c - 1);
     if (!sv.run.NUMBER_DENSITY_OPTION) {
-        for (int k = 1; k <= th.SPECIES_COUNT; ++k) rp.RESULT_SPECIES(k, c) = filed(e.Y(k), bad);
-        for (int k = 1; k <= th.GAS_SPECIES_COUNT; ++k)
-            rp.RESULT_MOLE_FRACTION(k, c) = filed(e.Y(k) / e.YBAR, bad);
+        Real* const fractions = rp.RESULT_MOLE_FRACTION.data() + (c - 1);
+        for (int k = 0; k < species; ++k) amounts[k * C] = filed(y[k], bad);
+        const Real ybar = e.YBAR;
+        for (int k = 0; k < gases; ++k) fractions[k * C] = filed(y[k] / ybar, bad);
     } else {
-        for (int k = 1; k <= th.SPECIES_COUNT; ++k)
-            rp.RESULT_SPECIES(k, c) =
-                filed(e.Y(k) * r(result_row::DENSITY_G, c) * eqc::NUMBER_DENSITY_FACTOR, bad);
+        const Real density = r(result_row::DENSITY_G, c);
+        for (int k = 0; k < species; ++k)
+            amounts[k * C] = filed(y[k] * density * eqc::NUMBER_DENSITY_FACTOR, bad);
     }
     rp.RESULT_ITERATIONS(c) = bad && e.ITER <= sv.ITMAX ? sv.ITMAX + 1 : e.ITER;
 }
