@@ -245,29 +245,38 @@ template <int NE> void matrix_build_n(const Solver& sv) {
     // on kept).
     Real sumay[N], sh[N], smu[N];
     Real aa[N][N]; // aa[el][e2], e2 <= el
-    auto element_sums = [&](int from) {
-        constexpr int NV = ELEMENT_CHUNKS<NE>;
-        Real4 say4[NV] = {}, sh4[NV] = {}, smu4[NV] = {};
-        Real4 aa4[N][NV] = {}; // lane j of aa4[e2][v]: aa[4v + j][e2]
-        for (int i = 1; i <= ngin; ++i) {
-            const int k = a.LIST(i);
-            const Real* ak = a.ATOMS(k);
-            const Real4 y = splat4(a.Y(k)), h = splat4(a.H(k)), mu = splat4(a.MUOFF(k));
-            for (int v = 0; v < NV; ++v) {
-                const Real4 ay = atoms4(ak, v) * y;
-                say4[v] += ay;
-                sh4[v] += ay * h;
-                smu4[v] += ay * mu;
-                for (int e2 = 0; e2 < NE && e2 < 4 * v + 4; ++e2) aa4[e2][v] += ay * splat4(ak[e2]);
-            }
+    constexpr int NV = ELEMENT_CHUNKS<NE>;
+    struct ElementSums {
+        Real4 say[NV] = {}, sh[NV] = {}, smu[NV] = {};
+        Real4 aa[N][NV] = {}; // lane j of aa[e2][v]: aa[4v + j][e2]
+    };
+    // One gas's terms, added to every row.
+    auto add_gas = [](ElementSums& s, const Real* ak, Real ygas, Real hk, Real muoff) {
+        const Real4 y = splat4(ygas), h = splat4(hk), mu = splat4(muoff);
+        for (int v = 0; v < NV; ++v) {
+            const Real4 ay = atoms4(ak, v) * y;
+            s.say[v] += ay;
+            s.sh[v] += ay * h;
+            s.smu[v] += ay * mu;
+            for (int e2 = 0; e2 < NE && e2 < 4 * v + 4; ++e2) s.aa[e2][v] += ay * splat4(ak[e2]);
         }
+    };
+    auto file_sums = [&](const ElementSums& s, int from) {
         for (int el = from; el < ne; ++el) {
             const int v = el / 4, j = el % 4;
-            sumay[el] = say4[v][j];
-            sh[el] = sh4[v][j];
-            smu[el] = smu4[v][j];
-            for (int e2 = 0; e2 <= el; ++e2) aa[el][e2] = aa4[e2][v][j];
+            sumay[el] = s.say[v][j];
+            sh[el] = s.sh[v][j];
+            smu[el] = s.smu[v][j];
+            for (int e2 = 0; e2 <= el; ++e2) aa[el][e2] = s.aa[e2][v][j];
         }
+    };
+    auto element_sums = [&](int from) {
+        ElementSums s;
+        for (int i = 1; i <= ngin; ++i) {
+            const int k = a.LIST(i);
+            add_gas(s, a.ATOMS(k), a.Y(k), a.H(k), a.MUOFF(k));
+        }
+        file_sums(s, from);
     };
 
     Real lnpn = 0, gsum = 0, hgas = 0;
@@ -295,6 +304,7 @@ template <int NE> void matrix_build_n(const Solver& sv) {
         for (int i = 1; i <= ngin; ++i) ylnd[i - 1] = log_amount(a.Y(a.LIST(i)));
         gsum = 0;
         Real mu_most = 0, muoff_most = 0; // largest |MU| and |MUOFF|
+        ElementSums first;                // the element sums, taken in the same loop
         for (int i = 1; i <= ngin; ++i) {
             const int k = a.LIST(i);
             const Real y = a.Y(k);
@@ -312,8 +322,10 @@ template <int NE> void matrix_build_n(const Solver& sv) {
             gsum += y * muoff;
             mu_most = std::max(mu_most, std::fabs(mu));
             muoff_most = std::max(muoff_most, std::fabs(muoff));
+            add_gas(first, a.ATOMS(k), y, a.H(k), muoff);
         }
-        if (!(muoff_most <= mu_most)) {
+        const bool references_kept = muoff_most <= mu_most;
+        if (!references_kept) {
             // References that do not fit this composition (those of another
             // case, or of a step that ran away) would make the sums larger
             // than MU's own: the system is written about zero potentials.
@@ -334,8 +346,12 @@ template <int NE> void matrix_build_n(const Solver& sv) {
         e.IMBAL = false;
         if (sv.run.DEBUG_PRINT) trace_build(sv);
 
-        // Element rows: the sums of every element, gas by gas.
-        element_sums(0);
+        // Element rows: the sums of every element, gas by gas (again with the
+        // potentials written about zero).
+        if (references_kept)
+            file_sums(first, 0);
+        else
+            element_sums(0);
         // An element 20 % or more in excess of B is rescaled instead, and the
         // build starts again; the elements after it in this build take their
         // sums with the rescaled amounts.
