@@ -76,7 +76,7 @@ std::unique_ptr<Prepared> prepare(const Case& c) {
                 th.CASE_ELEMENT(th.CASE_ELEMENT_COUNT) = th.ELEMENT_SYMBOL(e);
                 th.CASE_ELEMENT_INDEX(th.CASE_ELEMENT_COUNT) = e;
             }
-    XDATA();
+    XDATA(cs.thermo, cs.run, cs.input, cs.eq);
     auto& eq = cs.eq;
     double h = 0;
     std::vector<double> b(c.elements.size(), 0.0);

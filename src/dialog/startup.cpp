@@ -131,7 +131,7 @@ void start_up() {
     in.DETONATION_COUNT = 0;
 
     // The element table from the element section of the data file.
-    read_element_section();
+    read_element_section(cs.thermo);
 
     // The first slot that ELM fills, then the defaults of the switches, the
     // solver's tolerances and the condition lists.

@@ -105,7 +105,7 @@ bool selection_needed() {
 bool select_species() {
     auto& eq = cs.eq;
     auto& th = cs.thermo;
-    XDATA();
+    XDATA(th, cs.run, cs.input, eq);
     cs.perf.CHAMBER_SAVED = false;
     if (selection_ended()) return false;
     th.SPECIES_REBUILD = false;

@@ -6,7 +6,6 @@
 
 #include "io/io.hpp"
 #include "report/record.hpp"
-#include "state/case_state.hpp"
 
 namespace kalp {
 
@@ -23,7 +22,7 @@ std::string data_file() {
 
 } // namespace
 
-void read_element_section() {
+void read_element_section(ThermoState& th) {
     int count = 0;
     rec::read(unit::DATA, COUNT_LAYOUT, {&count});
     if (count > cap::ELEMENTS)
@@ -31,7 +30,6 @@ void read_element_section() {
               " ELEMENTS; THE ELEMENT TABLE HOLDS " + std::to_string(cap::ELEMENTS));
     // A count of zero or less: no element records, an empty table.
     if (count < 0) count = 0;
-    auto& th = cs.thermo;
     for (int i = 1; i <= count; ++i)
         rec::read(unit::DATA, ELEMENT_LAYOUT, {&th.ELEMENT_SYMBOL(i), &th.ATOMIC_WEIGHT(i)});
     th.ELEMENT_COUNT = count;

@@ -34,8 +34,9 @@ struct SpeciesRecord {
     int RESERVED = 0;
 };
 
-// Start-up: the count record and the element records into the element table.
-void read_element_section();
+// Start-up: the count record and the element records into the element table
+// of `th`.
+void read_element_section(ThermoState& th);
 // Species selection: pass over the element section, keeping nothing.
 void pass_element_section();
 void read_species_header(int& gas_record_count, int& record_count);

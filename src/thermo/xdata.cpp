@@ -22,7 +22,6 @@
 #include "io/io.hpp"
 #include "report/messages.hpp"
 #include "report/record.hpp"
-#include "state/case_state.hpp"
 #include "thermo/datafile.hpp"
 
 namespace kalp {
@@ -74,12 +73,15 @@ enum class PassEnd { done, restart, ended };
 
 class Selection {
   public:
+    Selection(ThermoState& th, RunState& rs, const InputState& in, EquilState& eq)
+        : t_(th), r_(rs), in_(in), eq_(eq) {}
     void run();
 
   private:
-    ThermoState& t_ = cs.thermo;
-    RunState& r_ = cs.run;
-    InputState& in_ = cs.input;
+    ThermoState& t_;
+    RunState& r_;
+    const InputState& in_;
+    EquilState& eq_; // the first estimates Y
     // Modified entries already used (or out of the case) in this pass. The
     // marks live only as long as the selection.
     Array1<bool, cap::SPECIES> used_;
@@ -262,7 +264,7 @@ Accepted Selection::accept(SpeciesRecord& entry, int appended) {
         }
     }
 
-    cs.eq.Y(k) = initial_estimate(entry.PHASE_CODE);
+    eq_.Y(k) = initial_estimate(entry.PHASE_CODE);
 
     // Atoms of each case element per molecule; a later pair of the same
     // element overwrites an earlier one. The electron word is no case element,
@@ -405,8 +407,8 @@ void Selection::finish() {
 
 } // namespace
 
-void XDATA() {
-    Selection selection;
+void XDATA(ThermoState& thermo, RunState& run, const InputState& in, EquilState& eq) {
+    Selection selection(thermo, run, in, eq);
     selection.run();
 }
 

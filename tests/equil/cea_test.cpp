@@ -45,7 +45,7 @@ class EquilCea : public EquilFixture {
         scratch_->default_data();
         std::ofstream(dir_ / "INPUT.DAT") << "";
         io_->open_startup_files();
-        read_element_section();
+        read_element_section(cs.thermo);
         auto& th = cs.thermo;
         th.CASE_ELEMENT_COUNT = 0;
         for (int e = 1; e <= th.ELEMENT_COUNT; ++e)
@@ -59,7 +59,7 @@ class EquilCea : public EquilFixture {
         cs.run.ION_OPTION = ions;
         cs.run.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
         cs.input.MODIFIED_SPECIES_BASE = cap::SPECIES;
-        XDATA();
+        XDATA(cs.thermo, cs.run, cs.input, cs.eq);
         ASSERT_NE(cs.run.SPECIES_PRINT, SpeciesPrint::ENDED_SUPPRESSED);
         ASSERT_NE(cs.run.SPECIES_PRINT, SpeciesPrint::ENDED);
         real_elements_ = th.CASE_ELEMENT_COUNT;

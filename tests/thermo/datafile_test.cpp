@@ -85,7 +85,7 @@ class DataFile : public kalp::testing::ScratchIo {
     // given, read up to that entry.
     void open_at_entry(const std::string& records) {
         open("           0\n           1           1\n" + records);
-        read_element_section();
+        read_element_section(cs.thermo);
         int gas = 0, total = 0;
         read_species_header(gas, total);
     }
@@ -114,7 +114,7 @@ TEST_F(DataFile, ReadsElementsHeaderAndEntriesAndRereadsAfterReposition) {
          entry(atoms_without_point));
     const auto& th = cs.thermo;
 
-    read_element_section();
+    read_element_section(cs.thermo);
     EXPECT_EQ(th.ELEMENT_COUNT, 3);
     EXPECT_EQ(th.ELEMENT_SYMBOL(1).str(), "C   ");
     EXPECT_EQ(th.ELEMENT_SYMBOL(3).str(), "O   ");
@@ -176,7 +176,7 @@ TEST_F(DataFile, AnEntryNotWantedHasItsCoefficientsCheckedOnly) {
     water.name1 = "H2O+";
     Entry co2 = carbon_dioxide();
     open("           0\n           2           2\n" + entry(water) + entry(co2));
-    read_element_section();
+    read_element_section(cs.thermo);
     int gas = 0, total = 0;
     read_species_header(gas, total);
 
@@ -243,7 +243,7 @@ TEST_F(DataFile, AnEntryNotWantedStillEndsTheRunOnADamagedField) {
         const std::string d = fatal_of(not_wanted);
         EXPECT_NE(d.find(c.diagnostic), std::string::npos) << d;
         reposition_data_file();
-        read_element_section();
+        read_element_section(cs.thermo);
         int gas = 0, total = 0;
         read_species_header(gas, total);
         EXPECT_EQ(fatal_of(whole), d);
@@ -269,7 +269,7 @@ TEST_F(DataFile, AnEntryOfTooManyPairsIsNotOfferedToTheReader) {
 TEST_F(DataFile, EmptyElementSection) {
     open("           0\n           0           0\n");
     cs.thermo.ELEMENT_COUNT = 5;
-    read_element_section();
+    read_element_section(cs.thermo);
     EXPECT_EQ(cs.thermo.ELEMENT_COUNT, 0);
     int gas = -1, total = -1;
     read_species_header(gas, total);
@@ -283,7 +283,7 @@ TEST_F(DataFile, EmptyElementSection) {
 
 TEST_F(DataFile, NegativeElementCountReadsNone) {
     open("          -4\n           0           0\n");
-    read_element_section();
+    read_element_section(cs.thermo);
     EXPECT_EQ(cs.thermo.ELEMENT_COUNT, 0);
 }
 
@@ -291,7 +291,7 @@ TEST_F(DataFile, MoreThan55ElementsIsFatalAndStoresNothing) {
     std::string data = "          56\n";
     for (int i = 0; i < 56; ++i) data += element("C", "12.011");
     open(data);
-    EXPECT_EQ(fatal_of(read_element_section),
+    EXPECT_EQ(fatal_of([] { read_element_section(cs.thermo); }),
               "UNIT 21 (PYRCAL.DAT): THE ELEMENT SECTION DECLARES 56 ELEMENTS; THE ELEMENT TABLE "
               "HOLDS 55");
     EXPECT_EQ(cs.thermo.ELEMENT_COUNT, 0);
@@ -302,7 +302,7 @@ TEST_F(DataFile, FiftyFiveElementsFit) {
     std::string data = "          55\n";
     for (int i = 0; i < 55; ++i) data += element("H", "1.008");
     open(data);
-    read_element_section();
+    read_element_section(cs.thermo);
     EXPECT_EQ(cs.thermo.ELEMENT_COUNT, 55);
     EXPECT_EQ(cs.thermo.ELEMENT_SYMBOL(55).str(), "H   ");
 }
@@ -336,7 +336,7 @@ TEST_F(DataFile, TruncatedEntryEndsTheRun) {
 
 TEST_F(DataFile, UnconvertibleFieldEndsTheRun) {
     open("           2\n" + element("C", "12.011") + element("H", "1.0O8"));
-    std::string d = fatal_of(read_element_section);
+    std::string d = fatal_of([] { read_element_section(cs.thermo); });
     EXPECT_EQ(d, "UNIT 21 (PYRCAL.DAT): CANNOT CONVERT THE FIELD \"          1.0O8\" OF THE RECORD "
                  "\" H           1.0O8\" READ WITH THE LAYOUT (1X,A2,F15.8)");
 }

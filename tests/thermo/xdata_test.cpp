@@ -162,7 +162,7 @@ class Xdata : public kalp::testing::ScratchIo {
         io_->open_startup_files();
         cs.run.REPORT_UNIT = unit::REPORT_FILE;
         cs.input.MODIFIED_SPECIES_BASE = 260;
-        read_element_section();
+        read_element_section(cs.thermo);
     }
     void case_elements(std::initializer_list<const char*> symbols) {
         auto& t = cs.thermo;
@@ -187,7 +187,7 @@ using Names = std::vector<std::string>;
 TEST_F(Xdata, CarbonHydrogenOxygenCase) {
     start(data_file(GASES, CONDENSED));
     case_elements({"H", "C", "O"});
-    XDATA();
+    XDATA(cs.thermo, cs.run, cs.input, cs.eq);
     auto& t = cs.thermo;
 
     // N2 and ALN(S) are not made of the case elements; H+, E- and HCO+ are ions.
@@ -232,7 +232,7 @@ TEST_F(Xdata, CarbonHydrogenOxygenCase) {
 
     // A second selection starts from the first record of the rewound file and
     // loads the same table.
-    XDATA();
+    XDATA(cs.thermo, cs.run, cs.input, cs.eq);
     EXPECT_EQ(names(), (Names{"H2O", "CO2", "H2", "OH", "HCO", "C(S)", "H2O(L)"}));
     EXPECT_EQ(t.GAS_SPECIES_COUNT, 5);
     EXPECT_EQ(report().size(), 2 * expected.size());
@@ -242,7 +242,7 @@ TEST_F(Xdata, IonsTheElectronAndTheChargeRow) {
     start(data_file(GASES, CONDENSED));
     case_elements({"H", "C", "O"});
     cs.run.ION_OPTION = true;
-    XDATA();
+    XDATA(cs.thermo, cs.run, cs.input, cs.eq);
     auto& t = cs.thermo;
     EXPECT_EQ(names(),
               (Names{"H2O", "CO2", "H2", "OH", "H+", "E-", "HCO", "HCO+", "C(S)", "H2O(L)"}));
@@ -263,7 +263,7 @@ TEST_F(Xdata, MinorSpeciesSuppressedWithNmi) {
     case_elements({"H", "C", "O"});
     cs.run.ION_OPTION = true;
     cs.run.MINOR_OPTION = MinorOption::SUPPRESSED;
-    XDATA();
+    XDATA(cs.thermo, cs.run, cs.input, cs.eq);
     // The neutral code-30 species is listed as suppressed; the charged one stays.
     EXPECT_EQ(names(), (Names{"H2O", "CO2", "H2", "OH", "H+", "E-", "HCO+", "C(S)", "H2O(L)"}));
     EXPECT_EQ(cs.thermo.GAS_SPECIES_COUNT, 7);
@@ -282,7 +282,7 @@ TEST_F(Xdata, NoListsWithNov) {
     case_elements({"H", "C", "O"});
     cs.run.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
     cs.run.MINOR_OPTION = MinorOption::SUPPRESSED;
-    XDATA();
+    XDATA(cs.thermo, cs.run, cs.input, cs.eq);
     EXPECT_EQ(cs.thermo.SPECIES_COUNT, 6);
     EXPECT_EQ(cs.run.SPECIES_PRINT, SpeciesPrint::SUPPRESSED);
     EXPECT_TRUE(report().empty());
@@ -299,7 +299,7 @@ TEST_F(Xdata, EstimateByTensOfThePhaseCode) {
             {std::string(1, 'X').append(std::to_string(i)), {{"H", 1}}, cases[i].first});
     start(data_file(gases, {{"C(S)", {{"C", 1}}, 80}}));
     case_elements({"H", "C"});
-    XDATA();
+    XDATA(cs.thermo, cs.run, cs.input, cs.eq);
     ASSERT_EQ(cs.thermo.SPECIES_COUNT, static_cast<int>(cases.size()) + 1);
     for (std::size_t i = 0; i < cases.size(); ++i)
         EXPECT_EQ(cs.eq.Y(static_cast<int>(i) + 1), cases[i].second)
@@ -319,7 +319,7 @@ TEST_F(Xdata, PairsInUseSymbolColumnsAndRepeatedElements) {
     };
     start(data_file(gases, {{"C(S)", {{"C", 1}}, 80}}));
     case_elements({"H", "C"});
-    XDATA();
+    XDATA(cs.thermo, cs.run, cs.input, cs.eq);
     auto& t = cs.thermo;
     EXPECT_EQ(names(), (Names{"CH", "ZERO", "H3", "C(S)"}));
     EXPECT_EQ(t.SPECIES_ATOMS(1, 1), 1.0f);
@@ -343,7 +343,7 @@ TEST_F(Xdata, ModifiedEntriesSuppressReplaceAndAppend) {
     mod({{"C", 2}, {"H", 2}}, 0, 0, 0, 0, 50.0, "C2H2");  // code 0, no match: listed suppressed
     mod({{"N", 1}, {"O", 1}}, 0, 0, 2, 21.0, 50.0, "NO"); // N not in the case: no part
     mod({{"O", 1}, {"H", 1}}, -1, 0, 2, -30.0, 40.0, "OH-"); // an ion without ION: no part
-    XDATA();
+    XDATA(cs.thermo, cs.run, cs.input, cs.eq);
     auto& t = cs.thermo;
 
     EXPECT_EQ(names(), (Names{"CO2", "H2", "OH*", "HCO", "HO2", "C(S)", "H2O(L)", "C(L)"}));
@@ -390,7 +390,7 @@ TEST_F(Xdata, ModifiedEntriesSuppressReplaceAndAppend) {
     // The entries are used afresh by the next selection (their marks are gone).
     const std::array<int, 9> phases = {10, 0, 15, 0, 90, 0, 0, 0, 0};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(t.MODIFIED_PHASE(260 - i), phases[i]);
-    XDATA();
+    XDATA(cs.thermo, cs.run, cs.input, cs.eq);
     EXPECT_EQ(names(), (Names{"CO2", "H2", "OH*", "HCO", "HO2", "C(S)", "H2O(L)", "C(L)"}));
     EXPECT_EQ(t.GAS_SPECIES_COUNT, 5);
 }
@@ -402,7 +402,7 @@ TEST_F(Xdata, ModifiedIonsAndElementsTakePartWhenTheCaseHasThem) {
     mod({{"N", 1}, {"O", 1}}, 0, 0, 2, 21.0, 50.0, "NO");
     mod({{"O", 1}, {"H", 1}}, -1, 0, 2, -30.0, 40.0, "OH-");
     mod({{"H", 1}}, 0, 20, 1, 300.0, 0, "HX"); // neutral: does not match H+
-    XDATA();
+    XDATA(cs.thermo, cs.run, cs.input, cs.eq);
     // Appending scans upward from the lowest slot: the last card comes first.
     EXPECT_EQ(names(), (Names{"H2O", "H2", "OH", "N2", "H+", "E-", "OH-", "NO", "H2O(L)"}));
     EXPECT_FLOAT_EQ(cs.thermo.SPECIES_H1200(5), 367.088f);
@@ -423,7 +423,7 @@ TEST_F(Xdata, PhaseClassesOfAMatch) {
         start(data_file({{"H", {{"H", 1}}, c.file, 0, 52.1, 27.4}}, {{"C(S)", {{"C", 1}}, 80}}));
         case_elements({"H", "C"});
         mod({{"H", 1}}, 0, c.modified, 1, 123.0, 0, "HX");
-        XDATA();
+        XDATA(cs.thermo, cs.run, cs.input, cs.eq);
         EXPECT_EQ(cs.thermo.SPECIES_H1200(1), c.match ? 123.0f : 52.1f)
             << "file " << c.file << ", modified " << c.modified;
     }
@@ -435,7 +435,7 @@ TEST_F(Xdata, SuppressionUnderNovWritesTheHeadingOnly) {
     cs.run.SPECIES_PRINT = SpeciesPrint::SUPPRESSED;
     mod({{"H", 2}}, 0, 0, 0, 0, 0, "H2");
     mod({{"C", 1}}, 0, 80, 0, 0, 0, "C(S)");
-    XDATA();
+    XDATA(cs.thermo, cs.run, cs.input, cs.eq);
     EXPECT_EQ(names(), (Names{"H2O", "CO2", "OH", "HCO", "H2O(L)"}));
     EXPECT_EQ(report(), (std::vector<std::string>{"    SPECIES SUPPRESSED"}));
 }
@@ -445,7 +445,7 @@ TEST_F(Xdata, PairsOfAModifiedEntryEndAtTheFirstCountNotPositive) {
     case_elements({"H", "C", "O"});
     // Pair 2 holds no count; the stale symbol behind it is not part of the entry.
     mod({{"H", 2}, {"N", -1}}, 0, 0, 2, 1.0, 30.0, "H2X");
-    XDATA();
+    XDATA(cs.thermo, cs.run, cs.input, cs.eq);
     EXPECT_EQ(cs.thermo.MODIFIED_ELEMENT_COUNT(260), 1);
     EXPECT_EQ(names(), (Names{"H2O", "CO2", "H2X", "OH", "HCO", "C(S)", "H2O(L)"}));
 }
@@ -456,7 +456,7 @@ TEST_F(Xdata, NegativePhaseCodeOfAModifiedEntry) {
     start(data_file(GASES, CONDENSED));
     case_elements({"H", "C", "O"});
     mod({{"C", 2}, {"H", 2}}, 0, -5, 0, 0, 50.0, "C2H2");
-    XDATA();
+    XDATA(cs.thermo, cs.run, cs.input, cs.eq);
     auto lines = report();
     ASSERT_GE(lines.size(), 4u);
     EXPECT_EQ(lines[1], "    SPECIES SUPPRESSED");
@@ -475,7 +475,7 @@ TEST_F(Xdata, HeaderWithoutCondensedEntries) {
         case_elements({"H", "C"});
         mod({{"H", 3}}, 0, 0, 2, 1.0, 1.0, "H3");
         mod({{"C", 1}}, 0, 80, 2, 1.0, 1.0, "C(S)");
-        XDATA();
+        XDATA(cs.thermo, cs.run, cs.input, cs.eq);
         EXPECT_EQ(names(), (Names{"H2", "H", "H3", "C(S)"})) << gas_records;
         EXPECT_EQ(cs.thermo.GAS_SPECIES_COUNT, 3) << gas_records;
         EXPECT_EQ(cs.thermo.FIRST_CONDENSED, 4) << gas_records;
@@ -485,7 +485,7 @@ TEST_F(Xdata, HeaderWithoutCondensedEntries) {
     start(data_file({}, {{"C(S)", {{"C", 1}}, 80}}));
     case_elements({"H", "C"});
     mod({{"H", 3}}, 0, 0, 2, 1.0, 1.0, "H3");
-    XDATA();
+    XDATA(cs.thermo, cs.run, cs.input, cs.eq);
     EXPECT_EQ(names(), (Names{"H3", "C(S)"}));
     EXPECT_EQ(cs.thermo.GAS_SPECIES_COUNT, 1);
 }
@@ -524,7 +524,7 @@ TEST_F(Xdata, FirstOverflowSuppressesMinorSpeciesAndRestarts) {
         start(data_file(gases, {{"C(S)", {{"C", 1}}, 80, 0, 0.0, 5.72}}));
         case_elements({"H", "C"});
         cs.run.SPECIES_PRINT = print;
-        XDATA();
+        XDATA(cs.thermo, cs.run, cs.input, cs.eq);
         auto& t = cs.thermo;
         ASSERT_EQ(t.SPECIES_COUNT, 251);
         EXPECT_EQ(t.GAS_SPECIES_COUNT, 250);
@@ -554,7 +554,7 @@ TEST_F(Xdata, FirstOverflowSuppressesMinorSpeciesAndRestarts) {
         EXPECT_EQ(report(), expected) << "SPECIES_PRINT " << static_cast<int>(print);
 
         // The next selection allows minor species again, and overflows again.
-        XDATA();
+        XDATA(cs.thermo, cs.run, cs.input, cs.eq);
         EXPECT_EQ(cs.thermo.SPECIES_COUNT, 251);
         EXPECT_EQ(cs.run.MINOR_OPTION, MinorOption::SUPPRESSED_BY_SELECTION);
         EXPECT_EQ(report().size(), 2 * expected.size());
@@ -583,7 +583,7 @@ TEST_F(Xdata, SecondOverflowEndsTheProblem) {
         case_elements({"H", "C"});
         cs.run.SPECIES_PRINT = c.print;
         cs.run.MINOR_OPTION = c.minor;
-        XDATA();
+        XDATA(cs.thermo, cs.run, cs.input, cs.eq);
         auto& t = cs.thermo;
         std::string label = "SPECIES_PRINT " + std::to_string(static_cast<int>(c.print)) +
                             " MINOR " + std::to_string(static_cast<int>(c.minor));
@@ -615,7 +615,7 @@ TEST_F(Xdata, SecondOverflowEndsTheProblem) {
         // The next selection turns 99 back into 0 (a new page) and 66 into 88.
         std::size_t before = report().size();
         case_elements({"C"});
-        XDATA();
+        XDATA(cs.thermo, cs.run, cs.input, cs.eq);
         EXPECT_EQ(names(), (Names{"C(S)"})) << label;
         EXPECT_EQ(cs.run.SPECIES_PRINT, c.print) << label;
         // A new page, the heading under NMI, the list of one species.
@@ -631,7 +631,7 @@ TEST_F(Xdata, OverflowWhileAppendingModifiedEntries) {
     case_elements({"H", "C"});
     mod({{"H", 3}}, 0, 0, 2, 1.0, 1.0, "H3");
     mod({{"H", 4}}, 0, 0, 2, 1.0, 1.0, "H4");
-    XDATA();
+    XDATA(cs.thermo, cs.run, cs.input, cs.eq);
     EXPECT_EQ(cs.run.SPECIES_PRINT, SpeciesPrint::ENDED);
     EXPECT_EQ(cs.thermo.SPECIES_COUNT, 258);
     EXPECT_EQ(cs.thermo.MODIFIED_PHASE(260), 0);
@@ -647,7 +647,7 @@ TEST_F(Xdata, NoChargeRowBehindElevenCaseElements) {
     start(data_file(GASES, CONDENSED));
     case_elements({"H", "C", "N", "O", "AL", "CL", "H", "C", "N", "O", "AL"});
     cs.run.ION_OPTION = true;
-    EXPECT_THROW(XDATA(), RunEnd);
+    EXPECT_THROW(XDATA(cs.thermo, cs.run, cs.input, cs.eq), RunEnd);
 }
 
 } // namespace

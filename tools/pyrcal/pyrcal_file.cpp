@@ -2,12 +2,13 @@
 #include "pyrcal/pyrcal_file.hpp"
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
 #include "io/io.hpp"
 #include "report/record.hpp"
-#include "state/case_state.hpp"
+#include "state/thermo_state.hpp"
 #include "thermo/datafile.hpp"
 
 namespace kalp::pyrcal {
@@ -99,10 +100,10 @@ DataFile read_data_file(const std::filesystem::path& file, const std::filesystem
     set_io(&io);
     DataFile d;
     try {
-        reset_state();
-        read_element_section();
-        for (int i = 1; i <= cs.thermo.ELEMENT_COUNT; ++i)
-            d.elements.emplace_back(cs.thermo.ELEMENT_SYMBOL(i), cs.thermo.ATOMIC_WEIGHT(i));
+        const auto th = std::make_unique<ThermoState>();
+        read_element_section(*th);
+        for (int i = 1; i <= th->ELEMENT_COUNT; ++i)
+            d.elements.emplace_back(th->ELEMENT_SYMBOL(i), th->ATOMIC_WEIGHT(i));
         read_species_header(d.gas_record_count, d.record_count);
         for (int k = 0; k < d.record_count; ++k) {
             SpeciesRecord e;
