@@ -137,8 +137,10 @@ void add_page(rec::Page& page, const RunState& run, const ThermoState& th, const
     const bool number_density = run.NUMBER_DENSITY_OPTION;
 
     int lines = th.CASE_ELEMENT_COUNT + 6;
-    if (in.DETONATION_COUNT > 0) {
+    if (in.DETONATION_COUNT > 0 && !in.TEMPERATURE_OPTION) {
         // A detonation composition table: no heading and no quantity rows.
+        // With product temperatures given the case runs them, not the
+        // detonation, and their pages keep their rows.
         lines = pf.DET_ITERATIONS - 2;
     } else {
         Values v;

@@ -116,15 +116,28 @@ TEST_F(Output, NumberDensitiesHaveTheirHeadingAndNoMoleFractions) {
     EXPECT_EQ(lines[18], " AL2O3(L)         1.25000E-01   1.25000E-01");
 }
 
+// A case that runs the detonation prints its table without the heading and
+// the quantity rows; with product temperatures given as well the case runs
+// them and not the detonation, and their pages keep their rows.
 TEST_F(Output, DetonationTableStartsWithTheSpeciesHeading) {
-    column(1, " CHA", "MBER");
-    store().input.DETONATION_COUNT = 1;
-    store().perf.DET_ITERATIONS = 4;
-    output();
-    auto lines = page();
-    ASSERT_GE(lines.size(), 2u);
-    EXPECT_EQ(lines[0], " MOLES/100 GRAM");
-    EXPECT_EQ(lines[2], " H2O                 1.500000");
+    for (const bool temperatures : {false, true}) {
+        TearDown();
+        SetUp();
+        column(1, " CHA", "MBER");
+        store().input.DETONATION_COUNT = 1;
+        store().input.TEMPERATURE_OPTION = temperatures;
+        store().perf.DET_ITERATIONS = 4;
+        output();
+        auto lines = page();
+        ASSERT_GE(lines.size(), 3u);
+        if (temperatures) {
+            EXPECT_EQ(lines[0], "                       CHAMBER    ");
+            EXPECT_EQ(lines[1], " PRESSURE(PSIA)       101.250");
+        } else {
+            EXPECT_EQ(lines[0], " MOLES/100 GRAM");
+            EXPECT_EQ(lines[2], " H2O                 1.500000");
+        }
+    }
 }
 
 TEST_F(Output, NoOutputWritesNothingAndEmptiesTheBlock) {
