@@ -151,21 +151,23 @@ void TOY(const Solver& sv) {
     int kept = 0;
     const Real lambda = e.LAMBDA, tol = e.TOL;
     const double shrink = eqc::GAS_SHRINK, kept_part = 1.0 - shrink;
+    // Every gas is written at the next place and the place taken when it stays
+    // (kept <= i - 1: a place already read).
+    int* const list = e.LIST.data();
+    const int first = ngin_before >= 1 ? a.LIST(1) : 0;
     for (int i = 1; i <= ngin_before; ++i) {
         const int k = a.LIST(i);
         const double step = change[i - 1] * double(lambda);
         double f = step + 1.0;
         if (f < kept_part) f = kept_part * std::exp(step + shrink);
         const Real y = Real(f * double(a.Y(k)));
-        a.Y(k) = y;
         const bool stays = y >= tol || (run.ION_OPTION && eqs::ionic(sv, k) && y >= eqc::ION_FLOOR);
-        if (stays) {
-            e.LIST(++kept) = k;
-        } else {
-            a.Y(k) = 0;
-        }
+        a.Y(k) = stays ? y : 0.0f;
+        list[kept] = k;
+        kept += static_cast<int>(stays);
     }
-    e.NGIN = kept == 0 && ngin_before >= 1 ? 1 : kept; // an emptied list keeps its first entry
+    if (kept == 0 && ngin_before >= 1) list[0] = first; // an emptied list keeps its first entry
+    e.NGIN = kept == 0 && ngin_before >= 1 ? 1 : kept;
     e.SOLUTION_SHRANK = kept < ngin_before;
 
     // Condensed species in solution; the limiting one leaves it.
