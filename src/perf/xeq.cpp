@@ -130,6 +130,15 @@ void note_densities_not_given() {
     }
 }
 
+// Detonation temperatures given beside product temperatures: the case solves
+// the product temperatures, and a note says that the detonation is not run.
+void note_detonation_not_run() {
+    const auto& in = cs.input;
+    if (!in.TEMPERATURE_OPTION || in.DETONATION_COUNT <= 0) return;
+    report_note(cs.run, "(' NOTE: PRODUCT TEMPERATURES ARE GIVEN (TEM): THE CASE SOLVES THEM, AND "
+                        "THE DETONATION (DET) IS NOT RUN.')");
+}
+
 // Case preparation. False when the case is abandoned.
 bool prepare_case() {
     auto& th = cs.thermo;
@@ -160,6 +169,7 @@ bool prepare_case() {
         if (selection_ended()) return false;
     }
     note_densities_not_given();
+    note_detonation_not_run();
     eq.TO = START_TEMPERATURE;
     return true;
 }

@@ -82,6 +82,23 @@ TEST_F(Driver, GivenTemperaturesAreSolvedInOnePass) {
     EXPECT_EQ(r.cstar().size(), 0u);
 }
 
+// Detonation temperatures beside given temperatures: the given temperatures
+// are solved, their page with its rows, and a note says the detonation is not
+// run.
+TEST_F(Driver, DetonationBesideGivenTemperaturesIsNamedAndNotRun) {
+    const RunResult r =
+        run(LOX_LH2 + list("TEM", {"2000.", "2500."}) + list("DET", {"298."}) + "XEQ\nEND\n");
+    ASSERT_EQ(r.status, 0) << r.diagnostics;
+    const std::string note = " NOTE: PRODUCT TEMPERATURES ARE GIVEN (TEM): THE CASE SOLVES THEM, "
+                             "AND THE DETONATION (DET) IS NOT RUN.";
+    EXPECT_EQ(r.count(note), 1);
+    EXPECT_NE(r.console.find(note.substr(1)), std::string::npos);
+    const auto cols = r.columns();
+    ASSERT_EQ(cols.size(), 2u);
+    EXPECT_NEAR(cols[1].t, 2500.0, 0.001);
+    EXPECT_EQ(r.count("UNBURNED GAS PARAMETERS"), 0);
+}
+
 // A given temperature with an exhaust pressure expands from that state, once
 // per temperature.
 TEST_F(Driver, GivenTemperatureWithExpansionRunsTheNozzlePerTemperature) {
