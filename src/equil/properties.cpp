@@ -131,17 +131,7 @@ Active::Active(const Solver& sv) {
     const int ne = sv.thermo.CASE_ELEMENT_COUNT;
     if (ne < 0 || ne > cap::CASE_ELEMENTS)
         table_index_fault("table column", ne, cap::CASE_ELEMENTS);
-    list_ = e.LIST.data();
-    y_ = e.Y.data();
-    c_ = e.C.data();
-    h_ = e.H.data();
-    s_ = e.S.data();
-    grt_ = e.GRT.data();
-    hy_ = e.HY.data();
-    yln_ = e.YLN.data();
-    mu_ = e.MU.data();
-    muoff_ = e.MUOFF.data();
-    dlny_ = e.DLNY.data();
+    e_ = &e;
     atoms_ = sv.thermo.SPECIES_ATOMS.data();
 }
 

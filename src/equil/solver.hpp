@@ -105,23 +105,24 @@ template <class F> void with_element_count(int ne, F&& f) {
 class Active {
   public:
     explicit Active(const Solver& sv);
-    int LIST(int i) const { return list_[i - 1]; }
-    Real& Y(int k) const { return y_[k - 1]; }
-    Real& C(int k) const { return c_[k - 1]; }
-    Real& H(int k) const { return h_[k - 1]; }
-    Real& S(int k) const { return s_[k - 1]; }
-    Real& GRT(int k) const { return grt_[k - 1]; }
-    Real& HY(int k) const { return hy_[k - 1]; }
-    Real& YLN(int k) const { return yln_[k - 1]; }
-    Real& MU(int k) const { return mu_[k - 1]; }
-    Real& MUOFF(int k) const { return muoff_[k - 1]; }
-    Real& DLNY(int k) const { return dlny_[k - 1]; }
+    // (The columns are addressed from the solver state itself, at their
+    // fixed places in it.)
+    int LIST(int i) const { return e_->LIST.data()[i - 1]; }
+    Real& Y(int k) const { return e_->Y.data()[k - 1]; }
+    Real& C(int k) const { return e_->C.data()[k - 1]; }
+    Real& H(int k) const { return e_->H.data()[k - 1]; }
+    Real& S(int k) const { return e_->S.data()[k - 1]; }
+    Real& GRT(int k) const { return e_->GRT.data()[k - 1]; }
+    Real& HY(int k) const { return e_->HY.data()[k - 1]; }
+    Real& YLN(int k) const { return e_->YLN.data()[k - 1]; }
+    Real& MU(int k) const { return e_->MU.data()[k - 1]; }
+    Real& MUOFF(int k) const { return e_->MUOFF.data()[k - 1]; }
+    Real& DLNY(int k) const { return e_->DLNY.data()[k - 1]; }
     // SPECIES_ATOMS(k, el) at ATOMS(k)[el - 1].
     const Real* ATOMS(int k) const { return atoms_ + (k - 1) * cap::CASE_ELEMENTS; }
 
   private:
-    int* list_;
-    Real *y_, *c_, *h_, *s_, *grt_, *hy_, *yln_, *mu_, *muoff_, *dlny_;
+    EquilState* e_;
     const Real* atoms_;
 };
 
