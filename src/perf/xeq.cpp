@@ -21,6 +21,7 @@
 #include "state/case_state.hpp"
 #include "state/physics.hpp"
 #include "store/tape.hpp"
+#include "thermo/species_properties.hpp"
 #include "thermo/xdata.hpp"
 
 namespace kalp {
@@ -200,6 +201,27 @@ void after_chamber() {
     cs.perf.STAGE = Stage::THROAT;
 }
 
+// A solved point whose temperature lies outside the data file's fits (below
+// 200 K, above 6000 K) holds properties extended beyond them: a note names it,
+// so that its figures are not taken for fitted ones.
+void name_point_beyond_fits() {
+    const auto& rp = cs.report;
+    const Real t = rp.RESULT(result_row::TEMPERATURE, rp.POINT);
+    const Real p = rp.RESULT(result_row::PRESSURE, rp.POINT);
+    if (t < T_FITS_LOWEST)
+        report_note(cs.run,
+                    "(' NOTE: FORMULATION',I3,', THE POINT AT',F12.3,' PSIA IS SOLVED AT',F9.3,"
+                    "' K, BELOW THE DATA FILE''S FITS (FROM',F6.1,' K): ITS PROPERTIES ARE "
+                    "EXTENDED TO IT.')",
+                    {cs.perf.FORMULATION_INDEX, p, t, T_FITS_LOWEST});
+    else if (t > T_DATA_LIMIT)
+        report_note(cs.run,
+                    "(' NOTE: FORMULATION',I3,', THE POINT AT',F12.3,' PSIA IS SOLVED AT',F9.3,"
+                    "' K, BEYOND THE DATA FILE''S FITS (UP TO',F7.1,' K): ITS PROPERTIES ARE "
+                    "EXTENDED TO IT.')",
+                    {cs.perf.FORMULATION_INDEX, p, t, T_DATA_LIMIT});
+}
+
 // Post-solution step. False when the point used more than ITMAX iterations:
 // the columns so far are printed with the termination line.
 bool post_solution() {
@@ -212,6 +234,7 @@ bool post_solution() {
         report_problem(cs.run, "('  THIS CASE TERMINATED BECAUSE THE LAST SET DID NOT CONVERGE')");
         return false;
     }
+    name_point_beyond_fits();
     if (rp.POINT >= cap::RESULT_COLUMNS) {
         OUTPUT(cs.run, cs.thermo, cs.input, cs.perf, cs.report);
         write_run_date(cs.run.REPORT_UNIT, cs.report);

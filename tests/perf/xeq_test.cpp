@@ -556,3 +556,44 @@ TEST_F(Driver, IngredientWithoutADensity) {
 }
 
 } // namespace
+
+namespace {
+
+// A point solved outside the data file's fits (200 to 6000 K) is named with a
+// note on the console and the report, not counted as a problem: H2O2/N2O4
+// expanded to an area ratio of 122.6 cools to 165 K in equilibrium and 58 K
+// frozen; LOX/LH2 with a heat of formation of +200 kcal/mol for the hydrogen
+// burns at 6357 K.
+TEST_F(Driver, PointsBeyondTheFitsAreNamed) {
+    const std::string cold =
+        "1\nLIB\n\nH2O2\n-44.88,1.44\nH ,2.,O ,2.,\nN2O4\n-4.676,1.43\nN ,2.,O ,4.,\n*\n"
+        "WTS\n20.,80.\n0\nCHP\n652.\n0\nEXP\n65.21\n0\nEPS\n122.6\n0\nFRZ\nXEQ\nEND\n";
+    const std::string hot =
+        "1\nLIB\n\nO2(L)\n-3.102,1.14\nO ,2.,\nH2(L)\n200.,.07085\nH ,2.,\n*\n"
+        "WTS\n85.714286,14.285714\n0\nCHP\n1000.\n0\nEXP\n14.696\n0\nXEQ\nEND\n";
+    const std::string below = " K, BELOW THE DATA FILE'S FITS (FROM 200.0 K): ITS PROPERTIES ARE "
+                              "EXTENDED TO IT.";
+    const std::string point = " NOTE: FORMULATION  1, THE POINT AT       0.355 PSIA IS SOLVED AT ";
+    struct Case {
+        const char* name;
+        std::string input;
+        std::vector<std::string> notes;
+    } cases[] = {
+        {"cold", cold, {point + " 164.910" + below, point + "  58.009" + below}},
+        {"hot",
+         hot,
+         {" NOTE: FORMULATION  1, THE POINT AT    1000.000 PSIA IS SOLVED AT 6356.789 K, BEYOND "
+          "THE DATA FILE'S FITS (UP TO 6000.0 K): ITS PROPERTIES ARE EXTENDED TO IT."}},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = run(c.input);
+        EXPECT_EQ(r.status, 0) << c.name << r.diagnostics;
+        for (const std::string& note : c.notes) {
+            EXPECT_EQ(r.count(note), 1) << c.name << ": " << note;
+            EXPECT_NE(r.console.find(note.substr(1)), std::string::npos) << c.name;
+        }
+    }
+    EXPECT_EQ(run(LOX_LH2 + "CHP\n1000.\n0\nEXP\n14.696\n0\nFRZ\nXEQ\nEND\n").count(" NOTE:"), 0);
+}
+
+} // namespace
