@@ -565,7 +565,7 @@ void gas_check(const Solver& sv) {
     if (gases > cap::SPECIES) table_index_fault("table", gases, cap::SPECIES);
     for (int k = 1; k <= gases; ++k) {
         inactive[n] = k; // taken when inactive
-        n += static_cast<int>((active(k) == 0) & !(ions && ionic(sv, k)));
+        n += static_cast<int>(active(k) == 0) & static_cast<int>(!(ions && ionic(sv, k)));
     }
     // Within PROPERTIES_STILL of the temperature of the last full pass (and of
     // every pass since, at which a gas now outside could have been evaluated)
