@@ -40,6 +40,17 @@ inline constexpr Real CHECK_MARGIN = 0.04879f;
 // at most this part of the gas moles (one badly predicted amount cannot take
 // the balances far).
 inline constexpr Real CHECK_ENTRY_MOST = 0.1f;
+// At a full pass a trace gas whose predicted amount reaches TOL enters with
+// TOL; once the temperature has settled and the last step was a full one
+// (LAMBDA 1, from the third iteration on) that moved no element potential by
+// POTENTIALS_STILL or more (units of RT), with its predicted amount instead,
+// at most ENTRY_MOST times TOL. Entered at TOL, a gas that the potentials put
+// at several times TOL climbed to its amount over two or three more
+// iterations, the temperature moving with it (the exits of LOX/RP-1: O, O2
+// and OH brought in when the threshold drops). Before the potentials stand,
+// or without the cap, a poorly predicted amount could take the balances far.
+inline constexpr Real POTENTIALS_STILL = 0.1f;
+inline constexpr Real ENTRY_MOST = 1000.0f;
 inline constexpr int BALANCE_ROUNDS = 20; // rounds of scaling gases to their gram-atoms
 inline constexpr int BALANCE_STEPS = 40;  // Newton steps placing a potential by a balance
 // A solve with a pivot below this part of its row's largest coefficient is

@@ -427,7 +427,10 @@ static void composition_upkeep(const Solver& sv) {
     if (e.ITER >= 1) {
         place_undetermined_potentials(sv);
         // Trace gases: predicted amount from the element potentials,
-        // Y = YBAR*exp(sum pi_e a(k,e) - ln P - GRT), entering at TOL at most.
+        // Y = YBAR*exp(sum pi_e a(k,e) - ln P - GRT), entering at TOL, or
+        // with that amount (at most ENTRY_MOST TOL) once the temperature has
+        // settled and, from the third iteration on, the last step was a full
+        // one that moved the potentials by less than POTENTIALS_STILL.
         const Real lnp = std::log(e.P);
         const int gases = th.GAS_SPECIES_COUNT;
         if (gases > cap::SPECIES) table_index_fault("table", gases, cap::SPECIES);
@@ -435,6 +438,9 @@ static void composition_upkeep(const Solver& sv) {
             const PredictedAmount<decltype(count)::value> predicted(sv, lnp);
             Real* const y = e.Y.data();
             const Real tolt = e.TOLT, tol = e.TOL, ybar = e.YBAR;
+            const bool predicted_entry =
+                e.TSET && e.ITER >= 2 && e.LAMBDA == 1 && e.POTENTIAL_STEP < eqc::POTENTIALS_STILL;
+            const Real entry_most = predicted_entry ? eqc::ENTRY_MOST * tol : tol;
             const bool ions = sv.run.ION_OPTION;
             const bool held_back = e.HELD_BACK_ANY;
             for (int k = 1; k <= gases; ++k) {
@@ -449,7 +455,7 @@ static void composition_upkeep(const Solver& sv) {
                         y[k - 1] = 0; // it may not enter alone
                         continue;
                     }
-                    y[k - 1] = tol;
+                    y[k - 1] = std::min(y[k - 1], entry_most);
                     e.IRE = true;
                 }
             }

@@ -197,6 +197,10 @@ void TOY(const Solver& sv) {
 
     if (run.DEBUG_PRINT) trace_toy(sv);
 
+    Real potential_step = 0;
+    for (int i = im + 1; i <= im + ne; ++i)
+        potential_step = std::max(potential_step, std::fabs(e.XOLD(i) - e.X(i)));
+    e.POTENTIAL_STEP = potential_step;
     for (int i = im + 1; i <= im + ne + e.NKIN; ++i) {
         if (std::fabs(e.XOLD(i) - e.X(i)) >= run.CHANGE_TOLERANCE) e.ICONV = Convergence::ITERATE;
         e.XOLD(i) = e.X(i);

@@ -114,6 +114,7 @@ struct EquilState {
     int NRAISE = 0;
     Real LAMBDA = 0;
     Array1<Real, cap::VARIABLES> XOLD;
+    Real POTENTIAL_STEP = 1e30f; // largest change of an element potential at the last step
     // Element potentials about which the last system was written: its element
     // columns solve for the offsets from them (the potentials of the last
     // correction step; zero at program start).
