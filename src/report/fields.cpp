@@ -81,6 +81,18 @@ constexpr std::uint64_t BYTES_OF(unsigned char c) {
     return p;
 }
 
+// Whether the eight characters of x are digits (each byte 0x30..0x39: its
+// high half 3, and still 3 with 6 added); their value into `value`, two,
+// four and eight at a time.
+[[gnu::always_inline]] inline bool eight_digits(std::uint64_t x, std::uint64_t& value) {
+    if (((x & BYTES_OF(0xF0)) | (((x + BYTES_OF(0x06)) & BYTES_OF(0xF0)) >> 4)) != BYTES_OF(0x33))
+        return false;
+    x = ((x & BYTES_OF(0x0F)) * 10 + ((x >> 8) & BYTES_OF(0x0F))) & 0x00FF00FF00FF00FFull;
+    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
+    value = (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+    return true;
+}
+
 // The plain form of a real field (the data file's, and most answers): blanks,
 // an optional sign, then digits with a point up to the field's end, at most
 // 19 digits of a value below 2^53 and 22 decimals: `m` the digits, `decimals`
@@ -91,7 +103,38 @@ struct PlainDigits {
     long decimals = 0;
     bool negative = false;
 };
+
+// The data file's own form, the plain form in 9 to 16 characters with eight
+// decimals: the eight decimals are one word, the point the character before
+// them, and what stands before the point (at most seven characters, within
+// the field's first word) blanks, an optional sign and digits, which keep the
+// value below 2^53. False leaves the field to the general way below (which
+// gives the same for every field that this one takes).
+[[gnu::always_inline]] inline bool eight_decimal_digits(std::string_view field, PlainDigits& out) {
+    const std::size_t n = field.size();
+    if (n < 9 || n > 16) return false;
+    const char* const p = field.data();
+    std::uint64_t decimals = 0;
+    if (p[n - 9] != '.' || !eight_digits(eight(p + n - 8), decimals)) return false;
+    // The first character other than a blank: at the point at the latest.
+    std::size_t i = static_cast<std::size_t>(std::countr_zero(eight(p) ^ BYTES_OF(' '))) / 8;
+    const std::size_t point = n - 9;
+    const bool negative = p[i] == '-';
+    if (i < point && (negative || p[i] == '+')) ++i;
+    std::uint64_t m = 0;
+    for (; i < point; ++i) {
+        const unsigned dg = static_cast<unsigned char>(p[i]) - 48u;
+        if (dg > 9) return false;
+        m = m * 10 + dg;
+    }
+    out.m = m * 100000000 + decimals;
+    out.decimals = 8;
+    out.negative = negative;
+    return true;
+}
+
 [[gnu::always_inline]] inline bool plain_digits(std::string_view field, PlainDigits& out) {
+    if (eight_decimal_digits(field, out)) return true;
     const char* p = field.data();
     const char* const end = p + field.size();
     p = past_blanks(p, end);
@@ -105,18 +148,10 @@ struct PlainDigits {
     const long integer = p - first;
     if (p == end || *p != '.') return false;
     const char* const point = p++;
-    if (end - p == 8) {
-        // Eight digits: each byte 0x30..0x39 (its high half 3, and still 3
-        // with 6 added); then their value, two, four and eight at a time.
-        std::uint64_t x = eight(p);
-        if (((x & BYTES_OF(0xF0)) | (((x + BYTES_OF(0x06)) & BYTES_OF(0xF0)) >> 4)) ==
-            BYTES_OF(0x33)) {
-            x = ((x & BYTES_OF(0x0F)) * 10 + ((x >> 8) & BYTES_OF(0x0F))) & 0x00FF00FF00FF00FFull;
-            x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
-            x = (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
-            m = m * 100000000 + x;
-            p = end;
-        }
+    std::uint64_t eight_more = 0;
+    if (end - p == 8 && eight_digits(eight(p), eight_more)) {
+        m = m * 100000000 + eight_more;
+        p = end;
     }
     for (unsigned dg; p != end && (dg = static_cast<unsigned char>(*p) - 48u) <= 9; ++p)
         m = m * 10 + dg;

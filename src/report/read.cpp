@@ -340,7 +340,7 @@ bool advance(Records& src, const Layout& lay, ReadPosition& at, std::span<const 
             s = node.restart_step;
             continue;
         }
-        if (st.run > 1 && !full_way && static_cast<long>(col) == st.col &&
+        if (st.run > 0 && !full_way && static_cast<long>(col) == st.col &&
             rec.size() >= static_cast<std::size_t>(st.run_end) &&
             static_cast<std::size_t>(st.run_end) <= src.limit()) {
             // A run of fields whole in the record.

@@ -281,14 +281,13 @@ TEST(RecordRead, PlainFormAgainstTheReference) {
     std::uint32_t seed = 31;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
     const std::string alphabet = "0123456789 .+-,eEdD/:x\x7f\xff";
-    std::vector<std::string> fields = {"",
-                                       "        ",
-                                       "       .",
-                                       "       -.",
-                                       "  0.00000000",
-                                       "99999999999999.",
-                                       "9007199254740993.0",
-                                       "1.000000000"};
+    std::vector<std::string> fields = {"", "        ", "       .", "       -.", "  0.00000000",
+                                       "99999999999999.", "9007199254740993.0", "1.000000000",
+                                       // Eight decimals in 9 to 16 characters.
+                                       "      .12345678", "     -.00000000", "1234567.12345678",
+                                       "+1234567.12345678", " - 1.00000000", "  +-1.00000000",
+                                       "      1 .00000000", "  12 34.00000000", "    -12.0000000 ",
+                                       "-.00000001"};
     char buf[64];
     for (int i = 0; i < 20000; ++i) {
         const double v = (static_cast<double>(next() % 4000000000u) - 2.0e9) /
