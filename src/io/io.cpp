@@ -80,6 +80,18 @@ constexpr std::size_t MAX_RECORD = 65536;
 
 } // namespace
 
+bool whole_record(std::string_view block, std::size_t& at, std::string_view& record) {
+    if (at >= block.size()) return false;
+    const char* p = block.data() + at;
+    const char* nl = line_end(p, std::min(block.size() - at, MAX_RECORD + 1));
+    if (nl == nullptr) return false;
+    std::size_t len = static_cast<std::size_t>(nl - p);
+    at += len + 1;
+    if (len > 0 && p[len - 1] == '\r') --len;
+    record = std::string_view(p, len);
+    return true;
+}
+
 struct Io::Impl {
     // A text input file, read a block at a time; `record` holds the record
     // last taken.
@@ -122,17 +134,12 @@ struct Io::Impl {
             last = std::string_view(p, len);
             return last;
         }
-        // The next record when it lies whole in the block (within
-        // MAX_RECORD), taken where it lies; false otherwise.
+        // The next record when it lies whole in the block, taken where it
+        // lies; false otherwise.
         bool take_whole(std::string_view& rec) {
-            if (begin == end) return false;
-            char* p = block.get() + begin;
-            const char* nl = line_end(p, std::min(end - begin, MAX_RECORD + 1));
-            if (nl == nullptr) return false;
-            std::size_t len = static_cast<std::size_t>(nl - p);
-            begin += len + 1;
-            if (len > 0 && p[len - 1] == '\r') --len;
-            rec = settle(p, len, true);
+            std::string_view whole;
+            if (!whole_record({block.get(), end}, begin, whole)) return false;
+            rec = settle(block.get() + (whole.data() - block.get()), whole.size(), true);
             return true;
         }
     };
@@ -220,6 +227,20 @@ bool Io::next_record(int unit, std::string_view& record, std::string_view what,
             return true;
     }
     return next_record_slow(unit, record, what, what_more);
+}
+
+std::string_view Io::unread_block(int unit) const {
+    const auto& t = impl_->text_unit(unit);
+    // Only where next_record would take the records as they lie, unchanged.
+    if (g_interrupt != 0 || !t.opened || t.given_back || t.first || t.blank_tabs) return {};
+    return {t.block.get() + t.begin, t.end - t.begin};
+}
+
+void Io::take_looked(int unit, std::size_t at, std::string_view last) {
+    auto& t = impl_->text_unit(unit);
+    t.begin += at;
+    t.ended = true;
+    t.last = last;
 }
 
 bool Io::next_record_slow(int unit, std::string_view& record, std::string_view what,

@@ -64,6 +64,17 @@ class Io {
     bool next_record(int unit, std::string_view& record, std::string_view what,
                      std::string_view what_more = {});
 
+    // The unread part of the unit's block, from its next record on, when
+    // next_record would take the records there as they lie (none pending
+    // given back, no interruption asked for, not the file's first record, no
+    // tabs to blank); empty otherwise. Its records (whole_record) can be
+    // looked at before they are taken; they stay valid until the unit is
+    // next read.
+    std::string_view unread_block(int unit) const;
+    // Takes the records of unread_block() up to `at` (the last of them
+    // `last`), as next_record would have taken them.
+    void take_looked(int unit, std::size_t at, std::string_view last);
+
     // Whether the record last taken from a text unit ended with its line end
     // (only the last record of a file can lack one).
     bool record_ended(int unit);
@@ -102,6 +113,11 @@ class Io {
     std::ostream& console_;
     std::unique_ptr<Impl> impl_;
 };
+
+// The record that starts at `at` in `block` when it lies whole there, ended
+// by its line end (within the most characters a record keeps): without its
+// line end, and `at` past it. False otherwise.
+bool whole_record(std::string_view block, std::size_t& at, std::string_view& record);
 
 // The Io of the run in progress (set by run_program for its duration).
 Io& io();

@@ -61,7 +61,16 @@ void fill_text(std::string_view avail, std::size_t w, char* p, int len) {
 // says otherwise (UnitRecords::limit).
 constexpr std::size_t NO_LIMIT = static_cast<std::size_t>(-1);
 
-class SourceRecords {
+// Records whose fields may reach any column, with no values noted.
+struct UnlimitedRecords {
+    std::size_t limit() const { return NO_LIMIT; }
+    [[noreturn]] void beyond_limit(const Layout&, std::string_view) const {
+        throw std::logic_error("a record without a limit reached beyond it");
+    }
+    bool notes() const { return false; }
+};
+
+class SourceRecords : public UnlimitedRecords {
   public:
     explicit SourceRecords(RecordSource& src) : src_(src) {}
     std::string_view next() {
@@ -69,13 +78,8 @@ class SourceRecords {
         return held_;
     }
     std::string where() const { return src_.where(); }
-    std::size_t limit() const { return NO_LIMIT; }
-    [[noreturn]] void beyond_limit(const Layout&, std::string_view) const {
-        throw std::logic_error("a record of a source has no limit");
-    }
     bool tentative() const { return false; }
     bool ended() const { return false; }
-    bool notes() const { return false; }
 
   private:
     RecordSource& src_;
@@ -137,6 +141,42 @@ class UnitRecords {
     bool ended_ = false;
     Io* io_ = nullptr;
     std::size_t limit_ = NO_LIMIT;
+};
+
+// The records of the data file that lie whole in its block, looked at
+// without taking them (Io::unread_block): a read taken over them that goes
+// through is then taken for good (take()); one that meets a record not
+// whole there, or a field that does not convert, leaves the unit as it was,
+// for the read record by record to take again.
+// Every record looked at ends with its line end: no field of it is cut.
+class LookedRecords : public UnlimitedRecords {
+  public:
+    LookedRecords(Io& io, int unit) : io_(io), unit_(unit), block_(io.unread_block(unit)) {}
+    std::string_view next() {
+        if (!whole_record(block_, at_, last_)) {
+            ended_ = true;
+            return {};
+        }
+        ++looked_;
+        return last_;
+    }
+    std::string where() const { return unit_label(unit_); }
+    bool tentative() const { return true; }
+    bool ended() const { return ended_; }
+    // The records looked at, taken; their count.
+    int take() {
+        if (looked_ > 0) io_.take_looked(unit_, at_, last_);
+        return looked_;
+    }
+
+  private:
+    Io& io_;
+    int unit_;
+    std::string_view block_;
+    std::size_t at_ = 0;
+    std::string_view last_;
+    int looked_ = 0;
+    bool ended_ = false;
 };
 
 // Where the fields of the free-form answers are noted (set_implied_decimal_note).
@@ -465,7 +505,21 @@ void set_implied_decimal_note(ImpliedDecimalNote note) {
     g_implied_decimal_note = note;
 }
 
+// The read (CHECK: the check) over the data file's records as they lie in
+// its block; false, with the unit and the read as they were, when it does
+// not go through that way.
+template <bool CHECK> bool Read::take_looked(std::span<const In> items, std::size_t count) {
+    if (unit_ != unit::DATA) return false;
+    LookedRecords records(io(), unit_);
+    ReadPosition at = at_;
+    if (!advance<CHECK>(records, lay_, at, items, count)) return false;
+    taken_ += records.take();
+    at_ = at;
+    return true;
+}
+
 void Read::take(std::span<const In> items) {
+    if (take_looked<false>(items, 0)) return;
     UnitRecords records(unit_, lay_, taken_, false);
     advance<false>(records, lay_, at_, items, 0);
 }
@@ -479,8 +533,10 @@ bool Read::take_if(std::span<const In> items) {
 }
 
 void Read::check(int count) {
+    const std::size_t n = count > 0 ? static_cast<std::size_t>(count) : 0;
+    if (take_looked<true>({}, n)) return;
     UnitRecords records(unit_, lay_, taken_, false);
-    advance<true>(records, lay_, at_, {}, count > 0 ? static_cast<std::size_t>(count) : 0);
+    advance<true>(records, lay_, at_, {}, n);
 }
 
 void Read::give_back() {

@@ -108,6 +108,7 @@ class Read {
     std::vector<std::string> values_beyond() const;
 
   private:
+    template <bool CHECK> bool take_looked(std::span<const In> items, std::size_t count);
     int unit_;
     const Layout& lay_;
     ReadPosition at_;

@@ -20,6 +20,7 @@
 #include "io/io.hpp"
 #include "report/record.hpp"
 #include "support/scratch_io.hpp"
+#include "thermo/datafile.hpp"
 
 using namespace kalp;
 
@@ -43,50 +44,64 @@ class ListSource : public rec::RecordSource {
 
 using V = std::variant<int, float, std::string>;
 
-// Reads `records` with `layout` into items of the kinds given one character
-// each: i int, r Real, w Word, t 8-character text; returns what they hold.
+// Items of the kinds given one character each: i int, r Real, w Word, t
+// 8-character text; values() is what they hold.
+struct Items {
+    explicit Items(const std::string& k)
+        : kinds(k), ints(k.size(), -99), reals(k.size(), -99.0f), words(k.size(), Word("????")),
+          texts(k.size(), std::string(8, '?')) {
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            switch (kinds[i]) {
+            case 'i':
+                items.emplace_back(&ints[i]);
+                break;
+            case 'r':
+                items.emplace_back(&reals[i]);
+                break;
+            case 'w':
+                items.emplace_back(&words[i]);
+                break;
+            default:
+                items.emplace_back(rec::Text{texts[i].data(), 8});
+            }
+        }
+    }
+    std::vector<V> values() const {
+        std::vector<V> out;
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            switch (kinds[i]) {
+            case 'i':
+                out.emplace_back(ints[i]);
+                break;
+            case 'r':
+                out.emplace_back(reals[i]);
+                break;
+            case 'w':
+                out.emplace_back(words[i].str());
+                break;
+            default:
+                out.emplace_back(texts[i]);
+            }
+        }
+        return out;
+    }
+    std::string kinds;
+    std::vector<int> ints;
+    std::vector<Real> reals;
+    std::vector<Word> words;
+    std::vector<std::string> texts;
+    std::vector<rec::In> items;
+};
+
+// Reads `records` with `layout` into items of the kinds given (Items);
+// returns what they hold.
 std::vector<V> read_items(const std::string& layout, const std::vector<std::string>& records,
                           const std::string& kinds, std::size_t* taken = nullptr) {
-    std::vector<int> ints(kinds.size(), -99);
-    std::vector<Real> reals(kinds.size(), -99.0f);
-    std::vector<Word> words(kinds.size(), Word("????"));
-    std::vector<std::string> texts(kinds.size(), std::string(8, '?'));
-    std::vector<rec::In> items;
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        switch (kinds[k]) {
-        case 'i':
-            items.emplace_back(&ints[k]);
-            break;
-        case 'r':
-            items.emplace_back(&reals[k]);
-            break;
-        case 'w':
-            items.emplace_back(&words[k]);
-            break;
-        default:
-            items.emplace_back(rec::Text{texts[k].data(), 8});
-        }
-    }
+    Items items(kinds);
     ListSource src(records);
-    rec::read(src, rec::layout(layout), items);
+    rec::read(src, rec::layout(layout), items.items);
     if (taken != nullptr) *taken = src.taken();
-    std::vector<V> out;
-    for (std::size_t k = 0; k < kinds.size(); ++k) {
-        switch (kinds[k]) {
-        case 'i':
-            out.emplace_back(ints[k]);
-            break;
-        case 'r':
-            out.emplace_back(reals[k]);
-            break;
-        case 'w':
-            out.emplace_back(words[k].str());
-            break;
-        default:
-            out.emplace_back(texts[k]);
-        }
-    }
-    return out;
+    return items.values();
 }
 
 std::string show(const V& v) {
@@ -877,6 +892,90 @@ TEST_F(IoFixture, ACheckRefusesExactlyTheFieldsAReadRefuses) {
         EXPECT_GT(refused, 1000);
         EXPECT_LT(refused, static_cast<int>(fields.size()) - 3000);
     }
+}
+
+TEST_F(IoFixture, RecordsLookedAtInTheBlockReadAsRecordByRecord) {
+    // A species entry of the data file, with one character changed or a
+    // record cut short, read from the data file in the two parts of the
+    // species selection (the coefficient records read or only checked),
+    // after a first record that puts the end of the file's first block at
+    // each place in the entry: the values and the diagnostics of a read of
+    // the same records one by one.
+    const std::vector<std::string> entry = {
+        " C        1.00000000O        2.00000000         0.00000000         0.00000000",
+        "           0           0           2   -83.42258453   66.75114441CO2     ",
+        "    19.85587311   -40.81756210   125.20228577  -172.41659546    84.43682861",
+        "           0     4.38345861    20.15877724   -20.19443321    11.40030956",
+        "    -2.76504993"};
+    const std::string kinds = "wrwrwrwriiirrwwrrrrrirrrrr";
+    const std::string layout = datafile_layout::ENTRY_LAYOUT;
+    std::size_t length = 0;
+    for (const std::string& r : entry) length += r.size() + 1;
+    const std::string alphabet = "0123456789 .+-,Ex";
+    std::uint32_t seed = 7;
+    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+    // What a read of the records gives: their values, or the diagnostic
+    // without the unit that it names.
+    auto outcome = [](auto read) -> std::string {
+        try {
+            std::string out;
+            for (const V& v : read()) out += show(v) + "; ";
+            return out;
+        } catch (const RunEnd& e) {
+            return e.diagnostic.substr(e.diagnostic.find(':'));
+        }
+    };
+    int refused = 0;
+    for (std::size_t end_at = 0; end_at <= length + 1; ++end_at) {
+        std::vector<std::string> records = entry;
+        std::string& r = records[next() % records.size()];
+        if (next() % 5 == 0)
+            r.resize(next() % r.size());
+        else
+            r[next() % r.size()] = alphabet[next() % alphabet.size()];
+        // The first record ends `end_at` characters before the block's end.
+        std::string text(65536 - 1 - std::min<std::size_t>(end_at, 65535), 'F');
+        text += "\n";
+        for (const std::string& rec : records) text += rec + "\n";
+        put("PYRCAL.DAT", text + "END\n");
+        put("INPUT.DAT", "");
+        const std::string reference = outcome([&] { return read_items(layout, records, kinds); });
+        for (bool check : {false, true}) {
+            SCOPED_TRACE(std::to_string(end_at) + (check ? " checked" : " read"));
+            reopen();
+            Word first;
+            rec::read(unit::DATA, "(A1)", {&first});
+            const std::string got = outcome([&] {
+                Items items(kinds);
+                rec::Read read(unit::DATA, rec::layout(layout));
+                const std::span<const rec::In> all(items.items);
+                read.take(all.first(15));
+                if (check)
+                    read.check(11);
+                else
+                    read.take(all.subspan(15));
+                std::vector<V> values = items.values();
+                if (check) values.resize(15);
+                return values;
+            });
+            if (check && reference.front() != ':') {
+                // A check keeps no coefficients: the values of the first two
+                // records.
+                std::size_t cut = 0;
+                for (int k = 0; k < 15; ++k) cut = reference.find("; ", cut) + 2;
+                EXPECT_EQ(got, reference.substr(0, cut));
+            } else {
+                EXPECT_EQ(got, reference);
+            }
+            Word after;
+            if (reference.front() != ':') {
+                rec::read(unit::DATA, "(A3)", {&after});
+                EXPECT_EQ(after.str(), "END ");
+            }
+        }
+        refused += reference.front() == ':';
+    }
+    EXPECT_GT(refused, 30);
 }
 
 // A UTF-8 byte-order mark at the start of each text file is passed over (also
