@@ -73,24 +73,7 @@ const char* line_end(const char* p, std::size_t n) {
     return static_cast<const char*>(std::memchr(p, '\n', n));
 }
 
-// A record is kept up to MAX_RECORD characters; the rest of a longer one is
-// passed over (no layout reaches that far), so no record, however long, can
-// exhaust memory.
-constexpr std::size_t MAX_RECORD = 65536;
-
 } // namespace
-
-bool whole_record(std::string_view block, std::size_t& at, std::string_view& record) {
-    if (at >= block.size()) return false;
-    const char* p = block.data() + at;
-    const char* nl = line_end(p, std::min(block.size() - at, MAX_RECORD + 1));
-    if (nl == nullptr) return false;
-    std::size_t len = static_cast<std::size_t>(nl - p);
-    at += len + 1;
-    if (len > 0 && p[len - 1] == '\r') --len;
-    record = std::string_view(p, len);
-    return true;
-}
 
 struct Io::Impl {
     // A text input file, read a block at a time; `record` holds the record

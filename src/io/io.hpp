@@ -9,6 +9,8 @@
 // this interface; every other subsystem goes through the record layer.
 #pragma once
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iosfwd>
@@ -114,10 +116,26 @@ class Io {
     std::unique_ptr<Impl> impl_;
 };
 
+// A record is kept up to MAX_RECORD characters; the rest of a longer one is
+// passed over (no layout reaches that far), so no record, however long, can
+// exhaust memory.
+inline constexpr std::size_t MAX_RECORD = 65536;
+
 // The record that starts at `at` in `block` when it lies whole there, ended
-// by its line end (within the most characters a record keeps): without its
-// line end, and `at` past it. False otherwise.
-bool whole_record(std::string_view block, std::size_t& at, std::string_view& record);
+// by its line end within MAX_RECORD characters: without its line end (and a
+// carriage return before it), and `at` past it. False otherwise.
+inline bool whole_record(std::string_view block, std::size_t& at, std::string_view& record) {
+    if (at >= block.size()) return false;
+    const char* p = block.data() + at;
+    const auto* nl =
+        static_cast<const char*>(std::memchr(p, '\n', std::min(block.size() - at, MAX_RECORD + 1)));
+    if (nl == nullptr) return false;
+    std::size_t len = static_cast<std::size_t>(nl - p);
+    at += len + 1;
+    if (len > 0 && p[len - 1] == '\r') --len;
+    record = std::string_view(p, len);
+    return true;
+}
 
 // The Io of the run in progress (set by run_program for its duration).
 Io& io();
