@@ -62,7 +62,10 @@ bool result_entry_ok(int row, int column) {
 void solve_point(const Solver& sv, PerfState& pf) {
     const bool chamber = chamber_point(sv.eq.MODE);
     EQUIL(sv);
-    if (chamber) pf.CHAMBER_SAVED = true;
+    if (chamber) {
+        pf.CHAMBER_SAVED = true;
+        pf.ISENTROPE_P_BEFORE = 0;
+    }
     auto& rp = sv.report;
     if (rp.POINT >= 1 && rp.POINT <= cap::RESULT_COLUMNS)
         rp.RESULT(result_row::HEAT_CAPACITY, rp.POINT) = sv.eq.CBAR;
@@ -190,6 +193,9 @@ void solve_throat(const Solver& sv, const InputState& in, PerfState& pf) {
     Real pavg = 0;
     pf.SET_STATUS = set_status::SETTLED;
     ThroatRef ref{eq.P, eq.TO, eq.HBAR, eq.YBAR};
+    pf.ISENTROPE_P_BEFORE = eq.P;
+    pf.ISENTROPE_T_BEFORE = eq.TO;
+    std::copy_n(eq.Y.data(), sv.thermo.SPECIES_COUNT, pf.ISENTROPE_Y_BEFORE.data());
     const int column = sv.report.POINT + 1;
     // Isentropic ideal-gas start: p* ~ 0.55 pc, T* = Tc * 0.55^(R n / Cp).
     eq.P = 0.55f * eq.P;
@@ -305,10 +311,38 @@ void solve_exhaust_point(const Solver& sv, PerfState& pf, int i, Real psia) {
     pf.STAGE = Stage::EXHAUST;
     const Real tprev = eq.TO, pprev = eq.P;
     eq.P = psia / phys::PSIA_PER_ATM;
-    // Isentropic estimate from the previous solution: T = Tprev (P/Pprev)^(nR/Cp).
-    eq.TO = tprev * std::pow(eq.P / pprev, eq.YBAR * phys::RGAS / eq.CBAR);
+    // Isentropic estimate from the previous solution: T = Tprev (P/Pprev)^x,
+    // with the equilibrium exponent x = dlnT/dlnP of the chord from the point
+    // before it, or the frozen one nR/Cp where there is no such chord (the
+    // frozen exponent starts an exhaust 50-400 K too cold, the recombination
+    // that warms it left out).
+    Real x = eq.YBAR * phys::RGAS / eq.CBAR;
+    const Real pb = pf.ISENTROPE_P_BEFORE, tb = pf.ISENTROPE_T_BEFORE;
+    const bool chord = pb > pprev && tb > 0 && tprev > 0 && std::log(pb / pprev) >= MIN_SPAN;
+    if (chord) x = std::log(tb / tprev) / std::log(pb / pprev);
+    eq.TO = tprev * std::pow(eq.P / pprev, x);
+    const int ns = sv.thermo.SPECIES_COUNT;
+    Array1<Real, cap::SPECIES> yprev;
+    std::copy_n(eq.Y.data(), ns, yprev.data());
+    if (chord && !eq.PHASE_FLAG && !eq.PHASE_FLAG_PREV) {
+        // The gases carried on along the chord too, ln Y linear in ln P (each
+        // change held to a factor of 1E-6 to 10): at the previous point's
+        // amounts the trace gases of a cooler exhaust stood orders of
+        // magnitude off, and the first steps overshot the temperature.
+        const Real r = std::log(eq.P / pprev) / std::log(pprev / pb);
+        constexpr Real LEAST = -13.8155f, MOST = 2.302585f; // ln 1E-6, ln 10
+        for (int g = 1; g <= eq.NGIN; ++g) {
+            const int k = eq.LIST(g);
+            const Real y = eq.Y(k), yb = pf.ISENTROPE_Y_BEFORE(k);
+            if (y > 0 && yb > 0)
+                eq.Y(k) = y * std::exp(std::clamp(r * std::log(y / yb), LEAST, MOST));
+        }
+    }
     eq.X(1) = 10.0f;
     solve_point(sv, pf);
+    pf.ISENTROPE_P_BEFORE = pprev;
+    pf.ISENTROPE_T_BEFORE = tprev;
+    std::copy_n(yprev.data(), ns, pf.ISENTROPE_Y_BEFORE.data());
     pf.EXPANSION_COUNT = i;
     pf.EXPANSION_PRESSURE(i) = psia;
     pf.EXPANSION_TEMPERATURE(i) = eq.TO;

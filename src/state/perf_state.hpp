@@ -56,6 +56,12 @@ struct PerfState {
     bool CHAMBER_SAVED = false; // a chamber point of the current species selection is saved
     Real CASE_START_TIME = 0;   // seconds of the day
 
+    // Nozzle: the isentropic point solved before the last one (atm, K; P 0
+    // when there is none), with the last one the chord of the next exhaust
+    // point's start temperature.
+    Real ISENTROPE_P_BEFORE = 0;
+    Real ISENTROPE_T_BEFORE = 0;
+    Array1<Real, cap::SPECIES> ISENTROPE_Y_BEFORE; // its moles per 100 g
     // Nozzle: reference state of the area-ratio estimates
     Real HREF = 0; // cal per 100 g
     Real TREF = 0; // K

@@ -579,7 +579,7 @@ TEST_F(Driver, PointsBeyondTheFitsAreNamed) {
         std::string input;
         std::vector<std::string> notes;
     } cases[] = {
-        {"cold", cold, {point + " 164.910" + below, point + "  58.009" + below}},
+        {"cold", cold, {point + " 164.909" + below, point + "  58.009" + below}},
         {"hot",
          hot,
          {" NOTE: FORMULATION  1, THE POINT AT    1000.000 PSIA IS SOLVED AT 6356.789 K, BEYOND "
