@@ -627,53 +627,47 @@ def cea_key(c):
 _FIT = {}
 
 
-def _pyrcal_species():
-    """G/RT functions of the species of data/PYRCAL.DAT, by name."""
-    if "pyrcal" in _FIT:
-        return _FIT["pyrcal"]
+def _pyrcal_entries():
+    """The species entries of data/PYRCAL.DAT, by name: (atoms per molecule by
+    element symbol, H1200, S1200, the set from 1200 K, the set below it), read
+    once."""
+    if "entries" in _FIT:
+        return _FIT["entries"]
     lines = open(os.path.join(ROOT, "data", "PYRCAL.DAT")).read().splitlines()
     i = [j for j, ln in enumerate(lines) if re.match(r"^\s+\d+\s+\d+\s*$", ln)][0]
     out = {}
     j = i + 1
     while j + 4 < len(lines):
         rec = lines[j + 1]
+        if len(rec) < 73:
+            break
         try:
             h, s = float(rec[36:51]), float(rec[51:65])
         except ValueError:
             break
-        high = [float(x) for x in lines[j + 2].split()]
-        low = [float(x) for x in (lines[j + 3][12:] + " " + lines[j + 4]).split()]
-        out[rec[65:73].strip()] = (h, s, high, low)
+        atoms = {}
+        for sym, n in re.findall(r"([A-Z][A-Z]?)\s*(-?\d+\.\d+)", lines[j]):
+            if float(n) != 0:
+                atoms[sym] = float(n)
+        # 5F15.8 from column 1; 4F15.8 from column 13 and one F15.8: fixed
+        # columns, as a large coefficient runs into its neighbour.
+        high = [float(lines[j + 2][c:c + 15]) for c in range(0, 75, 15)]
+        low = [float(lines[j + 3][c:c + 15]) for c in range(12, 72, 15)] + [float(lines[j + 4][0:15])]
+        out[rec[65:73].strip()] = (atoms, h, s, high, low)
         j += 5
-    _FIT["pyrcal"] = out
+    _FIT["entries"] = out
     return out
 
 
 def kalp_atoms(name):
     """Atoms per molecule of a species of data/PYRCAL.DAT, by element symbol."""
-    if "atoms" not in _FIT:
-        lines = open(os.path.join(ROOT, "data", "PYRCAL.DAT")).read().splitlines()
-        i = [j for j, ln in enumerate(lines) if re.match(r"^\s+\d+\s+\d+\s*$", ln)][0]
-        out = {}
-        j = i + 1
-        while j + 4 < len(lines):
-            rec = lines[j + 1]
-            if len(rec) < 73:
-                break
-            first = lines[j]
-            atoms = {}
-            for sym, n in re.findall(r"([A-Z][A-Z]?)\s*(-?\d+\.\d+)", first):
-                if float(n) != 0:
-                    atoms[sym] = float(n)
-            out[rec[65:73].strip()] = atoms
-            j += 5
-        _FIT["atoms"] = out
-    return _FIT["atoms"].get(name, {})
+    entry = _pyrcal_entries().get(name)
+    return entry[0] if entry else {}
 
 
 def kalp_grt(name, t):
     """G/RT of a species as the program evaluates it (Real aside)."""
-    h0, s0, hi, lo = _pyrcal_species()[name]
+    _, h0, s0, hi, lo = _pyrcal_entries()[name]
     if t < 1200:
         x = t / 1000
         c = lo[:5]
@@ -726,7 +720,8 @@ def fit_error(cea_name, kalp_name_, t):
         d = kalp_grt(kalp_name_, t) - nasa_grt(cea_name, t)
     except (KeyError, ValueError):
         return float("nan")
-    return d if condensed(cea_name) else d + math.log(1.01325)
+    # KALP's gases are at 1 atm, NASA's at 1 bar: G/RT is ln 1.01325 higher at 1 atm.
+    return d if condensed(cea_name) else d - math.log(1.01325)
 
 
 # ------------------------------------------------------------ compare
