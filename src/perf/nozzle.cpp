@@ -53,6 +53,15 @@ void throat_unsettled(const Solver& sv, PerfState& pf, int column) {
                    {pf.FORMULATION_INDEX, sv.report.RESULT(result_row::PRESSURE, column)});
 }
 
+// Keeps an isentropic point as the one before the last solved: an exhaust
+// point starts from the chord between the two. Pressure (atm), temperature (K),
+// moles per 100 g.
+void remember_isentrope_point(PerfState& pf, Real p, Real t, const Real* y, int species) {
+    pf.ISENTROPE_P_BEFORE = p;
+    pf.ISENTROPE_T_BEFORE = t;
+    std::copy_n(y, species, pf.ISENTROPE_Y_BEFORE.data());
+}
+
 bool result_entry_ok(int row, int column) {
     return row >= 1 && row <= cap::RESULT_ROWS && column >= 1 && column <= cap::RESULT_COLUMNS;
 }
@@ -193,9 +202,7 @@ void solve_throat(const Solver& sv, const InputState& in, PerfState& pf) {
     Real pavg = 0;
     pf.SET_STATUS = set_status::SETTLED;
     ThroatRef ref{eq.P, eq.TO, eq.HBAR, eq.YBAR};
-    pf.ISENTROPE_P_BEFORE = eq.P;
-    pf.ISENTROPE_T_BEFORE = eq.TO;
-    std::copy_n(eq.Y.data(), sv.thermo.SPECIES_COUNT, pf.ISENTROPE_Y_BEFORE.data());
+    remember_isentrope_point(pf, eq.P, eq.TO, eq.Y.data(), sv.thermo.SPECIES_COUNT);
     const int column = sv.report.POINT + 1;
     // Isentropic ideal-gas start: p* ~ 0.55 pc, T* = Tc * 0.55^(R n / Cp).
     eq.P = 0.55f * eq.P;
@@ -340,9 +347,7 @@ void solve_exhaust_point(const Solver& sv, PerfState& pf, int i, Real psia) {
     }
     eq.X(1) = 10.0f;
     solve_point(sv, pf);
-    pf.ISENTROPE_P_BEFORE = pprev;
-    pf.ISENTROPE_T_BEFORE = tprev;
-    std::copy_n(yprev.data(), ns, pf.ISENTROPE_Y_BEFORE.data());
+    remember_isentrope_point(pf, pprev, tprev, yprev.data(), ns);
     pf.EXPANSION_COUNT = i;
     pf.EXPANSION_PRESSURE(i) = psia;
     pf.EXPANSION_TEMPERATURE(i) = eq.TO;
