@@ -5,6 +5,7 @@
 #include "equil/equil.hpp"
 
 #include <cmath>
+#include <limits>
 
 #include "equil/constants.hpp"
 #include "equil/sle.hpp"
@@ -129,6 +130,20 @@ Real filed(Real v, bool& bad) {
     return 0;
 }
 
+// Entries (k, c) of a species block for k = 1..n from v[0..n), the column's
+// entries lying C apart: as filed() files them, in one pass when all are
+// finite.
+template <int C> void file_species(Real* column, const Real* v, int n, bool& bad) {
+    unsigned outside = 0; // any value not finite
+    for (int k = 0; k < n; ++k)
+        outside |= static_cast<unsigned>(!(std::fabs(v[k]) <= std::numeric_limits<Real>::max()));
+    if (outside == 0) {
+        for (int k = 0; k < n; ++k) column[k * C] = v[k];
+        return;
+    }
+    for (int k = 0; k < n; ++k) column[k * C] = filed(v[k], bad);
+}
+
 void file_column(const Solver& sv) {
     auto& e = sv.eq;
     auto& rp = sv.report;
@@ -162,9 +177,11 @@ void file_column(const Solver& sv) {
     Real* const amounts = rp.RESULT_SPECIES.data() + (c - 1);
     if (!sv.run.NUMBER_DENSITY_OPTION) {
         Real* const fractions = rp.RESULT_MOLE_FRACTION.data() + (c - 1);
-        for (int k = 0; k < species; ++k) amounts[k * C] = filed(y[k], bad);
+        file_species<C>(amounts, y, species, bad);
         const Real ybar = e.YBAR;
-        for (int k = 0; k < gases; ++k) fractions[k * C] = filed(y[k] / ybar, bad);
+        Real fraction[cap::SPECIES];
+        for (int k = 0; k < gases; ++k) fraction[k] = y[k] / ybar;
+        file_species<C>(fractions, fraction, gases, bad);
     } else {
         const Real density = r(result_row::DENSITY_G, c);
         for (int k = 0; k < species; ++k)

@@ -548,9 +548,6 @@ void gas_check(const Solver& sv) {
     Array1<char, cap::SPECIES> active;
     active.fill(0);
     for (int i = 1; i <= e.NGIN; ++i) active(e.LIST(i)) = 1;
-    // The inactive gases' properties may be those of an earlier temperature.
-    const Basis b = basis_at(e.TO);
-    const Real rt = phys::RGAS * e.TO;
     const Real lnp = std::log(e.P);
     // Predicted amount YBAR exp(z) with z = sum pi_e a(k,e) - ln P - GRT; it
     // reaches TOL from z = ln(TOL/YBAR) on, and a gas is taken in from
@@ -565,20 +562,24 @@ void gas_check(const Solver& sv) {
     bool entered = false;
     // The inactive gases, evaluated together.
     int inactive[cap::SPECIES];
+    bool take[cap::SPECIES];
     int n = 0;
     const int gases = th.GAS_SPECIES_COUNT;
     const bool ions = sv.run.ION_OPTION;
     if (gases > cap::SPECIES) table_index_fault("table", gases, cap::SPECIES);
     for (int k = 1; k <= gases; ++k) {
+        const int out =
+            static_cast<int>(active(k) == 0) & static_cast<int>(!(ions && ionic(sv, k)));
+        take[k - 1] = out != 0;
         inactive[n] = k; // taken when inactive
-        n += static_cast<int>(active(k) == 0) & static_cast<int>(!(ions && ionic(sv, k)));
+        n += out;
     }
     // Within PROPERTIES_STILL of the temperature of the last full pass (and of
     // every pass since, at which a gas now outside could have been evaluated)
     // they stand as they are: an entry is decided on a predicted amount
     // against TOL, which 0.05 K moves by a part in 1E3 or so.
     if (std::max(e.T_DRIFT, std::fabs(e.TO - e.T_FULL)) > eqc::PROPERTIES_STILL)
-        evaluate_species_list(sv, inactive, n, b, rt);
+        evaluate_species_where(sv, 1, gases, take, basis_at(e.TO), phys::RGAS * e.TO);
     place_undetermined_potentials(sv);
     const bool held_back = e.HELD_BACK_ANY;
     with_element_count(ne, [&](auto count) {
@@ -607,16 +608,21 @@ void condensed_check(const Solver& sv) {
     // The absent candidates' properties may be those of an earlier temperature.
     const Basis b = basis_at(e.TO);
     const Real rt = phys::RGAS * e.TO;
-    Real best = eqc::DRIVING_FORCE_TOLERANCE;
-    int kbest = 0;
+    int absent[cap::SPECIES];
+    int n = 0;
     int present = 0;
     for (int k = th.FIRST_CONDENSED; k <= th.SPECIES_COUNT; ++k) {
         if (e.Y(k) > 0) {
             ++present;
             continue;
         }
-        if (e.HELD_OUT(k)) continue;
-        evaluate_species(sv, k, b, rt);
+        if (!e.HELD_OUT(k)) absent[n++] = k;
+    }
+    evaluate_species_list(sv, absent, n, b, rt);
+    Real best = eqc::DRIVING_FORCE_TOLERANCE;
+    int kbest = 0;
+    for (int i = 0; i < n; ++i) {
+        const int k = absent[i];
         const Real d = driving_force(sv, k);
         if (d > best) {
             kbest = k;
@@ -783,7 +789,7 @@ void SETUP1(const Solver& sv) {
             matrix_build(sv);
         } else if (e.IMPLE == imple::ACTIVE_SPECIES) {
             list_rebuild(sv);
-            for (int i = 1; i <= e.NSIN; ++i) evaluate_species(sv, e.LIST(i), b, e.RT);
+            evaluate_species_list(sv, e.LIST.data(), e.NSIN, b, e.RT);
             matrix_build(sv);
         } else {
             evaluate_species_range(sv, 1, th.SPECIES_COUNT, b, e.RT);

@@ -28,6 +28,10 @@ void evaluate_species(const Solver& sv, int k, const Basis& b, Real rt);
 // The same for species first..last, and for the n species listed.
 void evaluate_species_range(const Solver& sv, int first, int last, const Basis& b, Real rt);
 void evaluate_species_list(const Solver& sv, const int* species, int n, const Basis& b, Real rt);
+// The species k of first..last with take[k - first] true; the others keep
+// their columns as they are.
+void evaluate_species_where(const Solver& sv, int first, int last, const bool* take, const Basis& b,
+                            Real rt);
 
 // True when species k carries charge (ion option on, last case element).
 inline bool ionic(const Solver& sv, int k) {

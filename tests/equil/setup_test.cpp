@@ -157,6 +157,23 @@ TEST_F(EquilPass, SpeciesEvaluatedTogetherGetExactlyTheValuesOfOneAtATime) {
             eqs::evaluate_species_list(solver_of(cs), list, n, b, rt);
             for (int i = 0; i < n; ++i) same(list[i], "list");
         }
+        // Those taken are evaluated, the others keep what they hold.
+        for (int first : {1, 2, 4}) {
+            bool take[23] = {};
+            for (int k = first; k <= 23; ++k) take[k - first] = (k * 7) % 3 != 0;
+            e.C.fill(-1), e.H.fill(-2), e.S.fill(-3), e.GRT.fill(-4);
+            eqs::evaluate_species_where(solver_of(cs), first, 23, take, b, rt);
+            for (int k = 1; k <= 23; ++k) {
+                if (k >= first && take[k - first]) {
+                    same(k, "where");
+                } else {
+                    EXPECT_EQ(e.C(k), -1.0f) << "not taken " << k;
+                    EXPECT_EQ(e.H(k), -2.0f) << "not taken " << k;
+                    EXPECT_EQ(e.S(k), -3.0f) << "not taken " << k;
+                    EXPECT_EQ(e.GRT(k), -4.0f) << "not taken " << k;
+                }
+            }
+        }
     }
 }
 
