@@ -1,7 +1,9 @@
 #include "equil/sle.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 
@@ -17,6 +19,54 @@ using eqs::Real4;
 using eqs::splat4;
 using eqs::store4;
 
+using Matrix = Real[cap::VARIABLES][cap::GMAT_COLUMNS];
+using Int4 = std::int32_t __attribute__((vector_size(4 * sizeof(std::int32_t))));
+
+// The pivot of position k for a system of N equations: the row and column
+// positions (rpos, cpos) in m of the last element of largest magnitude in rows
+// and columns k..N-1, rows outer, columns inner (the element a scan with a
+// not-smaller-than test ends on; a NaN never counts), and that magnitude in
+// abig; (k, k) and 0 when every element is a NaN. The magnitudes are taken
+// four columns at a time: the largest of each column over the rows, and then
+// only the columns that hold the largest of all are looked at again, for
+// their last row of it (the later row wins, and in the same row the later
+// column).
+template <int N> void pivot_place(const Matrix& m, int k, int& rpos, int& cpos, Real& abig) {
+    constexpr int chunks = (N + 3) / 4; // columns 0..N-1, and at most 3 beyond
+    Real most[4 * chunks];              // largest magnitude of each column
+#pragma GCC unroll 3
+    for (int v = k / 4; v < chunks; ++v) {
+        // The lanes outside the columns k..N-1 count as 0.
+        const Int4 column = Int4{0, 1, 2, 3} + 4 * v;
+        const Int4 kept = (column >= k) & (column < N) & std::numeric_limits<std::int32_t>::max();
+        Real4 col_most = {};
+#pragma GCC unroll 10
+        for (int p = k; p < N; ++p) {
+            const Real4 a = std::bit_cast<Real4>(std::bit_cast<Int4>(load4(m[p] + 4 * v)) & kept);
+            col_most = a > col_most ? a : col_most;
+        }
+        store4(most + 4 * v, col_most);
+    }
+    Real big = 0;
+#pragma GCC unroll 10
+    for (int q = k; q < N; ++q) big = std::max(big, most[q]);
+    abig = big;
+    rpos = k;
+    cpos = k;
+    int found_row = -1;
+#pragma GCC unroll 10
+    for (int q = N - 1; q >= k; --q) {
+        if (most[q] != big) continue;
+        for (int p = N - 1; p > found_row && p >= k; --p)
+            if (std::fabs(m[p][q]) == big) {
+                rpos = p;
+                cpos = q;
+                found_row = p;
+                break;
+            }
+    }
+}
+
 // The elimination on a copy m of the system whose rows and columns are
 // swapped as the pivots are taken: m[p][q] is GMAT(ROW_ORDER(p+1),
 // COLUMN_ORDER(q+1)). Every element goes through the same operations in the
@@ -29,14 +79,20 @@ template <int N> void solve(EquilState& e, int lv_given, int lb_given) {
     const int lb = N > 0 ? N + 1 : lb_given;
     constexpr int W = cap::GMAT_COLUMNS;
     Real* const g = e.GMAT.data(); // GMAT(i, j) at [(i - 1) * W + (j - 1)]
-    Real m[cap::VARIABLES][cap::GMAT_COLUMNS];
+    Matrix m;
     int ro[cap::VARIABLES], co[cap::GMAT_COLUMNS];
     for (int p = 0; p < lv; ++p) {
         ro[p] = p + 1;
-        for (int q = 0; q < lb; ++q) m[p][q] = g[p * W + q];
-        // Room for the last group of four columns of the row operations.
-        if constexpr (N > 0)
+        if constexpr (N > 0) {
+            // Four columns at a time (those past the right-hand side with
+            // them), then room for the last group of four columns of the row
+            // operations.
+#pragma GCC unroll 3
+            for (int q = 0; q < lb; q += 4) store4(m[p] + q, load4(g + p * W + q));
             for (int q = lb; q < lb + 3; ++q) m[p][q] = 0;
+        } else {
+            for (int q = 0; q < lb; ++q) m[p][q] = g[p * W + q];
+        }
     }
     for (int q = 0; q < lb; ++q) co[q] = q + 1;
 
@@ -47,21 +103,36 @@ template <int N> void solve(EquilState& e, int lv_given, int lb_given) {
         // inner. Only its magnitude and its place are carried through the
         // search (a NaN is never taken: a >= abig is false), without a branch.
         Real abig = 0;
-        int at = k * cap::GMAT_COLUMNS + k; // place p * GMAT_COLUMNS + q in m
-#pragma GCC unroll 10
-        for (int p = k; p < lv; ++p) {
-#pragma GCC unroll 10
-            for (int q = k; q < lv; ++q) {
-                const Real a = std::fabs(m[p][q]);
-                const bool take = a >= abig;
-                at = take ? p * cap::GMAT_COLUMNS + q : at;
-                abig = a > abig ? a : abig; // a where a >= abig, in value
+        int rpos, cpos;
+        if constexpr (N > 0) {
+            pivot_place<N>(m, k, rpos, cpos, abig);
+        } else {
+            int at = k * cap::GMAT_COLUMNS + k; // place p * GMAT_COLUMNS + q in m
+            for (int p = k; p < lv; ++p) {
+                for (int q = k; q < lv; ++q) {
+                    const Real a = std::fabs(m[p][q]);
+                    const bool take = a >= abig;
+                    at = take ? p * cap::GMAT_COLUMNS + q : at;
+                    abig = a > abig ? a : abig; // a where a >= abig, in value
+                }
             }
+            rpos = at / cap::GMAT_COLUMNS;
+            cpos = at % cap::GMAT_COLUMNS;
         }
-        const int rpos = at / cap::GMAT_COLUMNS, cpos = at % cap::GMAT_COLUMNS;
         const Real big = m[rpos][cpos];
         if (rpos != k) {
-            for (int q = 0; q < lb; ++q) std::swap(m[rpos][q], m[k][q]);
+            if constexpr (N > 0) {
+                // Four columns at a time, the spare ones after the right-hand
+                // side with them.
+#pragma GCC unroll 3
+                for (int q = 0; q < lb; q += 4) {
+                    const Real4 r = load4(m[rpos] + q);
+                    store4(m[rpos] + q, load4(m[k] + q));
+                    store4(m[k] + q, r);
+                }
+            } else {
+                for (int q = 0; q < lb; ++q) std::swap(m[rpos][q], m[k][q]);
+            }
             std::swap(ro[rpos], ro[k]);
         }
         if (cpos != k) {
@@ -98,14 +169,18 @@ template <int N> void solve(EquilState& e, int lv_given, int lb_given) {
         }
     }
 
-    Real* const x = e.X.data(); // X(j) at [j - 1]
+    // Back substitution in elimination order (xe[p] the variable of column
+    // position p), then X in the columns' own order.
+    Real xe[cap::VARIABLES];
 #pragma GCC unroll 10
     for (int p = lv - 1; p >= 0; --p) {
         Real sum = 0;
 #pragma GCC unroll 10
-        for (int q = p + 1; q < lv; ++q) sum += m[p][q] * x[co[q] - 1];
-        x[co[p] - 1] = m[p][lb - 1] - sum;
+        for (int q = p + 1; q < lv; ++q) sum += m[p][q] * xe[q];
+        xe[p] = m[p][lb - 1] - sum;
     }
+    Real* const x = e.X.data(); // X(j) at [j - 1]
+    for (int p = 0; p < lv; ++p) x[co[p] - 1] = xe[p];
     // The last pivot (with complete pivoting the least, as a rule) against
     // the largest coefficient of its row as given: round-off where that row
     // depends on the rows taken before it.

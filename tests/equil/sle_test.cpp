@@ -148,6 +148,30 @@ struct InPlace {
 
 } // namespace
 
+TEST(EquilSle, ANaNIsNeverThePivot) {
+    // NaNs and infinities among zeros and ties: every size takes the pivots
+    // the in-place scan takes.
+    std::mt19937 gen(77);
+    const Real few[] = {0.0f, 1.0f, -1.0f, 2.0f, -2.0f, std::nanf(""), INFINITY, -0.0f};
+    for (int lv = 1; lv <= 14; ++lv) {
+        for (int trial = 0; trial < 100; ++trial) {
+            reset_state();
+            auto& e = cs.eq;
+            e.LV = lv;
+            e.LB = lv + 1;
+            InPlace ref;
+            for (int i = 1; i <= lv; ++i)
+                for (int j = 1; j <= lv + 1; ++j) e.GMAT(i, j) = ref.g[i][j] = few[gen() % 8];
+            SLE(cs.eq);
+            ref.solve(lv);
+            for (int i = 1; i <= lv; ++i) {
+                ASSERT_EQ(e.ROW_ORDER(i), ref.ro[i]) << "size " << lv << " trial " << trial;
+                ASSERT_EQ(e.COLUMN_ORDER(i), ref.co[i]) << "size " << lv << " trial " << trial;
+            }
+        }
+    }
+}
+
 TEST(EquilSle, EverySizeGivesBitForBitTheInPlaceElimination) {
     // Sizes with fixed loop counts and beyond them; entries drawn from a few
     // values so that ties and zero pivots occur, and from a wide range.
