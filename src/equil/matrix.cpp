@@ -106,6 +106,19 @@ Real offset_potential(const Active& a, int k, double lnpn, double yln, const dou
     return Real(mu);
 }
 
+// GMAT(i, j + 1) = GMAT(j + 1, i) for IMOLES <= i <= j < LV (g the table,
+// GMAT(i, j) at [(i - 1) * GMAT_COLUMNS + (j - 1)]); SIZE > 0: a block of
+// SIZE = LV - IMOLES + 1 rows, whose loops then have fixed counts.
+template <int SIZE> void mirror_block(Real* g, int im, int lv) {
+    constexpr int W = cap::GMAT_COLUMNS;
+    const int n = SIZE > 0 ? SIZE : lv - im + 1;
+    Real* const block = g + (im - 1) * W + (im - 1); // GMAT(IMOLES, IMOLES)
+#pragma GCC unroll 12
+    for (int i = 0; i < n - 1; ++i)
+#pragma GCC unroll 12
+        for (int j = i; j < n - 1; ++j) block[i * W + j + 1] = block[(j + 1) * W + i];
+}
+
 // The rows after the element rows (total gas moles, condensed species, the
 // symmetric completion, and the energy, entropy or flow-area row).
 template <int NE>
@@ -117,35 +130,43 @@ void finish_build(const Solver& sv, const Active& a, const double* piref, Real l
     const int im = e.IMOLES, it = e.ITEMP, lb = e.LB;
     const Real rgas = phys::RGAS;
     const int ngin = e.NGIN;
+    // Every row and column below within the 23 x 24 table, checked once.
+    constexpr int W = cap::GMAT_COLUMNS;
+    if (im < 1 || it < 1 || it > cap::VARIABLES || e.LV > cap::VARIABLES ||
+        im + ne + e.NKIN > cap::VARIABLES)
+        table_index_fault("table", std::max(e.LV, im + ne + e.NKIN), cap::VARIABLES);
+    if (lb < 1 || lb > W) table_index_fault("table column", lb, W);
+    Real* const g = e.GMAT.data();
+    auto G = [g](int i, int j) -> Real& { return g[(i - 1) * W + (j - 1)]; };
 
     // Total gas moles.
-    e.GMAT(im, im) = 0;
-    e.GMAT(im, it) = hgas / e.RT2;
-    e.GMAT(im, lb) = gsum;
+    G(im, im) = 0;
+    G(im, it) = hgas / e.RT2;
+    G(im, lb) = gsum;
 
     // Condensed species: sum_e pi_e a(k,e) + H/RT2 dT = GRT.
     for (int c = 1; c <= e.NKIN; ++c) {
         const int k = e.CLIST(c);
         const int r = im + ne + c;
-        if (e.MODE != Mode::ASSIGNED_ENTHALPY) e.GMAT(it, r) = e.S(k);
-        e.GMAT(r, it) = e.H(k) / e.RT2;
+        if (e.MODE != Mode::ASSIGNED_ENTHALPY) G(it, r) = e.S(k);
+        G(r, it) = e.H(k) / e.RT2;
         double grt = e.GRT(k);
         for (int el = 1; el <= ne; ++el) grt -= double(th.SPECIES_ATOMS(k, el)) * piref[el - 1];
-        e.GMAT(r, lb) = Real(grt);
-        e.GMAT(r, im) = 0;
-        for (int el = 1; el <= ne; ++el) e.GMAT(r, im + el) = th.SPECIES_ATOMS(k, el);
-        for (int j = im + ne + 1; j <= r; ++j) e.GMAT(r, j) = 0;
+        G(r, lb) = Real(grt);
+        G(r, im) = 0;
+        for (int el = 1; el <= ne; ++el) G(r, im + el) = th.SPECIES_ATOMS(k, el);
+        for (int j = im + ne + 1; j <= r; ++j) G(r, j) = 0;
     }
 
     // Symmetric completion of the block IMOLES..LV (within the 23 x 24 table:
     // LV is at most 23).
     {
-        constexpr int W = cap::GMAT_COLUMNS;
         const int lv = e.LV;
-        if (lv > cap::VARIABLES) table_index_fault("table", lv, cap::VARIABLES);
-        Real* const g = e.GMAT.data(); // GMAT(i, j) at [(i - 1) * W + (j - 1)]
-        for (int i = im; i <= lv - 1; ++i)
-            for (int j = i; j <= lv - 1; ++j) g[(i - 1) * W + j] = g[j * W + (i - 1)];
+        // The gases alone (no condensed rows): a block of fixed size.
+        if (lv == im + ne)
+            mirror_block<ne + 1>(g, im, lv);
+        else
+            mirror_block<0>(g, im, lv);
     }
 
     if (e.MODE != Mode::ASSIGNED_ENTHALPY) {
@@ -164,10 +185,10 @@ void finish_build(const Solver& sv, const Active& a, const double* piref, Real l
             const Real4 s4 = splat4(s);
             for (int v = 0; v < NV; ++v) sel[v] += s4 * atoms4(ak, v);
         }
-        e.GMAT(it, lb) = e.S_CHAMBER + rhs;
-        e.GMAT(it, im) = smoles - rgas * e.YBAR * lnpn;
-        e.GMAT(it, it) = stemp + e.CBAR / e.TO;
-        for (int el = 1; el <= ne; ++el) e.GMAT(it, im + el) = sel[(el - 1) / 4][(el - 1) % 4];
+        G(it, lb) = e.S_CHAMBER + rhs;
+        G(it, im) = smoles - rgas * e.YBAR * lnpn;
+        G(it, it) = stemp + e.CBAR / e.TO;
+        for (int el = 1; el <= ne; ++el) G(it, im + el) = sel[(el - 1) / 4][(el - 1) % 4];
         if (e.MODE != Mode::AREA_RATIO) return;
     }
 
@@ -181,10 +202,10 @@ void finish_build(const Solver& sv, const Active& a, const double* piref, Real l
     if (e.MODE == Mode::ASSIGNED_ENTHALPY) {
         // Energy row: the temperature column times RT2, with the enthalpy
         // balance H_ASSIGNED on the right.
-        for (int i = im; i <= e.LV; ++i) e.GMAT(it, i) = e.RT2 * e.GMAT(i, it);
-        e.GMAT(it, lb) = e.H_ASSIGNED + hmu;
-        e.GMAT(it, it) = hh / e.RT2 + e.CBAR;
-        e.GMAT(it, im) = hgas;
+        for (int i = im; i <= e.LV; ++i) G(it, i) = e.RT2 * G(i, it);
+        G(it, lb) = e.H_ASSIGNED + hmu;
+        G(it, it) = hh / e.RT2 + e.CBAR;
+        G(it, im) = hgas;
         return;
     }
 
@@ -192,22 +213,21 @@ void finish_build(const Solver& sv, const Active& a, const double* piref, Real l
     // dH = H_ASSIGNED - HBAR and s = sqrt|dH| carrying the sign of dH.
     const Real dh = e.H_ASSIGNED - e.HBAR;
     const Real s = std::copysign(std::sqrt(std::fabs(dh)), dh);
-    e.GMAT(1, 2) = (hh + (2.0f * dh - e.TO * e.CBAR) * e.RT) / e.RT2;
-    e.GMAT(1, lb) =
-        e.AEXIT * 2.0f * dh * s * e.P / (e.YBAR * eqc::AREA_FACTOR * e.TO) + e.HBAR + hmu;
-    e.GMAT(1, 3) = 2.0f * dh + hgas;
-    e.GMAT(1, 1) = -e.GMAT(1, 3) / e.P;
+    G(1, 2) = (hh + (2.0f * dh - e.TO * e.CBAR) * e.RT) / e.RT2;
+    G(1, lb) = e.AEXIT * 2.0f * dh * s * e.P / (e.YBAR * eqc::AREA_FACTOR * e.TO) + e.HBAR + hmu;
+    G(1, 3) = 2.0f * dh + hgas;
+    G(1, 1) = -G(1, 3) / e.P;
     for (int el = 1; el <= ne; ++el) {
         const int r = im + el;
-        e.GMAT(1, r) = e.RT2 * e.GMAT(r, 2);
-        e.GMAT(r, 1) = -e.GMAT(r, 3) / e.P;
+        G(1, r) = e.RT2 * G(r, 2);
+        G(r, 1) = -G(r, 3) / e.P;
     }
-    e.GMAT(2, 1) = -(rgas * e.YBAR * (lnpn + 1.0f) + e.GMAT(2, 3)) / e.P;
-    e.GMAT(3, 1) = -e.YBAR / e.P;
+    G(2, 1) = -(rgas * e.YBAR * (lnpn + 1.0f) + G(2, 3)) / e.P;
+    G(3, 1) = -e.YBAR / e.P;
     for (int c = 1; c <= e.NKIN; ++c) {
         const int r = im + ne + c;
-        e.GMAT(1, r) = e.H(e.CLIST(c));
-        e.GMAT(r, 1) = 0;
+        G(1, r) = e.H(e.CLIST(c));
+        G(r, 1) = 0;
     }
 }
 
@@ -392,12 +412,15 @@ template <int NE> void matrix_build_n(const Solver& sv) {
         if (it < 1 || it > W || lb < 1 || lb > W) table_index_fault("table column", lb, W);
         Real* const g = e.GMAT.data(); // GMAT(i, j) at [(i - 1) * W + (j - 1)]
         const Real rt2 = e.RT2;
-        for (int el = 1; el <= ne; ++el) {
-            Real* const row = g + (im + el - 1) * W;
-            row[im - 1] = sumay[el - 1];
-            row[it - 1] = sh[el - 1] / rt2;
-            row[lb - 1] = e.B(el) + smu[el - 1];
-            for (int e2 = 1; e2 <= el; ++e2) row[im + e2 - 1] = aa[el - 1][e2 - 1];
+        const Real* const b = e.B.data(); // B(el) at [el - 1]
+#pragma GCC unroll 11
+        for (int el = 0; el < ne; ++el) {
+            Real* const row = g + (im + el) * W;
+            row[im - 1] = sumay[el];
+            row[it - 1] = sh[el] / rt2;
+            row[lb - 1] = b[el] + smu[el];
+            Real* const elements = row + im; // columns IMOLES+1..IMOLES+el+1
+            for (int e2 = 0; e2 <= el; ++e2) elements[e2] = aa[el][e2];
         }
     }
     finish_build<NE>(sv, a, piref, lnpn, gsum, hgas);

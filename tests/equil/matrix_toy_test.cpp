@@ -93,17 +93,25 @@ TEST_F(EquilBuild, AnExcessOfTwentyFivePercentIsRescaledNineteenIsNot) {
 }
 
 TEST_F(EquilBuild, TheEnergySystemIsSymmetricAndItsRowIsRt2TimesTheTemperatureColumn) {
-    make(Mode::ASSIGNED_ENTHALPY, true);
+    // The gases alone (a block of fixed size) and with a condensed row.
+    for (bool condensed : {false, true}) {
+        make(Mode::ASSIGNED_ENTHALPY, condensed);
+        auto& e = cs.eq;
+        for (int i = 1; i <= cap::VARIABLES; ++i)
+            for (int j = 1; j <= cap::GMAT_COLUMNS; ++j) e.GMAT(i, j) = 99.0f; // stale
+        eqs::matrix_build(solver_of(cs));
+        ASSERT_EQ(e.NKIN, condensed ? 1 : 0);
+        ASSERT_EQ(e.LV, condensed ? 5 : 4);
+        for (int i = e.IMOLES; i <= e.LV; ++i)
+            for (int j = e.IMOLES; j <= e.LV; ++j) EXPECT_EQ(e.GMAT(i, j), e.GMAT(j, i)) << i << j;
+        for (int i = e.IMOLES; i <= e.LV; ++i)
+            EXPECT_NEAR(e.GMAT(e.ITEMP, i), e.RT2 * e.GMAT(i, e.ITEMP),
+                        1e-6 * std::fabs(e.GMAT(e.ITEMP, i)))
+                << i;
+        // The total-moles column of the element rows: their gram-atoms.
+        EXPECT_FLOAT_EQ(e.GMAT(e.IMOLES, e.IMOLES + 1), e.Y(1) + e.Y(3));
+    }
     auto& e = cs.eq;
-    eqs::matrix_build(solver_of(cs));
-    ASSERT_EQ(e.NKIN, 1);
-    ASSERT_EQ(e.LV, 5);
-    for (int i = e.IMOLES; i <= e.LV; ++i)
-        for (int j = e.IMOLES; j <= e.LV; ++j) EXPECT_EQ(e.GMAT(i, j), e.GMAT(j, i)) << i << j;
-    for (int i = e.IMOLES; i <= e.LV; ++i)
-        EXPECT_NEAR(e.GMAT(e.ITEMP, i), e.RT2 * e.GMAT(i, e.ITEMP),
-                    1e-6 * std::fabs(e.GMAT(e.ITEMP, i)))
-            << i;
     // Condensed row: its atoms, H/RT2 and GRT.
     EXPECT_EQ(e.GMAT(5, 3), 1.0f);
     EXPECT_EQ(e.GMAT(5, 4), 0.0f);
