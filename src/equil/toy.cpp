@@ -115,9 +115,13 @@ void TOY(const Solver& sv) {
         e.LAMBDA = lambda;
     });
     // X holds the potentials again; they are the reference of the next build.
-    for (int el = 1; el <= ne; ++el) {
-        e.X(im + el) = e.PIREF(el) + e.X(im + el);
-        e.PIREF(el) = e.X(im + el);
+    Real* const x = e.X.data(); // X(i) at [i - 1]; IMOLES+1..IMOLES+NE+NKIN within it
+    if (im < 1 || im + ne + e.NKIN > cap::VARIABLES)
+        table_index_fault("table", im + ne + e.NKIN, cap::VARIABLES);
+    Real* const piref = e.PIREF.data();
+    for (int el = 0; el < ne; ++el) {
+        x[im + el] = piref[el] + x[im + el];
+        piref[el] = x[im + el];
     }
     if (condensed && e.NKIN >= 1) {
         for (int c = 1; c <= e.NKIN; ++c) {
@@ -197,14 +201,19 @@ void TOY(const Solver& sv) {
 
     if (run.DEBUG_PRINT) trace_toy(sv);
 
+    // The potentials and the condensed amounts against those of the step
+    // before (XOLD(i) at [i - 1], within the table as X is).
+    Real* const xold = e.XOLD.data();
     Real potential_step = 0;
-    for (int i = im + 1; i <= im + ne; ++i)
-        potential_step = std::max(potential_step, std::fabs(e.XOLD(i) - e.X(i)));
-    e.POTENTIAL_STEP = potential_step;
-    for (int i = im + 1; i <= im + ne + e.NKIN; ++i) {
-        if (std::fabs(e.XOLD(i) - e.X(i)) >= run.CHANGE_TOLERANCE) e.ICONV = Convergence::ITERATE;
-        e.XOLD(i) = e.X(i);
+    bool moved = false;
+    for (int i = im; i < im + ne + e.NKIN; ++i) {
+        const Real change = std::fabs(xold[i] - x[i]);
+        if (i < im + ne) potential_step = std::max(potential_step, change);
+        moved = moved || change >= run.CHANGE_TOLERANCE;
+        xold[i] = x[i];
     }
+    e.POTENTIAL_STEP = potential_step;
+    if (moved) e.ICONV = Convergence::ITERATE;
     if (!e.TSET) {
         e.ICONV = Convergence::ITERATE;
     } else if (std::fabs(e.X(it)) >= run.TEMPERATURE_TOLERANCE) {
