@@ -7,6 +7,7 @@
 // the tests.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,6 +55,9 @@ std::string edit_f_reference(double value, int w, int d);
 // The same fields written into the w columns at p (w > 0), which hold blanks:
 // only the characters shown are written.
 void put_f(char* p, Real value, int w, int d);
+// Fw.d of each of `values`, side by side from p (as put_f one after the
+// other).
+void put_f_run(char* p, std::span<const Real> values, int w, int d);
 void put_e(char* p, Real value, int w, int d, int scale);
 // Iw of v.
 void put_i(char* p, int v, int w);

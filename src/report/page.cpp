@@ -36,29 +36,42 @@ char* put_text(char* p, std::string_view item, int w) {
     mismatch(lay, "a text written with a real item");
 }
 
-// The n fields of a run of F items, from f.
-void put_f_run(char* f, const Out* values, std::size_t n, int w, int d, const Layout& lay) {
-    for (std::size_t j = 0; j < n; ++j, f += w) {
-        const auto* r = std::get_if<Real>(&values[j]);
-        put_f(f, r != nullptr ? *r : real_value(lay, values[j]), w, d);
+// The n fields of a run of F items, from f, their values gathered a few at a
+// time.
+void put_f_fields(char* f, const Out* values, std::size_t n, int w, int d, const Layout& lay) {
+    Real reals[8];
+    while (n != 0) {
+        const std::size_t k = std::min(n, std::size(reals));
+        for (std::size_t j = 0; j < k; ++j) {
+            const auto* r = std::get_if<Real>(&values[j]);
+            reals[j] = r != nullptr ? *r : real_value(lay, values[j]);
+        }
+        put_f_run(f, std::span<const Real>(reals, k), w, d);
+        f += k * static_cast<std::size_t>(w);
+        values += k;
+        n -= k;
     }
 }
 
 // The lines of one or more formatted writes, kept in one text with a line
-// end after each line; reused from write to write.
+// end after each line; reused from write to write. The buffer beyond the
+// lines is room for the next ones (it only grows); each write lays the
+// blanks of its own room.
 struct Lines {
-    std::string text;
+    std::string buffer;
+    std::size_t size = 0;          // the characters of the lines, from the buffer's start
     std::vector<std::size_t> ends; // where each line's line end stands
     bool open = false;             // the last write ended with '$'
     void clear() {
-        text.clear();
+        size = 0;
         ends.clear();
         open = false;
     }
+    std::string_view text() const { return std::string_view(buffer.data(), size); }
     std::size_t count() const { return ends.size(); }
     std::string_view line(std::size_t i) const {
         const std::size_t begin = i == 0 ? 0 : ends[i - 1] + 1;
-        return std::string_view(text).substr(begin, ends[i] - begin);
+        return text().substr(begin, ends[i] - begin);
     }
 };
 
@@ -76,17 +89,21 @@ void format_into(Lines& out, const Layout& lay, std::span<const Out> values) {
     const Out* const v_end = v + values.size();
     bool open = false;
     int scale = 0;
-    std::string& line = out.text;
+    std::string& buffer = out.buffer;
     char* p = nullptr;
     // n blank characters of room from the cursor at `at`.
     const auto room = [&](std::size_t at, std::size_t n) {
-        if (at + n > line.size()) line.resize(at + n, ' ');
-        p = line.data() + at;
+        if (at + n > buffer.size()) buffer.resize(std::max(at + n, 2 * buffer.size()));
+        p = buffer.data() + at;
+        std::memset(p, ' ', n);
     };
-    room(line.size(), program.width);
+    room(out.size, program.width);
+    // A line ended is one of the lines (a fault later in the write leaves
+    // it there, and drops the line it stops in).
     const auto end_line = [&] {
-        out.ends.push_back(static_cast<std::size_t>(p - line.data()));
+        out.ends.push_back(static_cast<std::size_t>(p - buffer.data()));
         *p++ = '\n';
+        out.size = static_cast<std::size_t>(p - buffer.data());
     };
     for (const WriteOp* op = first;;) {
         if (op == last) {
@@ -94,7 +111,7 @@ void format_into(Lines& out, const Layout& lay, std::span<const Out> values) {
             // More values than the layout: a new line, from the restart point.
             if (!node.restart_data) mismatch(lay, "more values than the layout can repeat");
             end_line();
-            room(static_cast<std::size_t>(p - line.data()), program.restart_width);
+            room(static_cast<std::size_t>(p - buffer.data()), program.restart_width);
             op = first + program.restart;
             continue;
         }
@@ -117,7 +134,7 @@ void format_into(Lines& out, const Layout& lay, std::span<const Out> values) {
             // The run's fields, as far as the values go (the write ends at
             // the first item without a value).
             const auto n = std::min(op->count, static_cast<std::size_t>(v_end - v));
-            put_f_run(p, v, n, op->w, op->d, lay);
+            put_f_fields(p, v, n, op->w, op->d, lay);
             p += n * static_cast<std::size_t>(op->w);
             v += n;
             if (n < op->count) op = last - 1;
@@ -135,7 +152,8 @@ void format_into(Lines& out, const Layout& lay, std::span<const Out> values) {
                     }
                 } else if (auto* s = std::get_if<std::string_view>(&v[j])) {
                     if (op->w <= 0) // a text of its own length: room for it too
-                        room(static_cast<std::size_t>(p - line.data()), s->size() + program.width);
+                        room(static_cast<std::size_t>(p - buffer.data()),
+                             s->size() + program.width);
                     p = put_text(p, *s, op->w);
                 } else {
                     mismatch(lay, "a number written with an A item");
@@ -166,7 +184,6 @@ void format_into(Lines& out, const Layout& lay, std::span<const Out> values) {
         ++op;
     }
     end_line();
-    line.resize(static_cast<std::size_t>(p - line.data()));
     out.open = open;
 }
 
@@ -174,7 +191,7 @@ void format_into(Lines& out, const Layout& lay, std::span<const Out> values) {
 void put_lines(int unit, const Lines& lines) {
     Io& files = io();
     if (unit == unit::REPORT_FILE) {
-        files.write_report_lines(lines.text, lines.open);
+        files.write_report_lines(lines.text(), lines.open);
         return;
     }
     const std::size_t count = lines.count();

@@ -224,8 +224,8 @@ TEST(RecordWrite, FastFieldsAgainstTheReference) {
     int compared = 0;
     for (float f : values) {
         const auto v = static_cast<double>(f);
-        for (int d : {0, 1, 2, 3, 4, 6, 7, 8, 9}) {
-            for (int w : {1, d + 1, d + 2, d + 3, 8, 9, 10, 14, 17, 24, 32, 33}) {
+        for (int d : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}) {
+            for (int w : {1, d + 1, d + 2, d + 3, 8, 9, 10, 11, 14, 17, 24, 32, 33}) {
                 ASSERT_EQ(rec::edit_f(v, w, d), rec::edit_f_reference(v, w, d))
                     << std::hexfloat << f << " F" << w << "." << d;
                 ++compared;
@@ -253,9 +253,16 @@ TEST(RecordWrite, RunsOfFieldsAgainstTheReference) {
         const char* layout;
         int w, d, count;
     };
-    const Form forms[] = {{"(1X,2A4,6X,6F14.6)", 14, 6, 6}, {"(1X,2A4,6X,6F8.4)", 8, 4, 6},
-                          {"(1X,2A4,6X,6F6.3)", 6, 3, 6},   {"(1X,2A4,6X,6F33.2)", 33, 2, 6},
-                          {"(1X,2A4,6X,6F9.0)", 9, 0, 6},   {"(1X,2A4,6X,6F17.8)", 17, 8, 6}};
+    const Form forms[] = {{"(1X,2A4,6X,6F14.6)", 14, 6, 6},
+                          {"(1X,2A4,6X,6F8.4)", 8, 4, 6},
+                          {"(1X,2A4,6X,6F6.3)", 6, 3, 6},
+                          {"(1X,2A4,6X,6F33.2)", 33, 2, 6},
+                          {"(1X,2A4,6X,6F9.0)", 9, 0, 6},
+                          {"(1X,2A4,6X,6F17.8)", 17, 8, 6},
+                          // the narrowest of the usual fields: a sign in the first column
+                          {"(1X,2A4,6X,6F10.1)", 10, 1, 6},
+                          {"(1X,2A4,6X,6F10.7)", 10, 7, 6},
+                          {"(1X,2A4,6X,6F14.3)", 14, 3, 6}};
     for (const Form& form : forms) {
         SCOPED_TRACE(form.layout);
         const rec::Layout& lay = rec::layout(form.layout);

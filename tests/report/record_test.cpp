@@ -623,6 +623,22 @@ TEST_F(IoFixture, ReportFileKeepsTheControlColumn) {
     EXPECT_EQ(file("FORT.3"), " FIRST\n0SECOND\n1THIRD\n  12.50\n AB\n");
 }
 
+TEST_F(IoFixture, APageKeepsTheLinesBeforeAFault) {
+    // A write that faults in its second line (a real for an I item): the
+    // page keeps the lines before, the first line of that write among them,
+    // and drops the rest of it; the writes after it find their room blank.
+    rec::Page page;
+    page.add(rec::layout("(1X,F8.3)"), {-12.5f});
+    const std::vector<rec::Out> faulty{123456, 7, 1.5f};
+    EXPECT_THROW(page.add(rec::layout("(1X,I6,/,1X,I3,I3)"), faulty), std::logic_error);
+    page.add(rec::layout("(1X,I2)"), {4});
+    page.write(unit::REPORT_FILE);
+    page.add(rec::layout("(1X,F5.1)"), {0.25f});
+    page.write(unit::REPORT_FILE);
+    io_->finish();
+    EXPECT_EQ(file("FORT.3"), "  -12.500\n 123456\n  4\n   0.3\n");
+}
+
 TEST_F(IoFixture, AReportThatCannotBeWrittenEndsTheRun) {
     // A device that takes no data: the writes fail once the file's buffer
     // goes to it.
