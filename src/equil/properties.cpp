@@ -1,8 +1,17 @@
 // Species properties at the current temperature into the solver's columns C,
 // H, S and GRT = H/RT - S/R, through the one species property implementation
-// (thermo/species_properties.hpp), one species or four at a time.
+// (thermo/species_properties.hpp): one species at a time, or four or eight in
+// the lanes of a vector, each lane with the operations of one species alone.
+//
+// The vectors of eight lanes exist only inside the function made for the
+// processors that have them, every function that takes one inlined there; the
+// compiler's note that such a vector passed by value would change the calling
+// convention does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "equil/real4.hpp"
 #include "equil/solver.hpp"
@@ -66,71 +75,127 @@ inline void coefficients4(const Columns& col, const int* ks, int off, Real4 (&c)
 // Four species at once, lane j holding species ks[j]: the same operations in
 // the same order as evaluate(sv), each lane rounded as the single species would
 // be, so that the results are those of four calls of evaluate(sv).
-// Contiguous: ks[j] = ks[0] + j, whose columns are then read and written four
-// at a time; a lane of take false keeps its species' columns as they are.
-template <bool Contiguous>
-inline void evaluate4(const Columns& col, const int* ks, const Basis& b, Real rt,
-                      const bool* take = nullptr) {
+inline void evaluate4(const Columns& col, const int* ks, const Basis& b, Real rt) {
     Real4 c[5];
-    coefficients4<Contiguous>(col, ks, coefficient_offset(b), c);
+    coefficients4<false>(col, ks, coefficient_offset(b), c);
     const Real* h1200 = col.h1200;
     const Real* s1200 = col.s1200;
-    Real4 h0, s0;
-    if constexpr (Contiguous) {
-        h0 = load4(h1200 + ks[0] - 1);
-        s0 = load4(s1200 + ks[0] - 1);
-    } else {
-        h0 = Real4{h1200[ks[0] - 1], h1200[ks[1] - 1], h1200[ks[2] - 1], h1200[ks[3] - 1]};
-        s0 = Real4{s1200[ks[0] - 1], s1200[ks[1] - 1], s1200[ks[2] - 1], s1200[ks[3] - 1]};
-    }
+    const Real4 h0 = Real4{h1200[ks[0] - 1], h1200[ks[1] - 1], h1200[ks[2] - 1], h1200[ks[3] - 1]};
+    const Real4 s0 = Real4{s1200[ks[0] - 1], s1200[ks[1] - 1], s1200[ks[2] - 1], s1200[ks[3] - 1]};
     const PropertiesOf<Real4> p = properties_at(
         b, [&](int i) { return c[i]; }, h0, s0);
-    Real4 cp = p.cp, hk = p.h, sk = p.s;
-    Real4 grt = hk / splat4(rt) - sk / splat4(phys::RGAS);
-    if constexpr (Contiguous) {
-        const int k = ks[0] - 1;
-        if (take != nullptr) {
-            using Mask4 = int __attribute__((vector_size(4 * sizeof(int))));
-            const Mask4 m = {-int(take[0]), -int(take[1]), -int(take[2]), -int(take[3])};
-            cp = m ? cp : load4(col.c + k);
-            hk = m ? hk : load4(col.h + k);
-            sk = m ? sk : load4(col.s + k);
-            grt = m ? grt : load4(col.grt + k);
-        }
-        store4(col.c + k, cp);
-        store4(col.h + k, hk);
-        store4(col.s + k, sk);
-        store4(col.grt + k, grt);
-    } else {
-        for (int j = 0; j < 4; ++j) {
-            const int k = ks[j] - 1;
-            col.c[k] = cp[j];
-            col.h[k] = hk[j];
-            col.s[k] = sk[j];
-            col.grt[k] = grt[j];
-        }
+    const Real4 grt = p.h / splat4(rt) - p.s / splat4(phys::RGAS);
+    for (int j = 0; j < 4; ++j) {
+        const int k = ks[j] - 1;
+        col.c[k] = p.cp[j];
+        col.h[k] = p.h[j];
+        col.s[k] = p.s[j];
+        col.grt[k] = grt[j];
     }
 }
 
-// Species first..last (checked), four at a time, those of take[k - first]
-// only when take is given.
+using Real8 = Real __attribute__((vector_size(8 * sizeof(Real))));
+// The lane masks of the vectors of reals.
+template <class V> struct Lanes;
+template <> struct Lanes<Real4> { using Mask = int __attribute__((vector_size(4 * sizeof(int)))); };
+template <> struct Lanes<Real8> { using Mask = int __attribute__((vector_size(8 * sizeof(int)))); };
+
+// The lanes of v where m is 0 take the values at p (v's values stand where m
+// is -1).
+template <class V, class M>
+[[gnu::always_inline]] inline void keep_where_not(const M& m, V& v, const Real* p) {
+    V old;
+    std::memcpy(&old, p, sizeof old);
+    v = m ? v : old;
+}
+
+// W consecutive species k0..k0+W-1 at once (V a vector of W reals), with the
+// operations of evaluate(sv) lane by lane, as evaluate4 does four; a lane of take false keeps its
+// species' columns as they are (take null: every lane is taken). Columns by value: its addresses
+// stay in registers across the stores.
+template <class V, int W>
+[[gnu::always_inline]] inline void evaluate_run(const Columns col, int k0, const Basis& b, Real rt,
+                                                const bool* take) {
+    static_assert(W % 4 == 0 && sizeof(V) == W * sizeof(Real));
+    Real4 part[W / 4][5];
+    for (int q = 0; q < W / 4; ++q) {
+        const int ks[4] = {k0 + 4 * q, k0 + 4 * q + 1, k0 + 4 * q + 2, k0 + 4 * q + 3};
+        coefficients4<true>(col, ks, coefficient_offset(b), part[q]);
+    }
+    V c[5];
+    for (int i = 0; i < 5; ++i)
+        for (int q = 0; q < W / 4; ++q)
+            std::memcpy(reinterpret_cast<Real*>(&c[i]) + 4 * q, &part[q][i], sizeof(Real4));
+    const int k = k0 - 1;
+    V h0, s0;
+    std::memcpy(&h0, col.h1200 + k, sizeof h0);
+    std::memcpy(&s0, col.s1200 + k, sizeof s0);
+    const PropertiesOf<V> p = properties_at(
+        b, [&](int i) -> const V& { return c[i]; }, h0, s0);
+    V cp = p.cp, hk = p.h, sk = p.s;
+    V vrt, vr;
+    for (int j = 0; j < W; ++j) vrt[j] = rt, vr[j] = phys::RGAS;
+    V grt = hk / vrt - sk / vr;
+    if (take != nullptr) {
+        typename Lanes<V>::Mask m;
+        for (int j = 0; j < W; ++j) m[j] = -int(take[j]);
+        keep_where_not(m, cp, col.c + k);
+        keep_where_not(m, hk, col.h + k);
+        keep_where_not(m, sk, col.s + k);
+        keep_where_not(m, grt, col.grt + k);
+    }
+    std::memcpy(col.c + k, &cp, sizeof cp);
+    std::memcpy(col.h + k, &hk, sizeof hk);
+    std::memcpy(col.s + k, &sk, sizeof sk);
+    std::memcpy(col.grt + k, &grt, sizeof grt);
+}
+
+// Species first..last, at least W of them, in runs of W; the last run ends at
+// last and may overlap the one before it (a species evaluated twice gets the
+// same values twice).
+template <class V, int W>
+[[gnu::always_inline]] inline void evaluate_runs(const Columns& col, int first, int last,
+                                                 const Basis& b, Real rt, const bool* take) {
+    const Basis local = b; // kept in registers: no store to the species columns can touch it
+    const Columns cols = col;
+    for (int k = first; k + W - 1 < last; k += W)
+        evaluate_run<V, W>(cols, k, local, rt, take == nullptr ? nullptr : take + (k - first));
+    const int k = last - W + 1;
+    evaluate_run<V, W>(cols, k, local, rt, take == nullptr ? nullptr : take + (k - first));
+}
+
+// Runs of eight, on processors that have the eight-lane instructions.
+[[gnu::target("avx2")]] void evaluate_runs8(const Columns& col, int first, int last, const Basis& b,
+                                            Real rt, const bool* take) {
+    evaluate_runs<Real8, 8>(col, first, last, b, rt, take);
+}
+
+// Species first..last (checked), those of take[k - first] only when take is
+// given; in runs of `lanes` (8 only where the processor has them, else 4).
 void evaluate_range(const Solver& sv, int first, int last, const Basis& b, Real rt,
-                    const bool* take) {
+                    const bool* take, int lanes) {
     if (last < first) return;
     if (first < 1) table_index_fault("table", first, cap::SPECIES);
     if (last > cap::SPECIES) table_index_fault("table", last, cap::SPECIES);
-    const Basis local = b; // kept in registers: no store to the species columns can touch it
     const Columns col(sv);
-    int k = first;
-    for (; k + 3 <= last; k += 4) {
-        const int ks[4] = {k, k + 1, k + 2, k + 3};
-        evaluate4<true>(col, ks, local, rt, take == nullptr ? nullptr : take + (k - first));
+    const int n = last - first + 1;
+    if (lanes == 0) lanes = eight_lanes() ? 8 : 4;
+    if (lanes == 8 && n >= 8 && eight_lanes()) {
+        evaluate_runs8(col, first, last, b, rt, take);
+    } else if (n >= 4) {
+        evaluate_runs<Real4, 4>(col, first, last, b, rt, take);
+    } else {
+        for (int k = first; k <= last; ++k)
+            if (take == nullptr || take[k - first]) evaluate(col, k, b, rt);
     }
-    for (; k <= last; ++k)
-        if (take == nullptr || take[k - first]) evaluate(col, k, local, rt);
 }
 
 } // namespace
+
+bool eight_lanes() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
 
 void evaluate_species(const Solver& sv, int k, const Basis& b, Real rt) {
     if (k < 1 || k > cap::SPECIES) table_index_fault("table", k, cap::SPECIES);
@@ -144,17 +209,18 @@ void evaluate_species_list(const Solver& sv, const int* species, int n, const Ba
     const Basis local = b;
     const Columns col(sv);
     int i = 0;
-    for (; i + 4 <= n; i += 4) evaluate4<false>(col, species + i, local, rt);
+    for (; i + 4 <= n; i += 4) evaluate4(col, species + i, local, rt);
     for (; i < n; ++i) evaluate(col, species[i], local, rt);
 }
 
-void evaluate_species_range(const Solver& sv, int first, int last, const Basis& b, Real rt) {
-    evaluate_range(sv, first, last, b, rt, nullptr);
+void evaluate_species_range(const Solver& sv, int first, int last, const Basis& b, Real rt,
+                            int lanes) {
+    evaluate_range(sv, first, last, b, rt, nullptr, lanes);
 }
 
 void evaluate_species_where(const Solver& sv, int first, int last, const bool* take, const Basis& b,
-                            Real rt) {
-    evaluate_range(sv, first, last, b, rt, take);
+                            Real rt, int lanes) {
+    evaluate_range(sv, first, last, b, rt, take, lanes);
 }
 
 Active::Active(const Solver& sv) {

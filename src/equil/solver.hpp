@@ -25,13 +25,17 @@ namespace eqs {
 // thermo/species_properties.hpp); rt is RGAS*T at the true temperature. A hot
 // basis extends the 6000 K values linearly.
 void evaluate_species(const Solver& sv, int k, const Basis& b, Real rt);
-// The same for species first..last, and for the n species listed.
-void evaluate_species_range(const Solver& sv, int first, int last, const Basis& b, Real rt);
+// The same for the n species listed, and for species first..last (those k
+// with take[k - first] true; the others keep their columns as they are).
+// These work on several species at once, every one with the operations of
+// evaluate_species: `lanes` 4 or 8 at a time (8 only on processors with the
+// eight-lane instructions, eight_lanes()), 0 the most the processor has.
 void evaluate_species_list(const Solver& sv, const int* species, int n, const Basis& b, Real rt);
-// The species k of first..last with take[k - first] true; the others keep
-// their columns as they are.
+void evaluate_species_range(const Solver& sv, int first, int last, const Basis& b, Real rt,
+                            int lanes = 0);
 void evaluate_species_where(const Solver& sv, int first, int last, const bool* take, const Basis& b,
-                            Real rt);
+                            Real rt, int lanes = 0);
+bool eight_lanes();
 
 // True when species k carries charge (ion option on, last case element).
 inline bool ionic(const Solver& sv, int k) {

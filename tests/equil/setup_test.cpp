@@ -146,11 +146,17 @@ TEST_F(EquilPass, SpeciesEvaluatedTogetherGetExactlyTheValuesOfOneAtATime) {
             EXPECT_EQ(e.S(k), one[2][k]) << how << " S " << k << " at " << t;
             EXPECT_EQ(e.GRT(k), one[3][k]) << how << " GRT " << k << " at " << t;
         };
-        for (int first : {1, 2, 4}) {
-            e.C.fill(0), e.H.fill(0), e.S.fill(0), e.GRT.fill(0);
-            eqs::evaluate_species_range(solver_of(cs), first, 23, b, rt);
-            for (int k = first; k <= 23; ++k) same(k, "range");
-            for (int k = 1; k < first; ++k) EXPECT_EQ(e.C(k), 0.0f) << "outside the range";
+        // Four or eight at a time (eight where the processor has them), runs
+        // that overlap at the end and ranges shorter than a run.
+        std::vector<int> lanes = {4};
+        if (eqs::eight_lanes()) lanes.push_back(8);
+        for (int first : {1, 2, 4, 17, 21}) {
+            for (int l : lanes) {
+                e.C.fill(0), e.H.fill(0), e.S.fill(0), e.GRT.fill(0);
+                eqs::evaluate_species_range(solver_of(cs), first, 23, b, rt, l);
+                for (int k = first; k <= 23; ++k) same(k, "range");
+                for (int k = 1; k < first; ++k) EXPECT_EQ(e.C(k), 0.0f) << "outside the range";
+            }
         }
         for (int n : {13, 8, 3}) {
             e.C.fill(0), e.H.fill(0), e.S.fill(0), e.GRT.fill(0);
@@ -158,19 +164,21 @@ TEST_F(EquilPass, SpeciesEvaluatedTogetherGetExactlyTheValuesOfOneAtATime) {
             for (int i = 0; i < n; ++i) same(list[i], "list");
         }
         // Those taken are evaluated, the others keep what they hold.
-        for (int first : {1, 2, 4}) {
-            bool take[23] = {};
-            for (int k = first; k <= 23; ++k) take[k - first] = (k * 7) % 3 != 0;
-            e.C.fill(-1), e.H.fill(-2), e.S.fill(-3), e.GRT.fill(-4);
-            eqs::evaluate_species_where(solver_of(cs), first, 23, take, b, rt);
-            for (int k = 1; k <= 23; ++k) {
-                if (k >= first && take[k - first]) {
-                    same(k, "where");
-                } else {
-                    EXPECT_EQ(e.C(k), -1.0f) << "not taken " << k;
-                    EXPECT_EQ(e.H(k), -2.0f) << "not taken " << k;
-                    EXPECT_EQ(e.S(k), -3.0f) << "not taken " << k;
-                    EXPECT_EQ(e.GRT(k), -4.0f) << "not taken " << k;
+        for (int first : {1, 2, 4, 17, 21}) {
+            for (int l : lanes) {
+                bool take[23] = {};
+                for (int k = first; k <= 23; ++k) take[k - first] = (k * 7) % 3 != 0;
+                e.C.fill(-1), e.H.fill(-2), e.S.fill(-3), e.GRT.fill(-4);
+                eqs::evaluate_species_where(solver_of(cs), first, 23, take, b, rt, l);
+                for (int k = 1; k <= 23; ++k) {
+                    if (k >= first && take[k - first]) {
+                        same(k, "where");
+                    } else {
+                        EXPECT_EQ(e.C(k), -1.0f) << "not taken " << k;
+                        EXPECT_EQ(e.H(k), -2.0f) << "not taken " << k;
+                        EXPECT_EQ(e.S(k), -3.0f) << "not taken " << k;
+                        EXPECT_EQ(e.GRT(k), -4.0f) << "not taken " << k;
+                    }
                 }
             }
         }
