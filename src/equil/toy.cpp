@@ -72,11 +72,14 @@ void TOY(const Solver& sv) {
     double change[cap::SPECIES]; // D - 1 of the gas at each list place
     const eqs::Active a(sv);
     const int ngin = e.NGIN;
+    Real* const x = e.X.data(); // X(i) at [i - 1]; IMOLES+1..IMOLES+NE+NKIN within it
+    if (im < 1 || im + ne + e.NKIN > cap::VARIABLES)
+        table_index_fault("table", im + ne + e.NKIN, cap::VARIABLES);
     eqs::with_element_count(ne, [&](auto count) {
         constexpr int n = decltype(count)::value;
         double dpi[n > 0 ? n : 1];
-        for (int el = 0; el < n; ++el) dpi[el] = e.X(im + 1 + el);
-        const double x_moles = double(e.X(im)) - 1.0;
+        for (int el = 0; el < n; ++el) dpi[el] = x[im + el];
+        const double x_moles = double(x[im - 1]) - 1.0;
         const double change_floor = double(eqc::SPECIES_CHANGE_FLOOR) * double(e.YBAR);
         const double rise_floor = double(eqc::RISE_FLOOR) * double(e.YBAR);
         const double ln_change_floor = std::log(change_floor);
@@ -113,16 +116,14 @@ void TOY(const Solver& sv) {
                 lambda = std::min(lambda, Real(eqc::RISE_MOST / dm1));
         }
         e.LAMBDA = lambda;
+        // X holds the potentials again; they are the reference of the next
+        // build.
+        Real* const piref = e.PIREF.data();
+        for (int el = 0; el < n; ++el) {
+            x[im + el] = piref[el] + x[im + el];
+            piref[el] = x[im + el];
+        }
     });
-    // X holds the potentials again; they are the reference of the next build.
-    Real* const x = e.X.data(); // X(i) at [i - 1]; IMOLES+1..IMOLES+NE+NKIN within it
-    if (im < 1 || im + ne + e.NKIN > cap::VARIABLES)
-        table_index_fault("table", im + ne + e.NKIN, cap::VARIABLES);
-    Real* const piref = e.PIREF.data();
-    for (int el = 0; el < ne; ++el) {
-        x[im + el] = piref[el] + x[im + el];
-        piref[el] = x[im + el];
-    }
     if (condensed && e.NKIN >= 1) {
         for (int c = 1; c <= e.NKIN; ++c) {
             const int k = e.CLIST(c);
@@ -206,10 +207,14 @@ void TOY(const Solver& sv) {
     Real* const xold = e.XOLD.data();
     Real potential_step = 0;
     bool moved = false;
-    for (int i = im; i < im + ne + e.NKIN; ++i) {
+    for (int i = im; i < im + ne; ++i) {
         const Real change = std::fabs(xold[i] - x[i]);
-        if (i < im + ne) potential_step = std::max(potential_step, change);
+        potential_step = std::max(potential_step, change);
         moved = moved || change >= run.CHANGE_TOLERANCE;
+        xold[i] = x[i];
+    }
+    for (int i = im + ne; i < im + ne + e.NKIN; ++i) {
+        moved = moved || std::fabs(xold[i] - x[i]) >= run.CHANGE_TOLERANCE;
         xold[i] = x[i];
     }
     e.POTENTIAL_STEP = potential_step;
@@ -218,7 +223,7 @@ void TOY(const Solver& sv) {
         e.ICONV = Convergence::ITERATE;
     } else if (std::fabs(e.X(it)) >= run.TEMPERATURE_TOLERANCE) {
         e.ICONV = Convergence::ITERATE;
-    } else if (std::fabs(e.X(im) - 1.0f) >= run.RATIO_TOLERANCE) {
+    } else if (std::fabs(x[im - 1] - 1.0f) >= run.RATIO_TOLERANCE) {
         e.ICONV = Convergence::ITERATE;
     } else if (im == 3 && std::fabs(e.X(1)) >= run.PRESSURE_TOLERANCE) {
         e.ICONV = Convergence::ITERATE;
