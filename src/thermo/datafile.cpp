@@ -30,8 +30,9 @@ void read_element_section(ThermoState& th) {
               " ELEMENTS; THE ELEMENT TABLE HOLDS " + std::to_string(cap::ELEMENTS));
     // A count of zero or less: no element records, an empty table.
     if (count < 0) count = 0;
+    const rec::Layout& element_layout = rec::layout(ELEMENT_LAYOUT);
     for (int i = 1; i <= count; ++i)
-        rec::read(unit::DATA, ELEMENT_LAYOUT, {&th.ELEMENT_SYMBOL(i), &th.ATOMIC_WEIGHT(i)});
+        rec::read(unit::DATA, element_layout, {&th.ELEMENT_SYMBOL(i), &th.ATOMIC_WEIGHT(i)});
     th.ELEMENT_COUNT = count;
 }
 
@@ -39,7 +40,8 @@ void pass_element_section() {
     int count = 0;
     rec::read(unit::DATA, COUNT_LAYOUT, {&count});
     // An empty read still takes one record.
-    for (int i = 1; i <= count; ++i) rec::read(unit::DATA, ELEMENT_LAYOUT, {});
+    const rec::Layout& element_layout = rec::layout(ELEMENT_LAYOUT);
+    for (int i = 1; i <= count; ++i) rec::read(unit::DATA, element_layout, {});
 }
 
 void read_species_header(int& gas_record_count, int& record_count) {
