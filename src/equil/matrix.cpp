@@ -119,17 +119,38 @@ template <int SIZE> void mirror_block(Real* g, int im, int lv) {
         for (int j = i; j < n - 1; ++j) block[i * W + j + 1] = block[(j + 1) * W + i];
 }
 
+// The sums over the active gases, in list order, of the entropy row, with
+// s(k) = (S - R ln Y) Y: sum s MUOFF, sum s, sum s H/RT2 and sum s a(k,e);
+// and of the energy and flow-area rows: sum HY H and sum HY MUOFF.
+template <int NE> struct RowSums {
+    Real rhs = 0, smoles = 0, stemp = 0;
+    Real4 sel[ELEMENT_CHUNKS<NE>] = {};
+    Real hh = 0, hmu = 0;
+    void add_entropy(const Active& a, int k, Real muoff, Real rt2) {
+        const Real s = (a.S(k) - phys::RGAS * a.YLN(k)) * a.Y(k);
+        rhs += s * muoff;
+        smoles += s;
+        stemp += s * a.H(k) / rt2;
+        const Real* ak = a.ATOMS(k);
+        const Real4 s4 = splat4(s);
+        for (int v = 0; v < ELEMENT_CHUNKS<NE>; ++v) sel[v] += s4 * atoms4(ak, v);
+    }
+    void add_energy(const Active& a, int k, Real muoff) {
+        hh += a.HY(k) * a.H(k);
+        hmu += a.HY(k) * muoff;
+    }
+};
+
 // The rows after the element rows (total gas moles, condensed species, the
 // symmetric completion, and the energy, entropy or flow-area row).
 template <int NE>
-void finish_build(const Solver& sv, const Active& a, const double* piref, Real lnpn, Real gsum,
-                  Real hgas) {
+void finish_build(const Solver& sv, const double* piref, Real lnpn, Real gsum, Real hgas,
+                  const RowSums<NE>& rs) {
     constexpr int ne = NE;
     auto& e = sv.eq;
     const auto& th = sv.thermo;
     const int im = e.IMOLES, it = e.ITEMP, lb = e.LB;
     const Real rgas = phys::RGAS;
-    const int ngin = e.NGIN;
     // Every row and column below within the 23 x 24 table, checked once.
     constexpr int W = cap::GMAT_COLUMNS;
     if (im < 1 || it < 1 || it > cap::VARIABLES || e.LV > cap::VARIABLES ||
@@ -170,34 +191,14 @@ void finish_build(const Solver& sv, const Active& a, const double* piref, Real l
     }
 
     if (e.MODE != Mode::ASSIGNED_ENTHALPY) {
-        // Entropy row, with s(k) = (S - R ln Y) Y for each active gas.
-        Real rhs = 0, smoles = 0, stemp = 0;
-        constexpr int NV = ELEMENT_CHUNKS<NE>;
-        Real4 sel[NV] = {};
-        const Real rt2 = e.RT2;
-        for (int i = 1; i <= ngin; ++i) {
-            const int k = a.LIST(i);
-            const Real s = (a.S(k) - rgas * a.YLN(k)) * a.Y(k);
-            rhs += s * a.MUOFF(k);
-            smoles += s;
-            stemp += s * a.H(k) / rt2;
-            const Real* ak = a.ATOMS(k);
-            const Real4 s4 = splat4(s);
-            for (int v = 0; v < NV; ++v) sel[v] += s4 * atoms4(ak, v);
-        }
-        G(it, lb) = e.S_CHAMBER + rhs;
-        G(it, im) = smoles - rgas * e.YBAR * lnpn;
-        G(it, it) = stemp + e.CBAR / e.TO;
-        for (int el = 1; el <= ne; ++el) G(it, im + el) = sel[(el - 1) / 4][(el - 1) % 4];
+        // Entropy row.
+        G(it, lb) = e.S_CHAMBER + rs.rhs;
+        G(it, im) = rs.smoles - rgas * e.YBAR * lnpn;
+        G(it, it) = rs.stemp + e.CBAR / e.TO;
+        for (int el = 1; el <= ne; ++el) G(it, im + el) = rs.sel[(el - 1) / 4][(el - 1) % 4];
         if (e.MODE != Mode::AREA_RATIO) return;
     }
-
-    Real hh = 0, hmu = 0;
-    for (int i = 1; i <= ngin; ++i) {
-        const int k = a.LIST(i);
-        hh += a.HY(k) * a.H(k);
-        hmu += a.HY(k) * a.MUOFF(k);
-    }
+    const Real hh = rs.hh, hmu = rs.hmu;
 
     if (e.MODE == Mode::ASSIGNED_ENTHALPY) {
         // Energy row: the temperature column times RT2, with the enthalpy
@@ -300,6 +301,11 @@ template <int NE> void matrix_build_n(const Solver& sv) {
     };
 
     Real lnpn = 0, gsum = 0, hgas = 0;
+    // The sums of the entropy row (all modes but the energy row's) and of
+    // the energy and flow-area rows, taken with those of the element rows.
+    const bool entropy_row = e.MODE != Mode::ASSIGNED_ENTHALPY;
+    const bool energy_terms = e.MODE == Mode::ASSIGNED_ENTHALPY || e.MODE == Mode::AREA_RATIO;
+    RowSums<NE> rs;
     double ylnd[cap::SPECIES]; // ln Y of the active gas at each list place
     for (int attempt = 0;; ++attempt) {
         // Mixture sums over the active species.
@@ -324,7 +330,6 @@ template <int NE> void matrix_build_n(const Solver& sv) {
         for (int i = 1; i <= ngin; ++i) ylnd[i - 1] = log_amount(a.Y(a.LIST(i)));
         gsum = 0;
         Real mu_most = 0, muoff_most = 0; // largest |MU| and |MUOFF|
-        ElementSums first;                // the element sums, taken in the same loop
         for (int i = 1; i <= ngin; ++i) {
             const int k = a.LIST(i);
             const Real y = a.Y(k);
@@ -342,7 +347,6 @@ template <int NE> void matrix_build_n(const Solver& sv) {
             gsum += y * muoff;
             mu_most = std::max(mu_most, std::fabs(mu));
             muoff_most = std::max(muoff_most, std::fabs(muoff));
-            add_gas(first, a.ATOMS(k), y, a.H(k), muoff);
         }
         const bool references_kept = muoff_most <= mu_most;
         if (!references_kept) {
@@ -366,12 +370,31 @@ template <int NE> void matrix_build_n(const Solver& sv) {
         e.IMBAL = false;
         if (sv.run.DEBUG_PRINT) trace_build(sv);
 
-        // Element rows: the sums of every element, gas by gas (again with the
-        // potentials written about zero).
-        if (references_kept)
-            file_sums(first, 0);
-        else
-            element_sums(0);
+        // Element rows: the sums of every element, gas by gas, and in the
+        // same loop those of the last row.
+        {
+            // (A loop for each set of rows, of the flags fixed.)
+            const Real rt2 = e.RT2;
+            auto take_sums = [&]<bool ENTROPY, bool ENERGY>() {
+                ElementSums sums;
+                RowSums<NE> row;
+                for (int i = 1; i <= ngin; ++i) {
+                    const int k = a.LIST(i);
+                    const Real muoff = a.MUOFF(k);
+                    add_gas(sums, a.ATOMS(k), a.Y(k), a.H(k), muoff);
+                    if constexpr (ENTROPY) row.add_entropy(a, k, muoff, rt2);
+                    if constexpr (ENERGY) row.add_energy(a, k, muoff);
+                }
+                file_sums(sums, 0);
+                rs = row;
+            };
+            if (!entropy_row)
+                take_sums.template operator()<false, true>();
+            else if (energy_terms)
+                take_sums.template operator()<true, true>();
+            else
+                take_sums.template operator()<true, false>();
+        }
         // An element 20 % or more in excess of B is rescaled instead, and the
         // build starts again; the elements after it in this build take their
         // sums with the rescaled amounts.
@@ -423,7 +446,7 @@ template <int NE> void matrix_build_n(const Solver& sv) {
             for (int e2 = 0; e2 <= el; ++e2) elements[e2] = aa[el][e2];
         }
     }
-    finish_build<NE>(sv, a, piref, lnpn, gsum, hgas);
+    finish_build<NE>(sv, piref, lnpn, gsum, hgas, rs);
 }
 
 } // namespace
