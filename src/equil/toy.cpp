@@ -85,6 +85,7 @@ void TOY(const Solver& sv) {
         const double ln_change_floor = std::log(change_floor);
         const double ft_d = ft, dlnp_d = dlnp;
         Real lambda = e.LAMBDA;
+        double largest_d = 0; // largest_change, in double for the comparisons
         for (int i = 1; i <= ngin; ++i) {
             const int k = a.LIST(i);
             const Real* ak = a.ATOMS(k);
@@ -101,9 +102,9 @@ void TOY(const Solver& sv) {
             // a step).
             // (The test on the amount is made only for a change that would be
             // the largest so far.)
-            if (std::fabs(dm1) > largest_change &&
+            if (std::fabs(dm1) > largest_d &&
                 (y >= change_floor || (y > 0 && dm1 >= ln_change_floor - double(a.YLN(k)))))
-                largest_change = Real(std::fabs(dm1));
+                largest_d = double(Real(std::fabs(dm1)));
             // Only a rise holds the step back: a falling gas goes on along its
             // logarithm below 1 % (the update below). Held to 1 % a step
             // instead, the ions and trace gases of a cold start, falling
@@ -116,6 +117,7 @@ void TOY(const Solver& sv) {
                 lambda = std::min(lambda, Real(eqc::RISE_MOST / dm1));
         }
         e.LAMBDA = lambda;
+        largest_change = Real(largest_d);
         // X holds the potentials again; they are the reference of the next
         // build.
         Real* const piref = e.PIREF.data();
