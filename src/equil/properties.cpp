@@ -9,6 +9,8 @@
 // convention does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -109,23 +111,16 @@ template <class V, class M>
     v = m ? v : old;
 }
 
-// W consecutive species k0..k0+W-1 at once (V a vector of W reals), with the
-// operations of evaluate(sv) lane by lane, as evaluate4 does four; a lane of take false keeps its
-// species' columns as they are (take null: every lane is taken). Columns by value: its addresses
-// stay in registers across the stores.
+// W consecutive species k0..k0+W-1 at once (V a vector of W reals), from the
+// coefficients c(0..4) of their set, lane j the species k0+j: the operations
+// of evaluate(sv) lane by lane, as evaluate4 does four; a lane of take false
+// keeps its species' columns as they are (take null: every lane is taken).
+// Columns by value: its addresses stay in registers across the stores.
 template <class V, int W>
-[[gnu::always_inline]] inline void evaluate_run(const Columns col, int k0, const Basis& b, Real rt,
+[[gnu::always_inline]] inline void evaluate_run(const Columns col, int k0, const V (&c)[5],
+                                                const Basis& b, const V& vrt, const V& vr,
                                                 const bool* take) {
-    static_assert(W % 4 == 0 && sizeof(V) == W * sizeof(Real));
-    Real4 part[W / 4][5];
-    for (int q = 0; q < W / 4; ++q) {
-        const int ks[4] = {k0 + 4 * q, k0 + 4 * q + 1, k0 + 4 * q + 2, k0 + 4 * q + 3};
-        coefficients4<true>(col, ks, coefficient_offset(b), part[q]);
-    }
-    V c[5];
-    for (int i = 0; i < 5; ++i)
-        for (int q = 0; q < W / 4; ++q)
-            std::memcpy(reinterpret_cast<Real*>(&c[i]) + 4 * q, &part[q][i], sizeof(Real4));
+    static_assert(sizeof(V) == W * sizeof(Real));
     const int k = k0 - 1;
     V h0, s0;
     std::memcpy(&h0, col.h1200 + k, sizeof h0);
@@ -133,8 +128,6 @@ template <class V, int W>
     const PropertiesOf<V> p = properties_at(
         b, [&](int i) -> const V& { return c[i]; }, h0, s0);
     V cp = p.cp, hk = p.h, sk = p.s;
-    V vrt, vr;
-    for (int j = 0; j < W; ++j) vrt[j] = rt, vr[j] = phys::RGAS;
     V grt = hk / vrt - sk / vr;
     if (take != nullptr) {
         typename Lanes<V>::Mask m;
@@ -150,24 +143,48 @@ template <class V, int W>
     std::memcpy(col.grt + k, &grt, sizeof grt);
 }
 
-// Species first..last, at least W of them, in runs of W; the last run ends at
-// last and may overlap the one before it (a species evaluated twice gets the
-// same values twice).
-template <class V, int W>
-[[gnu::always_inline]] inline void evaluate_runs(const Columns& col, int first, int last,
-                                                 const Basis& b, Real rt, const bool* take) {
+// Species first..last, at least four of them, in runs of four; the last run
+// ends at last and may overlap the one before it (a species evaluated twice
+// gets the same values twice).
+void evaluate_runs4(const Columns& col, int first, int last, const Basis& b, Real rt,
+                    const bool* take) {
     const Basis local = b; // kept in registers: no store to the species columns can touch it
     const Columns cols = col;
-    for (int k = first; k + W - 1 < last; k += W)
-        evaluate_run<V, W>(cols, k, local, rt, take == nullptr ? nullptr : take + (k - first));
-    const int k = last - W + 1;
-    evaluate_run<V, W>(cols, k, local, rt, take == nullptr ? nullptr : take + (k - first));
+    const Real4 vrt = splat4(rt), vr = splat4(phys::RGAS);
+    auto run = [&](int k) {
+        const int ks[4] = {k, k + 1, k + 2, k + 3};
+        Real4 c[5];
+        coefficients4<true>(cols, ks, coefficient_offset(local), c);
+        evaluate_run<Real4, 4>(cols, k, c, local, vrt, vr,
+                               take == nullptr ? nullptr : take + (k - first));
+    };
+    for (int k = first; k + 3 < last; k += 4) run(k);
+    run(last - 3);
 }
 
-// Runs of eight, on processors that have the eight-lane instructions.
+// The same in runs of eight, on processors that have the eight-lane
+// instructions, the coefficients of a run gathered from the eight species'
+// sets (10 reals apart).
 [[gnu::target("avx2")]] void evaluate_runs8(const Columns& col, int first, int last, const Basis& b,
                                             Real rt, const bool* take) {
-    evaluate_runs<Real8, 8>(col, first, last, b, rt, take);
+    static_assert(sizeof(Coefs) == cap::SPECIES_COEFS * sizeof(Real));
+    constexpr int S = cap::SPECIES_COEFS;
+    const Basis local = b;
+    const Columns cols = col;
+    const Real r = phys::RGAS;
+    const Real8 vrt = {rt, rt, rt, rt, rt, rt, rt, rt}, vr = {r, r, r, r, r, r, r, r};
+    const __m256i sets = _mm256_setr_epi32(0, S, 2 * S, 3 * S, 4 * S, 5 * S, 6 * S, 7 * S);
+    const int off = coefficient_offset(local);
+    for (int k = first;; k += 8) {
+        if (k + 7 > last) k = last - 7;
+        const Real* set = cols.coef[k - 1].data() + off;
+        Real8 c[5];
+        for (int i = 0; i < 5; ++i)
+            c[i] = reinterpret_cast<Real8>(_mm256_i32gather_ps(set + i, sets, sizeof(Real)));
+        evaluate_run<Real8, 8>(cols, k, c, local, vrt, vr,
+                               take == nullptr ? nullptr : take + (k - first));
+        if (k + 7 == last) return;
+    }
 }
 
 // Species first..last (checked), those of take[k - first] only when take is
@@ -183,7 +200,7 @@ void evaluate_range(const Solver& sv, int first, int last, const Basis& b, Real 
     if (lanes == 8 && n >= 8 && eight_lanes()) {
         evaluate_runs8(col, first, last, b, rt, take);
     } else if (n >= 4) {
-        evaluate_runs<Real4, 4>(col, first, last, b, rt, take);
+        evaluate_runs4(col, first, last, b, rt, take);
     } else {
         for (int k = first; k <= last; ++k)
             if (take == nullptr || take[k - first]) evaluate(col, k, b, rt);

@@ -3,6 +3,8 @@
 // (re-estimating trace gases and introducing condensed species at a full
 // pass), and ends in the matrix build, the entropy check of a confirmation
 // pass, or (MODE FROZEN) the frozen-composition temperature search.
+#include <immintrin.h>
+
 #include <cmath>
 
 #include "equil/constants.hpp"
@@ -40,7 +42,47 @@ template <int NE> class PredictedAmount {
     Real lnp_;
 };
 
+// The same exponents for eight consecutive species k0+1..k0+8 a run, each
+// lane with the operations of PredictedAmount::exponent in its order; the last
+// run ends at species n (n >= 8) and may overlap the one before it.
+template <int NE>
+[[gnu::target("avx2")]] void exponents8(const Real* atoms, const Real* grt, const Real* pi,
+                                        Real lnp, int n, Real* z) {
+    constexpr int A = cap::CASE_ELEMENTS; // a species' row of atoms
+    const __m256i rows = _mm256_setr_epi32(0, A, 2 * A, 3 * A, 4 * A, 5 * A, 6 * A, 7 * A);
+    const __m256 vlnp = _mm256_set1_ps(lnp);
+    __m256 vpi[NE > 0 ? NE : 1];
+    for (int el = 0; el < NE; ++el) vpi[el] = _mm256_set1_ps(pi[el]);
+    for (int k0 = 0;; k0 += 8) {
+        if (k0 + 8 > n) k0 = n - 8;
+        const Real* a = atoms + k0 * A;
+        __m256 sum = _mm256_setzero_ps();
+        for (int el = 0; el < NE; ++el)
+            sum = _mm256_add_ps(
+                sum, _mm256_mul_ps(vpi[el], _mm256_i32gather_ps(a + el, rows, sizeof(Real))));
+        sum = _mm256_sub_ps(_mm256_sub_ps(sum, vlnp), _mm256_loadu_ps(grt + k0));
+        _mm256_storeu_ps(z + k0, sum);
+        if (k0 + 8 == n) return;
+    }
+}
+
 } // namespace
+
+void predicted_exponents(const Solver& sv, Real lnp, int n, Real* z, int lanes) {
+    const int ne = sv.thermo.CASE_ELEMENT_COUNT;
+    if (n > cap::SPECIES) table_index_fault("table", n, cap::SPECIES);
+    with_element_count(ne, [&](auto count) {
+        constexpr int NE = decltype(count)::value;
+        if (lanes != 1 && n >= 8 && eight_lanes()) {
+            Real pi[NE > 0 ? NE : 1];
+            for (int el = 1; el <= NE; ++el) pi[el - 1] = sv.eq.X(sv.eq.IMOLES + el);
+            exponents8<NE>(sv.thermo.SPECIES_ATOMS.data(), sv.eq.GRT.data(), pi, lnp, n, z);
+            return;
+        }
+        const PredictedAmount<NE> predicted(sv, lnp);
+        for (int k = 1; k <= n; ++k) z[k - 1] = predicted.exponent(k);
+    });
+}
 
 void gas_list_rebuild(const Solver& sv) {
     auto& e = sv.eq;
@@ -434,8 +476,9 @@ static void composition_upkeep(const Solver& sv) {
         const Real lnp = std::log(e.P);
         const int gases = th.GAS_SPECIES_COUNT;
         if (gases > cap::SPECIES) table_index_fault("table", gases, cap::SPECIES);
-        with_element_count(ne, [&](auto count) {
-            const PredictedAmount<decltype(count)::value> predicted(sv, lnp);
+        Real exponent[cap::SPECIES];
+        predicted_exponents(sv, lnp, gases, exponent);
+        {
             Real* const y = e.Y.data();
             const Real tolt = e.TOLT, tol = e.TOL, ybar = e.YBAR;
             const bool predicted_entry =
@@ -446,7 +489,7 @@ static void composition_upkeep(const Solver& sv) {
             for (int k = 1; k <= gases; ++k) {
                 if (y[k - 1] >= tolt) continue;
                 if (ions && ionic(sv, k)) continue;
-                Real z = predicted.exponent(k);
+                Real z = exponent[k - 1];
                 if (std::fabs(z) >= eqc::EXPONENT_LIMIT)
                     z = z > 0 ? eqc::EXPONENT_LIMIT : -eqc::EXPONENT_LIMIT;
                 y[k - 1] = std::exp(z) * ybar;
@@ -459,7 +502,7 @@ static void composition_upkeep(const Solver& sv) {
                     e.IRE = true;
                 }
             }
-        });
+        }
         if (sv.run.ION_OPTION) ion_estimate(sv, lnp);
         // Condensed candidates: the absent one whose formation lowers the free
         // energy most (d = sum pi_e a(k,e) - GRT largest and positive) enters.
@@ -544,7 +587,6 @@ void gas_check(const Solver& sv) {
     auto& e = sv.eq;
     const auto& th = sv.thermo;
     if (e.MODE == Mode::FROZEN || e.TO > T_DATA_LIMIT) return;
-    const int ne = th.CASE_ELEMENT_COUNT;
     Array1<char, cap::SPECIES> active;
     active.fill(0);
     for (int i = 1; i <= e.NGIN; ++i) active(e.LIST(i)) = 1;
@@ -582,11 +624,12 @@ void gas_check(const Solver& sv) {
         evaluate_species_where(sv, 1, gases, take, basis_at(e.TO), phys::RGAS * e.TO);
     place_undetermined_potentials(sv);
     const bool held_back = e.HELD_BACK_ANY;
-    with_element_count(ne, [&](auto count) {
-        const PredictedAmount<decltype(count)::value> predicted(sv, lnp);
+    Real exponent[cap::SPECIES];
+    predicted_exponents(sv, lnp, gases, exponent);
+    {
         for (int i = 0; i < n; ++i) {
             const int k = inactive[i];
-            const Real z = predicted.exponent(k);
+            const Real z = exponent[k - 1];
             if (z >= z_tol + eqc::CHECK_MARGIN) {
                 if (held_back && e.HELD_BACK(k)) continue;
                 e.Y(k) =
@@ -594,7 +637,7 @@ void gas_check(const Solver& sv) {
                 entered = true;
             }
         }
-    });
+    }
     if (!entered) return;
     gas_list_rebuild(sv);
     list_rebuild(sv);

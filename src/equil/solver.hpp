@@ -47,6 +47,14 @@ inline bool has_condensed(const Solver& sv) {
     return sv.thermo.SPECIES_COUNT >= sv.thermo.FIRST_CONDENSED && sv.thermo.FIRST_CONDENSED >= 1;
 }
 
+// The exponents z of the amounts YBAR exp(z) the element potentials
+// X(IMOLES+1..IMOLES+NE) predict for the species k = 1..n,
+//   z = sum_e pi_e a(k,e) - ln P - GRT(k),
+// into z[k - 1]: eight at a time where the processor has the eight-lane
+// instructions (eight_lanes()), each with the operations of one alone;
+// `lanes` 1 takes them one at a time.
+void predicted_exponents(const Solver& sv, Real lnp, int n, Real* z, int lanes = 0);
+
 // Gas-list rebuild: active gases by index into LIST(1..NGIN).
 void gas_list_rebuild(const Solver& sv);
 // List rebuild: NSIN = NGIN, the condensed species with Y > 0 appended to LIST

@@ -185,6 +185,48 @@ TEST_F(EquilPass, SpeciesEvaluatedTogetherGetExactlyTheValuesOfOneAtATime) {
     }
 }
 
+TEST_F(EquilPass, PredictedExponentsTogetherAreExactlyThoseOfOneAtATime) {
+    // z = sum pi_e a(k,e) - ln P - GRT(k), eight gases at once where the
+    // processor has the lanes (the last eight overlapping the ones before),
+    // for one to three elements and fewer gases than eight.
+    for (int ne = 1; ne <= 3; ++ne) {
+        std::vector<Element> els = {{"A", 10.0}, {"B", 20.0}, {"C", 30.0}};
+        els.resize(size_t(ne));
+        elements(els);
+        std::vector<ConstCp> gases;
+        for (int k = 0; k < 23; ++k)
+            gases.push_back({"X", std::vector<double>(size_t(ne), 1.0), 0, 0, 0});
+        species(gases);
+        auto& th = cs.thermo;
+        auto& e = cs.eq;
+        std::uint32_t seed = 777u + unsigned(ne);
+        auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return Real(int(seed >> 8) % 200001 - 100000) / 3000.0f;
+        };
+        e.IMOLES = 2;
+        for (int el = 1; el <= ne; ++el) e.X(e.IMOLES + el) = next();
+        for (int k = 1; k <= 23; ++k) {
+            e.GRT(k) = next();
+            for (int el = 1; el <= ne; ++el) th.SPECIES_ATOMS(k, el) = Real(int(seed >> 20) % 7);
+            next();
+        }
+        const Real lnp = next() / 10;
+        for (int n : {23, 16, 9, 8, 5}) {
+            Real one[23], together[23];
+            eqs::predicted_exponents(solver_of(cs), lnp, n, one, 1);
+            eqs::predicted_exponents(solver_of(cs), lnp, n, together);
+            for (int k = 1; k <= n; ++k) {
+                Real z = 0;
+                for (int el = 1; el <= ne; ++el) z += e.X(e.IMOLES + el) * th.SPECIES_ATOMS(k, el);
+                EXPECT_EQ(one[k - 1], z - lnp - e.GRT(k)) << k;
+                EXPECT_EQ(together[k - 1], one[k - 1])
+                    << ne << " elements, " << n << " gases, " << k;
+            }
+        }
+    }
+}
+
 TEST_F(EquilPass, AnOrdinaryPassRaisesTwentyKelvinToFifty) {
     make(false);
     auto& e = cs.eq;
