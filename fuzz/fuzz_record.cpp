@@ -3,12 +3,15 @@
 // one of the layouts the program writes with, and the rest are the values, as
 // 4-byte items (IEEE single reals of any bit pattern: NaN, infinities,
 // subnormals; integers of any value); each real is also written in F and E
-// fields both ways (the shorter ones and the reference), which must agree.
+// fields both ways (the shorter ones and the reference), which must agree,
+// and the values written again with each run of reals as one span.
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "io/io.hpp"
@@ -96,7 +99,23 @@ void write_case(std::string_view all) {
             values.emplace_back(w);
         }
     }
-    (void)kalp::rec::format(lay, values);
+    const auto lines = kalp::rec::format(lay, values);
+    // The same values with each run of reals as one span of them: the same
+    // lines.
+    std::vector<kalp::Real> reals;
+    reals.reserve(values.size());
+    std::vector<kalp::rec::Out> spans;
+    for (std::size_t i = 0; i < values.size();) {
+        if (!std::holds_alternative<kalp::Real>(values[i])) {
+            spans.push_back(values[i++]);
+            continue;
+        }
+        const std::size_t first = reals.size();
+        for (; i < values.size() && std::holds_alternative<kalp::Real>(values[i]); ++i)
+            reals.push_back(std::get<kalp::Real>(values[i]));
+        spans.emplace_back(std::span<const kalp::Real>(reals.data() + first, reals.size() - first));
+    }
+    if (kalp::rec::format(lay, spans) != lines) __builtin_trap();
 }
 
 class Lines : public kalp::rec::RecordSource {

@@ -50,7 +50,7 @@ constexpr QuantityRow QUANTITY_ROWS[] = {
 };
 
 // The values of one line: the three label pieces or two name words, and up
-// to six columns (two words each in the heading).
+// to six columns (two words each in the heading; a row's reals as one span).
 class Values {
   public:
     void clear() { n_ = 0; }
@@ -111,19 +111,15 @@ template <class Table>
 void add_species_rows(rec::Page& page, const ThermoState& th, const rec::Layout& layout, int count,
                       const Table& table, const Printed& printed, int points, int& lines) {
     const Layouts& lay = layouts();
-    std::array<rec::Out, 2 + cap::RESULT_COLUMNS> v;
-    const auto n = static_cast<std::size_t>(2 + points);
+    const auto n = static_cast<std::size_t>(points);
     for (int k = 1; k <= count; ++k) {
         if (lines >= PAGE_LINES) {
             page.add(lay.new_page);
             lines = 0;
         }
         if (!printed[static_cast<std::size_t>(k - 1)]) continue;
-        const Real* row = row_of(table, k);
-        v[0] = th.SPECIES_NAME1(k);
-        v[1] = th.SPECIES_NAME2(k);
-        for (int p = 0; p < points; ++p) v[static_cast<std::size_t>(2 + p)] = row[p];
-        page.add(layout, std::span<const rec::Out>(v.data(), n));
+        page.add(layout, {th.SPECIES_NAME1(k), th.SPECIES_NAME2(k),
+                          std::span<const Real>(row_of(table, k), n)});
         ++lines;
     }
 }
@@ -135,6 +131,7 @@ void add_page(rec::Page& page, const RunState& run, const ThermoState& th, const
     if (points > cap::RESULT_COLUMNS)
         table_index_fault("table column", points, cap::RESULT_COLUMNS);
     const bool number_density = run.NUMBER_DENSITY_OPTION;
+    const auto columns = static_cast<std::size_t>(points);
 
     int lines = th.CASE_ELEMENT_COUNT + 6;
     if (in.DETONATION_COUNT > 0 && !in.TEMPERATURE_OPTION) {
@@ -153,8 +150,7 @@ void add_page(rec::Page& page, const RunState& run, const ThermoState& th, const
         for (const auto& q : QUANTITY_ROWS) {
             v.clear();
             add_label(v, q.label);
-            const Real* row = row_of(rp.RESULT, q.row);
-            for (int p = 0; p < points; ++p) v.emplace_back(row[p]);
+            v.emplace_back(std::span<const Real>(row_of(rp.RESULT, q.row), columns));
             page.add(lay.row, v);
         }
         v.clear();

@@ -30,28 +30,86 @@ char* put_text(char* p, std::string_view item, int w) {
     return p + W;
 }
 
-// The value written with a real item: a Real, or an int as a Real.
-[[gnu::noinline]] Real real_value(const Layout& lay, const Out& v) {
-    if (auto* i = std::get_if<int>(&v)) return static_cast<Real>(*i);
-    mismatch(lay, "a text written with a real item");
-}
-
-// The n fields of a run of F items, from f, their values gathered a few at a
-// time.
-void put_f_fields(char* f, const Out* values, std::size_t n, int w, int d, const Layout& lay) {
-    Real reals[8];
-    while (n != 0) {
-        const std::size_t k = std::min(n, std::size(reals));
-        for (std::size_t j = 0; j < k; ++j) {
-            const auto* r = std::get_if<Real>(&values[j]);
-            reals[j] = r != nullptr ? *r : real_value(lay, values[j]);
-        }
-        put_f_run(f, std::span<const Real>(reals, k), w, d);
-        f += k * static_cast<std::size_t>(w);
-        values += k;
-        n -= k;
+// The values of a write in turn. A span of reals gives its values one after
+// the other (an empty one none).
+class Cursor {
+  public:
+    explicit Cursor(std::span<const Out> values)
+        : v_(values.data()), end_(values.data() + values.size()) {
+        settle();
     }
-}
+    bool done() const { return v_ == end_; }
+    // The next value, one that no span gives (`what` the fault when a span
+    // gives it: a real for an A or I item).
+    const Out& single(const Layout& lay, const char* what) {
+        if (r_ != nullptr) mismatch(lay, what);
+        const Out& x = *v_++;
+        settle();
+        return x;
+    }
+    // The next value for a real item.
+    Real real(const Layout& lay) {
+        if (r_ != nullptr) {
+            const Real x = *r_++;
+            if (r_ == r_end_) next();
+            return x;
+        }
+        const Real x = real_value(lay, *v_++);
+        settle();
+        return x;
+    }
+    // The next values for a run of real items, up to n of them at once (not
+    // done): the rest of a span's, or single values gathered into `room`.
+    std::span<const Real> reals(std::size_t n, std::span<Real> room, const Layout& lay) {
+        if (r_ != nullptr) {
+            const std::span<const Real> run(r_, std::min(n, static_cast<std::size_t>(r_end_ - r_)));
+            r_ += run.size();
+            if (r_ == r_end_) next();
+            return run;
+        }
+        std::size_t k = 0;
+        for (n = std::min(n, room.size());
+             k < n && v_ != end_ && !std::holds_alternative<std::span<const Real>>(*v_); ++k)
+            room[k] = real_value(lay, *v_++);
+        settle();
+        return room.first(k);
+    }
+
+  private:
+    const Out* v_;
+    const Out* end_;
+    const Real* r_ = nullptr; // within the span at v_, while it gives its values
+    const Real* r_end_ = nullptr;
+
+    // A real item's value: a Real, or an int as a Real.
+    static Real real_value(const Layout& lay, const Out& v) {
+        if (const auto* r = std::get_if<Real>(&v)) return *r;
+        return int_as_real(lay, v);
+    }
+    [[gnu::noinline]] static Real int_as_real(const Layout& lay, const Out& v) {
+        if (const auto* i = std::get_if<int>(&v)) return static_cast<Real>(*i);
+        mismatch(lay, "a text written with a real item");
+    }
+    // Past the span that has given its values.
+    void next() {
+        r_ = nullptr;
+        ++v_;
+        settle();
+    }
+    // At a span: its values, or past it when it has none.
+    void settle() {
+        while (v_ != end_) {
+            const auto* s = std::get_if<std::span<const Real>>(v_);
+            if (s == nullptr) return;
+            if (!s->empty()) {
+                r_ = s->data();
+                r_end_ = r_ + s->size();
+                return;
+            }
+            ++v_;
+        }
+    }
+};
 
 // The lines of one or more formatted writes, kept in one text with a line
 // end after each line; reused from write to write. The buffer beyond the
@@ -80,13 +138,12 @@ struct Lines {
 // made at its start, so that a field writes only the characters it shows.
 void format_into(Lines& out, const Layout& lay, std::span<const Out> values) {
     const Layout::Node& node = lay.root();
-    if (!values.empty() && !node.any_data) mismatch(lay, "values for a layout without data items");
+    Cursor v(values);
+    if (!v.done() && !node.any_data) mismatch(lay, "values for a layout without data items");
     const WriteProgram& program = node.writes;
     const WriteOp* const first = program.ops.data();
     const WriteOp* const last = first + program.ops.size();
     const char* const text = program.text.data();
-    const Out* v = values.data();
-    const Out* const v_end = v + values.size();
     bool open = false;
     int scale = 0;
     std::string& buffer = out.buffer;
@@ -107,7 +164,7 @@ void format_into(Lines& out, const Layout& lay, std::span<const Out> values) {
     };
     for (const WriteOp* op = first;;) {
         if (op == last) {
-            if (v == v_end) break;
+            if (v.done()) break;
             // More values than the layout: a new line, from the restart point.
             if (!node.restart_data) mismatch(lay, "more values than the layout can repeat");
             end_line();
@@ -133,24 +190,29 @@ void format_into(Lines& out, const Layout& lay, std::span<const Out> values) {
         case WriteOp::F: {
             // The run's fields, as far as the values go (the write ends at
             // the first item without a value).
-            const auto n = std::min(op->count, static_cast<std::size_t>(v_end - v));
-            put_f_fields(p, v, n, op->w, op->d, lay);
-            p += n * static_cast<std::size_t>(op->w);
-            v += n;
-            if (n < op->count) op = last - 1;
+            std::size_t left = op->count;
+            Real room[8];
+            while (left != 0 && !v.done()) {
+                const std::span<const Real> run = v.reals(left, room, lay);
+                put_f_run(p, run, op->w, op->d);
+                p += run.size() * static_cast<std::size_t>(op->w);
+                left -= run.size();
+            }
+            if (left != 0) op = last - 1;
             break;
         }
         case WriteOp::A: {
-            const auto n = std::min(op->count, static_cast<std::size_t>(v_end - v));
-            for (std::size_t j = 0; j < n; ++j) {
-                if (auto* w = std::get_if<Word>(&v[j])) {
+            std::size_t left = op->count;
+            for (; left != 0 && !v.done(); --left) {
+                const Out& x = v.single(lay, "a number written with an A item");
+                if (auto* w = std::get_if<Word>(&x)) {
                     if (op->w <= 0 || op->w == 4) {
                         std::memcpy(p, w->c.data(), 4);
                         p += 4;
                     } else {
                         p = put_text(p, w->view(), op->w);
                     }
-                } else if (auto* s = std::get_if<std::string_view>(&v[j])) {
+                } else if (auto* s = std::get_if<std::string_view>(&x)) {
                     if (op->w <= 0) // a text of its own length: room for it too
                         room(static_cast<std::size_t>(p - buffer.data()),
                              s->size() + program.width);
@@ -159,27 +221,23 @@ void format_into(Lines& out, const Layout& lay, std::span<const Out> values) {
                     mismatch(lay, "a number written with an A item");
                 }
             }
-            v += n;
-            if (n < op->count) op = last - 1;
+            if (left != 0) op = last - 1;
             break;
         }
         default: // I, E
-            if (v == v_end) {
+            if (v.done()) {
                 op = last - 1;
                 break;
             }
             if (op->code == WriteOp::I) {
-                const auto* i = std::get_if<int>(v);
+                const auto* i =
+                    std::get_if<int>(&v.single(lay, "a non-integer written with an I item"));
                 if (i == nullptr) mismatch(lay, "a non-integer written with an I item");
                 put_i(p, *i, op->w);
-                p += op->w;
             } else {
-                const auto* r = std::get_if<Real>(v);
-                const Real x = r != nullptr ? *r : real_value(lay, *v);
-                put_e(p, x, op->w, op->d, scale);
-                p += op->w;
+                put_e(p, v.real(lay), op->w, op->d, scale);
             }
-            ++v;
+            p += op->w;
         }
         ++op;
     }

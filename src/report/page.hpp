@@ -19,8 +19,10 @@ namespace kalp::rec {
 
 // Values written, in order. A string_view is a text item of its own length.
 // I takes an int; F and E take a Real (an int is converted); A takes a Word or
-// a string_view. Any other pairing is a program fault (std::logic_error).
-using Out = std::variant<int, Real, Word, std::string_view>;
+// a string_view. A span of Reals stands for its values one after the other
+// (a row of a table, each for a real item). Any other pairing is a program
+// fault (std::logic_error).
+using Out = std::variant<int, Real, Word, std::string_view, std::span<const Real>>;
 
 // Formats `values` with `lay` into lines, each starting with its carriage
 // control character. `*stay_open` is set when the layout ended with `$`.

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <span>
 #include <sstream>
 #include <string>
 #include <variant>
@@ -488,6 +489,8 @@ struct WriteCase {
 
 TEST(RecordWrite, TableOfCases) {
     using SV = std::string_view;
+    using Reals = std::span<const Real>;
+    static const Real ROW[] = {1.5f, -2.25f, 300.0f, 0.5f, 7.0f};
     const Real nan = std::numeric_limits<Real>::quiet_NaN();
     const std::vector<WriteCase> cases = {
         {"(F6.2)", {12.5f}, {" 12.50"}},
@@ -549,6 +552,16 @@ TEST(RecordWrite, TableOfCases) {
         {"(1X,'V',2(I3))", {1, 2, 3, 4, 5}, {" V  1  2", "  3  4", "  5"}},
         {"(1X,'V',2(I3),'|')", {1, 2, 3, 4, 5}, {" V  1  2|", "  3  4|", "  5"}},
         {"(1X,2(A2,F6.1))", {Word("C"), 2.0f, Word("H"), 4.0f}, {" C    2.0H    4.0"}},
+        // a span of reals: its values in turn, across runs, text and a new line
+        {"(1X,2A4,6X,6F8.3)",
+         {Word("H2O"), Word("(L)"), Reals(ROW, 3)},
+         {" H2O (L)          1.500  -2.250 300.000"}},
+        {"(1X,2F6.1,'|',2F6.1)", {Reals(ROW, 3), 4.0f}, {"    1.5  -2.3| 300.0   4.0"}},
+        {"(1X,3F5.1)", {Reals(ROW, 5)}, {"   1.5 -2.3300.0", "   0.5  7.0"}},
+        {"(1X,F5.1,E10.3,I3)",
+         {Reals(ROW, 0), Reals(ROW, 1), Reals(ROW + 1, 1), 7},
+         {"   1.5-0.225E+01  7"}},
+        {"(1X,F5.1,F5.1)", {Reals(ROW, 1), Reals(ROW, 0)}, {"   1.5"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.layout);
@@ -565,6 +578,13 @@ TEST(RecordWrite, ProgramFaults) {
     EXPECT_THROW(rec::format(rec::layout("(F4.1)"), std::vector<rec::Out>{Word("AB")}),
                  std::logic_error);
     EXPECT_THROW(rec::format(rec::layout("(' A')"), std::vector<rec::Out>{1}), std::logic_error);
+    // the values of a span are reals
+    static const Real row[] = {1.5f, 2.5f};
+    EXPECT_THROW(rec::format(rec::layout("(F4.1,I4)"), std::vector<rec::Out>{std::span(row)}),
+                 std::logic_error);
+    EXPECT_THROW(
+        rec::format(rec::layout("(A4)"), std::vector<rec::Out>{std::span<const Real>(row)}),
+        std::logic_error);
 }
 
 // ---------------------------------------------------------------------------
