@@ -22,41 +22,50 @@ using eqs::store4;
 using Matrix = Real[cap::VARIABLES][cap::GMAT_COLUMNS];
 using Int4 = std::int32_t __attribute__((vector_size(4 * sizeof(std::int32_t))));
 
-// The pivot of position k for a system of N equations: the row and column
-// positions (rpos, cpos) in m of the last element of largest magnitude in rows
-// and columns k..N-1, rows outer, columns inner (the element a scan with a
-// not-smaller-than test ends on; a NaN never counts), and that magnitude in
-// abig; (k, k) and 0 when every element is a NaN. The magnitudes are taken
-// four columns at a time: the largest of each column over the rows, and then
-// only the columns that hold the largest of all are looked at again, for
-// their last row of it (the later row wins, and in the same row the later
-// column).
-template <int N> void pivot_place(const Matrix& m, int k, int& rpos, int& cpos, Real& abig) {
-    constexpr int chunks = (N + 3) / 4; // columns 0..N-1, and at most 3 beyond
-    Real most[4 * chunks];              // largest magnitude of each column
+// The magnitudes of four columns from..from+3 of a row (v), those of columns
+// N and beyond as 0.
+template <int N> Real4 magnitudes4(Real4 v, int from) {
+    const Int4 column = Int4{0, 1, 2, 3} + from;
+    const Int4 kept = (column < N) & std::numeric_limits<std::int32_t>::max();
+    return std::bit_cast<Real4>(std::bit_cast<Int4>(v) & kept);
+}
+
+// The largest magnitude of each column q = k..N-1 of m over the rows k..N-1,
+// in most[q - k] (a NaN never counts; 0 when there is nothing else), four
+// columns at a time.
+template <int N> void column_maxima(const Matrix& m, int k, Real* most) {
 #pragma GCC unroll 3
-    for (int v = k / 4; v < chunks; ++v) {
-        // The lanes outside the columns k..N-1 count as 0.
-        const Int4 column = Int4{0, 1, 2, 3} + 4 * v;
-        const Int4 kept = (column >= k) & (column < N) & std::numeric_limits<std::int32_t>::max();
+    for (int q = k; q < N; q += 4) {
         Real4 col_most = {};
 #pragma GCC unroll 10
         for (int p = k; p < N; ++p) {
-            const Real4 a = std::bit_cast<Real4>(std::bit_cast<Int4>(load4(m[p] + 4 * v)) & kept);
+            const Real4 a = magnitudes4<N>(load4(m[p] + q), q);
             col_most = a > col_most ? a : col_most;
         }
-        store4(most + 4 * v, col_most);
+        store4(most + (q - k), col_most);
     }
+}
+
+// The pivot of position k for a system of N equations, from the largest
+// magnitude of each column (most[q - k], column_maxima): the row and column
+// positions (rpos, cpos) in m of the last element of largest magnitude in rows
+// and columns k..N-1, rows outer, columns inner (the element a scan with a
+// not-smaller-than test ends on; a NaN never counts), and that magnitude in
+// abig; (k, k) and 0 when every element is a NaN. Only the columns that hold
+// the largest of all are looked at again, for their last row of it (the later
+// row wins, and in the same row the later column).
+template <int N>
+void pivot_place(const Matrix& m, int k, const Real* most, int& rpos, int& cpos, Real& abig) {
     Real big = 0;
 #pragma GCC unroll 10
-    for (int q = k; q < N; ++q) big = std::max(big, most[q]);
+    for (int q = k; q < N; ++q) big = std::max(big, most[q - k]);
     abig = big;
     rpos = k;
     cpos = k;
     int found_row = -1;
 #pragma GCC unroll 10
     for (int q = N - 1; q >= k; --q) {
-        if (most[q] != big) continue;
+        if (most[q - k] != big) continue;
         for (int p = N - 1; p > found_row && p >= k; --p)
             if (std::fabs(m[p][q]) == big) {
                 rpos = p;
@@ -97,6 +106,11 @@ template <int N> void solve(EquilState& e, int lv_given, int lb_given) {
     for (int q = 0; q < lb; ++q) co[q] = q + 1;
 
     Real last_pivot = 0; // magnitude of the pivot of the last position
+    // N > 0: the largest magnitude of each column of the rows and columns
+    // still to be eliminated, most[q - k] at position k (those of the next
+    // position taken as the row operations form them).
+    Real most[4 * ((N + 3) / 4) + 4];
+    if constexpr (N > 0) column_maxima<N>(m, 0, most);
 #pragma GCC unroll 10
     for (int k = 0; k < lv; ++k) {
         // Pivot: the last element of largest magnitude, rows outer, columns
@@ -105,7 +119,7 @@ template <int N> void solve(EquilState& e, int lv_given, int lb_given) {
         Real abig = 0;
         int rpos, cpos;
         if constexpr (N > 0) {
-            pivot_place<N>(m, k, rpos, cpos, abig);
+            pivot_place<N>(m, k, most, rpos, cpos, abig);
         } else {
             int at = k * cap::GMAT_COLUMNS + k; // place p * GMAT_COLUMNS + q in m
             for (int p = k; p < lv; ++p) {
@@ -150,14 +164,25 @@ template <int N> void solve(EquilState& e, int lv_given, int lb_given) {
 #pragma GCC unroll 3
             for (int q = k; q < lb; q += 4) store4(pr + q, load4(pr + q) / splat4(piv));
             if (k == lv - 1) break;
+            Real4 next_most[3] = {}; // four columns at a time from k + 1
 #pragma GCC unroll 10
             for (int p = k + 1; p < lv; ++p) {
                 Real* const gp = m[p];
                 const Real4 f = splat4(gp[k]);
 #pragma GCC unroll 3
-                for (int q = k + 1; q < lb; q += 4)
-                    store4(gp + q, load4(gp + q) - f * load4(pr + q));
+                for (int q = k + 1; q < lb; q += 4) {
+                    const Real4 v = load4(gp + q) - f * load4(pr + q);
+                    store4(gp + q, v);
+                    if (q < N) {
+                        Real4& col_most = next_most[(q - k - 1) / 4];
+                        const Real4 a = magnitudes4<N>(v, q);
+                        col_most = a > col_most ? a : col_most;
+                    }
+                }
             }
+#pragma GCC unroll 3
+            for (int q = k + 1; q < N; q += 4)
+                store4(most + (q - k - 1), next_most[(q - k - 1) / 4]);
         } else {
             for (int q = k; q < lb; ++q) pr[q] = pr[q] / piv;
             if (k == lv - 1) break;
