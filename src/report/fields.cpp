@@ -371,17 +371,19 @@ constexpr auto EIGHT_DIGIT_FORMS = [] {
 // The usual field of `value` into the w columns at p; false (nothing
 // written) when the value does not round below 10^8 units, or is not finite.
 // |v| x 10^d is exact in double (24 significant bits of v, 5^d < 2^17) and
-// rounded half away from zero as an integer n, whose eight digits (leading
-// zeros kept) with the point among them take the last nine columns: the
-// integer digits, the point, the decimals. The leading zeros before the
-// point, all but the one just before it, become blanks, and the sign stands
-// before the first character shown.
+// rounded half away from zero as an integer n, x + 1/2 truncated: with at
+// most 41 significant bits x lies no nearer than x 2^-41 to a half-integer
+// other than itself, farther than the rounding of the sum (a relative 2^-53)
+// can carry it below 2^27 (every single-precision value was tried for each
+// d). The eight digits of n (leading zeros kept) with the point among them
+// take the last nine columns: the integer digits, the point, the decimals.
+// The leading zeros before the point, all but the one just before it, become
+// blanks, and the sign stands before the first character shown.
 [[gnu::always_inline]] inline bool put_eight_digits(char* p, Real value, int w,
                                                     const EightDigitForm& f) {
     const double x = std::fabs(static_cast<double>(value)) * f.scale;
     if (!(x < 99999999.5)) return false;
-    auto n = static_cast<std::uint32_t>(x);
-    if (x - static_cast<double>(n) >= 0.5) ++n;
+    const auto n = static_cast<std::uint32_t>(x + 0.5);
     const std::uint64_t digits = digit_bytes(n);
     const std::uint64_t text = digits | BYTES_OF('0');
     // The first nine characters as one word (the last decimal after it).
