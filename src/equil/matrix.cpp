@@ -308,7 +308,9 @@ template <int NE> void matrix_build_n(const Solver& sv) {
     RowSums<NE> rs;
     double ylnd[cap::SPECIES]; // ln Y of the active gas at each list place
     for (int attempt = 0;; ++attempt) {
-        // Mixture sums over the active species.
+        // Mixture sums over the active species, and the logarithms of the
+        // amounts in the same loop (a call in the loop of sums below would
+        // make it keep its many sums in memory around it; this one has two).
         Real ybar = 0, gasmass = 0, cbar = 0, hbar = 0;
         for (int i = 1; i <= ngin; ++i) {
             const int k = a.LIST(i);
@@ -318,6 +320,7 @@ template <int NE> void matrix_build_n(const Solver& sv) {
             if (ne >= 1 && ne_mass == ne) mw += ak[N - 1] * aw[N - 1];
             gasmass += mw * a.Y(k);
             ybar += a.Y(k);
+            ylnd[i - 1] = log_amount(a.Y(k));
         }
         e.YBAR = ybar;
         e.GASMASS = gasmass;
@@ -325,9 +328,6 @@ template <int NE> void matrix_build_n(const Solver& sv) {
         const double lnpn_d = std::log(double(e.P) / double(ybar));
         e.TOLT = e.TOL;
         if (e.IHOT) e.TO = e.TK * 1000.0f; // back from the 6000 K evaluation
-        // The logarithms first, in a loop of their own: a call in the loop
-        // of sums below would make it keep its sums in memory around it.
-        for (int i = 1; i <= ngin; ++i) ylnd[i - 1] = log_amount(a.Y(a.LIST(i)));
         gsum = 0;
         Real mu_most = 0, muoff_most = 0; // largest |MU| and |MUOFF|
         for (int i = 1; i <= ngin; ++i) {
