@@ -6,6 +6,8 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "equil/constants.hpp"
 #include "equil/solver.hpp"
@@ -66,7 +68,53 @@ template <int NE>
     }
 }
 
+// The species k = 1..n whose amount y[k - 1] stands at t or above, in index
+// order, into list; their number. Eight amounts at a time, the species found
+// taken from the bits of the comparison.
+[[gnu::target("avx2")]] int at_least8(const Real* y, Real t, int n, int* list) {
+    const __m256 vt = _mm256_set1_ps(t);
+    int m = 0, k = 0;
+    for (; k + 8 <= n; k += 8) {
+        const __m256 ge = _mm256_cmp_ps(_mm256_loadu_ps(y + k), vt, _CMP_GE_OQ);
+        for (unsigned bits = unsigned(_mm256_movemask_ps(ge)); bits != 0; bits &= bits - 1)
+            list[m++] = k + __builtin_ctz(bits) + 1;
+    }
+    for (; k < n; ++k)
+        if (y[k] >= t) list[m++] = k + 1;
+    return m;
+}
+
+// The species k = 1..n with take[k - 1] and z[k - 1] >= t, in index order,
+// into list; their number. Eight at a time where the processor has the lanes.
+[[gnu::target("avx2")]] int taken_at_least8(const bool* take, const Real* z, Real t, int n,
+                                            int* list) {
+    const __m256 vt = _mm256_set1_ps(t);
+    int m = 0, k = 0;
+    for (; k + 8 <= n; k += 8) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, take + k, sizeof bytes);
+        const __m256i taken = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(bytes)));
+        const __m256 ge = _mm256_cmp_ps(_mm256_loadu_ps(z + k), vt, _CMP_GE_OQ);
+        const __m256 in = _mm256_andnot_ps(
+            _mm256_castsi256_ps(_mm256_cmpeq_epi32(taken, _mm256_setzero_si256())), ge);
+        for (unsigned bits = unsigned(_mm256_movemask_ps(in)); bits != 0; bits &= bits - 1)
+            list[m++] = k + __builtin_ctz(bits) + 1;
+    }
+    for (; k < n; ++k)
+        if (take[k] && z[k] >= t) list[m++] = k + 1;
+    return m;
+}
+
 } // namespace
+
+int taken_at_least(const bool* take, const Real* z, Real t, int n, int* list, int lanes) {
+    if (n > cap::SPECIES) table_index_fault("table", n, cap::SPECIES);
+    if (lanes != 1 && eight_lanes()) return taken_at_least8(take, z, t, n, list);
+    int m = 0;
+    for (int k = 1; k <= n; ++k)
+        if (take[k - 1] && z[k - 1] >= t) list[m++] = k;
+    return m;
+}
 
 void predicted_exponents(const Solver& sv, Real lnp, int n, Real* z, int lanes) {
     const int ne = sv.thermo.CASE_ELEMENT_COUNT;
@@ -89,11 +137,16 @@ void gas_list_rebuild(const Solver& sv) {
     const bool ions = sv.run.ION_OPTION;
     const int gases = sv.thermo.GAS_SPECIES_COUNT;
     if (gases > cap::SPECIES) table_index_fault("table", gases, cap::SPECIES);
-    // Every gas is written at the next place and the place taken when the gas
-    // is active (the list's place never runs ahead of the gas index).
     int* const list = e.LIST.data();
     const Real* const y = e.Y.data();
     const Real tol = e.TOL;
+    if (!ions && eight_lanes()) {
+        // The gases at TOL or above, eight amounts compared at a time.
+        e.NGIN = at_least8(y, tol, gases, list);
+        return;
+    }
+    // Every gas is written at the next place and the place taken when the gas
+    // is active (the list's place never runs ahead of the gas index).
     int n = 0;
     for (int k = 1; k <= gases; ++k) {
         list[n] = k;
@@ -587,9 +640,6 @@ void gas_check(const Solver& sv) {
     auto& e = sv.eq;
     const auto& th = sv.thermo;
     if (e.MODE == Mode::FROZEN || e.TO > T_DATA_LIMIT) return;
-    Array1<char, cap::SPECIES> active;
-    active.fill(0);
-    for (int i = 1; i <= e.NGIN; ++i) active(e.LIST(i)) = 1;
     const Real lnp = std::log(e.P);
     // Predicted amount YBAR exp(z) with z = sum pi_e a(k,e) - ln P - GRT; it
     // reaches TOL from z = ln(TOL/YBAR) on, and a gas is taken in from
@@ -602,41 +652,37 @@ void gas_check(const Solver& sv) {
     // OH of LOX/RP-1 products at 2000 K a quarter of its amount.
     const Real z_tol = std::log(e.TOL / e.YBAR);
     bool entered = false;
-    // The inactive gases, evaluated together.
-    int inactive[cap::SPECIES];
-    bool take[cap::SPECIES];
-    int n = 0;
+    // The inactive gases (the ionic ones aside), evaluated together.
     const int gases = th.GAS_SPECIES_COUNT;
-    const bool ions = sv.run.ION_OPTION;
     if (gases > cap::SPECIES) table_index_fault("table", gases, cap::SPECIES);
-    for (int k = 1; k <= gases; ++k) {
-        const int out =
-            static_cast<int>(active(k) == 0) & static_cast<int>(!(ions && ionic(sv, k)));
-        take[k - 1] = out != 0;
-        inactive[n] = k; // taken when inactive
-        n += out;
+    bool inactive[cap::SPECIES];
+    for (int k = 0; k < gases; ++k) inactive[k] = true;
+    for (int i = 1; i <= e.NGIN; ++i) {
+        const int k = e.LIST(i);
+        if (k < 1 || k > cap::SPECIES) table_index_fault("table", k, cap::SPECIES);
+        if (k <= gases) inactive[k - 1] = false;
     }
+    if (sv.run.ION_OPTION)
+        for (int k = 1; k <= gases; ++k)
+            if (ionic(sv, k)) inactive[k - 1] = false;
     // Within PROPERTIES_STILL of the temperature of the last full pass (and of
     // every pass since, at which a gas now outside could have been evaluated)
     // they stand as they are: an entry is decided on a predicted amount
     // against TOL, which 0.05 K moves by a part in 1E3 or so.
     if (std::max(e.T_DRIFT, std::fabs(e.TO - e.T_FULL)) > eqc::PROPERTIES_STILL)
-        evaluate_species_where(sv, 1, gases, take, basis_at(e.TO), phys::RGAS * e.TO);
+        evaluate_species_where(sv, 1, gases, inactive, basis_at(e.TO), phys::RGAS * e.TO);
     place_undetermined_potentials(sv);
     const bool held_back = e.HELD_BACK_ANY;
     Real exponent[cap::SPECIES];
     predicted_exponents(sv, lnp, gases, exponent);
-    {
-        for (int i = 0; i < n; ++i) {
-            const int k = inactive[i];
-            const Real z = exponent[k - 1];
-            if (z >= z_tol + eqc::CHECK_MARGIN) {
-                if (held_back && e.HELD_BACK(k)) continue;
-                e.Y(k) =
-                    std::max(e.TOL, std::min(std::exp(z) * e.YBAR, eqc::CHECK_ENTRY_MOST * e.YBAR));
-                entered = true;
-            }
-        }
+    int entering[cap::SPECIES];
+    const int m = taken_at_least(inactive, exponent, z_tol + eqc::CHECK_MARGIN, gases, entering);
+    for (int i = 0; i < m; ++i) {
+        const int k = entering[i];
+        const Real z = exponent[k - 1];
+        if (held_back && e.HELD_BACK(k)) continue;
+        e.Y(k) = std::max(e.TOL, std::min(std::exp(z) * e.YBAR, eqc::CHECK_ENTRY_MOST * e.YBAR));
+        entered = true;
     }
     if (!entered) return;
     gas_list_rebuild(sv);

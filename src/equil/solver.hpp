@@ -56,6 +56,11 @@ inline bool has_condensed(const Solver& sv) {
 // `lanes` 1 takes them one at a time.
 void predicted_exponents(const Solver& sv, Real lnp, int n, Real* z, int lanes = 0);
 
+// The species k = 1..n with take[k - 1] and z[k - 1] >= t, in index order,
+// into list; their number. Eight at a time where the processor has the lanes;
+// `lanes` 1 takes them one at a time.
+int taken_at_least(const bool* take, const Real* z, Real t, int n, int* list, int lanes = 0);
+
 // Gas-list rebuild: active gases by index into LIST(1..NGIN).
 void gas_list_rebuild(const Solver& sv);
 // List rebuild: NSIN = NGIN, the condensed species with Y > 0 appended to LIST

@@ -227,6 +227,52 @@ TEST_F(EquilPass, PredictedExponentsTogetherAreExactlyThoseOfOneAtATime) {
     }
 }
 
+TEST_F(EquilPass, TheGasListHoldsTheGasesAtTheThresholdOrAboveInIndexOrder) {
+    // 21 gases (two runs of eight compared at once and five after them):
+    // amounts below, at and above TOL, and one that is not a number.
+    elements({{"A", 10.0}});
+    std::vector<ConstCp> gases;
+    for (int k = 0; k < 21; ++k) gases.push_back({"X", {1}, 0, 0, 0});
+    species(gases);
+    auto& e = cs.eq;
+    e.TOL = 1e-4f;
+    const Real amounts[21] = {1e-3f, 1e-4f, 9.9999e-5f, 0,     1e-12f, 2, 1e-4f, std::nanf(""),
+                              0.5f,  0,     0,          0,     0,      0, 0,     1e-4f,
+                              3e-5f, 1,     0,          7e-4f, 1e-4f};
+    std::vector<int> expected;
+    for (int k = 1; k <= 21; ++k) {
+        e.Y(k) = amounts[k - 1];
+        if (amounts[k - 1] >= e.TOL) expected.push_back(k);
+    }
+    eqs::gas_list_rebuild(solver_of(cs));
+    ASSERT_EQ(e.NGIN, int(expected.size()));
+    for (int i = 1; i <= e.NGIN; ++i) EXPECT_EQ(e.LIST(i), expected[size_t(i - 1)]) << i;
+}
+
+TEST(EquilSelection, SpeciesTakenAtOrAboveAThresholdAreFoundEightAtATimeAsOneAtATime) {
+    // Runs of eight and the rest after them; values at the threshold, below,
+    // above and not a number, taken or not.
+    bool take[23];
+    Real z[23];
+    std::uint32_t seed = 99u;
+    for (int k = 0; k < 23; ++k) {
+        seed = seed * 1664525u + 1013904223u;
+        take[k] = (seed >> 9) % 3 != 0;
+        const int pick = int(seed >> 20) % 4;
+        z[k] = pick == 0 ? 1.5f : pick == 1 ? 1.4999999f : pick == 2 ? 7.0f : std::nanf("");
+    }
+    for (int n : {23, 16, 8, 5}) {
+        int one[23], together[23];
+        const int m1 = eqs::taken_at_least(take, z, 1.5f, n, one, 1);
+        const int m8 = eqs::taken_at_least(take, z, 1.5f, n, together);
+        int expected = 0;
+        for (int k = 1; k <= n; ++k) expected += take[k - 1] && z[k - 1] >= 1.5f;
+        EXPECT_EQ(m1, expected) << n;
+        ASSERT_EQ(m8, m1) << n;
+        for (int i = 0; i < m1; ++i) EXPECT_EQ(together[i], one[i]) << n << " " << i;
+    }
+}
+
 TEST_F(EquilPass, AnOrdinaryPassRaisesTwentyKelvinToFifty) {
     make(false);
     auto& e = cs.eq;
