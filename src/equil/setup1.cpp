@@ -194,13 +194,18 @@ static void condensed_set(const Solver& sv) {
     }
 }
 
-void list_rebuild(const Solver& sv) {
+// LIST: the gas list, then CLIST behind it; LV and LB follow.
+static void list_from_sets(const Solver& sv) {
     auto& e = sv.eq;
-    condensed_set(sv);
     e.NSIN = e.NGIN;
     for (int c = 1; c <= e.NKIN; ++c) e.LIST(++e.NSIN) = e.CLIST(c);
     e.LV = e.IMOLES + sv.thermo.CASE_ELEMENT_COUNT + e.NKIN;
     e.LB = e.LV + 1;
+}
+
+void list_rebuild(const Solver& sv) {
+    condensed_set(sv);
+    list_from_sets(sv);
 }
 
 // The charged gases at a full pass. Their amounts follow the element
@@ -613,17 +618,17 @@ static void composition_upkeep(const Solver& sv) {
             }
         }
     }
-    condensed_set(sv);
+    condensed_set(sv); // CLIST as it stands for the rest of the pass
 
     if (e.ITER == 0) {
         gas_list_rebuild(sv);
-        list_rebuild(sv);
+        list_from_sets(sv);
         matrix_build(sv);
     } else if (!e.IRE) {
         if (e.ICONV == Convergence::ITERATE) {
             // The correction step may have dropped gases since the lists were
-            // made: rebuild the condensed part behind the current gas list.
-            list_rebuild(sv);
+            // made: the condensed part behind the current gas list.
+            list_from_sets(sv);
             matrix_build(sv);
         } else {
             entropy_check(sv);
@@ -631,7 +636,7 @@ static void composition_upkeep(const Solver& sv) {
     } else {
         e.ICONV = Convergence::ITERATE;
         gas_list_rebuild(sv);
-        list_rebuild(sv);
+        list_from_sets(sv);
         matrix_build(sv);
     }
 }
