@@ -2,7 +2,7 @@
 // the program reads with, and the rest are its records; from 0x80 on it picks
 // one of the layouts the program writes with, and the rest are the values, as
 // 4-byte items (IEEE single reals of any bit pattern: NaN, infinities,
-// subnormals; integers of any value); each real is also written in F and E
+// subnormals; integers of any value); each real is also written in F
 // fields both ways (the shorter ones and the reference), which must agree,
 // and the values written again with each run of reals as one span.
 #include <bit>
@@ -63,19 +63,14 @@ constexpr Case kWrites[] = {
     {"(1P,3E14.6)", "RRR"},
 };
 
-// The F and E fields' shorter ways give the reference's text for every
-// value, in the forms the report writes and at the edges of those ways.
+// The F field's shorter ways give the reference's text for every value, in
+// the forms the report writes and at the edges of those ways.
 void check_fields(kalp::Real v) {
     constexpr int forms[][2] = {{14, 6}, {14, 3}, {10, 4}, {10, 7},
                                 {10, 1}, {9, 3},  {12, 5}, {16, 6}};
-    for (const auto& f : forms) {
+    for (const auto& f : forms)
         if (kalp::rec::edit_f(v, f[0], f[1]) != kalp::rec::edit_f_reference(v, f[0], f[1]))
             __builtin_trap();
-        for (int scale : {0, 1})
-            if (kalp::rec::edit_e(v, f[0], f[1], scale) !=
-                kalp::rec::edit_e_reference(v, f[0], f[1], scale))
-                __builtin_trap();
-    }
 }
 
 void write_case(std::string_view all) {

@@ -9,8 +9,7 @@
 // value's binary form and its digits rounded up. The F field of a single-
 // precision value takes its digits from the value rounded as an integer;
 // the usual field (below 10^8 units, 1 to 7 decimals) takes its eight digits
-// at once. The usual E field of a single-precision value takes its digits
-// from the value scaled exactly and rounded as an integer.
+// at once.
 #include "report/fields.hpp"
 
 #include <algorithm>
@@ -525,7 +524,7 @@ void put_f_run(char* p, std::span<const Real> values, int w, int d) {
     }
 }
 
-std::string edit_e_reference(double value, int w, int d, int scale) {
+std::string edit_e(double value, int w, int d, int scale) {
     if (!std::isfinite(value)) return non_finite(value, w);
     // Significant digits: d + k with k <= 0 ("0.", -k zeros, the digits),
     // d + 1 with k > 0 (k digits before the point, d - k + 1 after).
@@ -607,93 +606,8 @@ std::string edit_e_reference(double value, int w, int d, int scale) {
     return fit(body, w);
 }
 
-namespace {
-
-// The `count` digits of m (leading zeros kept) ending at `end`, two at a
-// time; returns where they start.
-char* put_digits(char* end, std::uint32_t m, int count) {
-    for (; count >= 2; count -= 2, m /= 100) {
-        end -= 2;
-        std::memcpy(end, DIGIT_PAIRS + 2 * (m % 100), 2);
-    }
-    if (count == 1) *--end = static_cast<char>('0' + m % 10);
-    return end;
-}
-
-// The usual E field: Ew.d without a scale factor or with 1P, of 1 to 9
-// significant digits, of a value other than zero whose significant digits
-// lie within 10^12 of its units, so that |v| x 10^k (k = 0..12) brings them
-// before the point exactly in double (24 significant bits of v, 5^k < 2^28);
-// false (nothing written) for any other field or value, or when the field
-// does not fit. The scaled value is rounded half away from zero as an
-// integer m of n digits (10^n after a carry is 10^(n-1), the exponent one
-// more), whose digits are the field's.
-bool put_e_usual(char* p, Real value, int w, int d, int scale) {
-    const int n = scale == 0 ? d : d + 1; // significant digits
-    if ((scale != 0 && scale != 1) || n < 1 || n > 9) return false;
-    const auto bits = std::bit_cast<std::uint32_t>(value);
-    const int biased = static_cast<int>((bits >> 23) & 0xFF);
-    if (biased == 0 || biased == 0xFF) return false; // zero, subnormal, Inf, NaN
-    const double a = std::fabs(static_cast<double>(value));
-    // |v| = 0.digits x 10^x, 10^(x-1) <= |v| < 10^x: x estimated from the
-    // binary exponent (1233 / 4096 is about log10 2), then set by the exact
-    // scaled value.
-    int x = ((biased - 127) * 1233 >> 12) + 1;
-    double s = 0;
-    for (;;) {
-        const int k = n - x;
-        if (k < 0 || k > 12) return false;
-        s = a * POW10[k];
-        if (s >= POW10[n])
-            ++x;
-        else if (s < POW10[n - 1])
-            --x;
-        else
-            break;
-    }
-    auto m = static_cast<std::uint32_t>(s);
-    if (s - static_cast<double>(m) >= 0.5) ++m;
-    if (m == POW10_INT[n]) {
-        m = static_cast<std::uint32_t>(POW10_INT[n - 1]);
-        ++x;
-    }
-    const int exponent = x - scale; // within -12..10
-    const bool negative = std::signbit(value);
-    // [-][0].digits or [-]digit.digits, then E, the exponent's sign and two
-    // digits; the zero before the point where it fits.
-    const int len = (negative ? 1 : 0) + n + 1 + 4;
-    if (len > w) return false;
-    char* q = p + w - 4;
-    q[0] = 'E';
-    q[1] = exponent < 0 ? '-' : '+';
-    std::memcpy(q + 2, DIGIT_PAIRS + 2 * std::abs(exponent), 2);
-    if (scale == 0) {
-        q = put_digits(q, m, n);
-        *--q = '.';
-        if (len < w) *--q = '0';
-    } else {
-        const auto below = static_cast<std::uint32_t>(POW10_INT[n - 1]);
-        q = put_digits(q, m % below, n - 1);
-        *--q = '.';
-        *--q = static_cast<char>('0' + m / below);
-    }
-    if (negative) *--q = '-';
-    return true;
-}
-
-} // namespace
-
-std::string edit_e(double value, int w, int d, int scale) {
-    if (w <= 0 || static_cast<double>(static_cast<Real>(value)) != value)
-        return edit_e_reference(value, w, d, scale);
-    std::string out(static_cast<std::size_t>(w), ' ');
-    put_e(out.data(), static_cast<Real>(value), w, d, scale);
-    return out;
-}
-
 void put_e(char* p, Real value, int w, int d, int scale) {
-    if (put_e_usual(p, value, w, d, scale)) return;
-    const std::string f = edit_e_reference(value, w, d, scale);
+    const std::string f = edit_e(value, w, d, scale);
     std::memcpy(p, f.data(), f.size());
 }
 

@@ -1,8 +1,8 @@
 // Field editing: the text of one field to a number, and a number to the text
 // of one field. Each kind of field has one reference conversion, built on the
 // standard library's std::from_chars and std::to_chars. The real field read
-// in its plain form (every field of the data file) and the F and E fields
-// written for a single-precision value (the report) also have a shorter way,
+// in its plain form (every field of the data file) and the F field written
+// for a single-precision value (most of the report) also have a shorter way,
 // taken behind the same entry point and checked against the reference by
 // the tests.
 #pragma once
@@ -48,10 +48,9 @@ bool read_real_reference(std::string_view field, int d, Real& out);
 std::string edit_f(double value, int w, int d);
 std::string edit_e(double value, int w, int d, int scale = 0);
 
-// Fw.d and Ew.d from the reference conversion alone, which edit_f, put_f,
-// edit_e and put_e take for the values that their shorter way does not serve.
+// Fw.d from the reference conversion alone, which edit_f and put_f take for
+// the values that their shorter way does not serve.
 std::string edit_f_reference(double value, int w, int d);
-std::string edit_e_reference(double value, int w, int d, int scale = 0);
 
 // The same fields written into the w columns at p (w > 0), which hold blanks:
 // only the characters shown are written.

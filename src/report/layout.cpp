@@ -2,9 +2,7 @@
 #include "report/layout.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <unordered_map>
@@ -92,11 +90,6 @@ class Parser {
             out.insert(out.end(), part.begin(), part.end());
         }
     }
-    static void append(std::vector<Item>& out, const Item& it, int times) {
-        if (out.size() + static_cast<std::size_t>(times) > MAX_ITEMS)
-            throw std::invalid_argument("layout expands to too many items");
-        out.insert(out.end(), static_cast<std::size_t>(times), it);
-    }
 
     // The items up to the matching ')', consumed.
     void list(std::vector<Item>& out, bool top, std::size_t& restart) {
@@ -165,7 +158,7 @@ class Parser {
         }
         if (c == '/') {
             ++i_;
-            append(out, item(Kind::SLASH), r);
+            append(out, {item(Kind::SLASH)}, r);
             return;
         }
         if (c == '(') {
@@ -210,7 +203,7 @@ class Parser {
             --i_;
             fail(std::string("unknown edit item '") + c + "'");
         }
-        append(out, it, r);
+        append(out, {it}, r);
     }
     int positive() {
         int v = number();
@@ -419,20 +412,8 @@ const Layout& layout(std::string_view text) {
         }
     };
     static std::unordered_map<std::string, Layout, Hash, std::equal_to<>> cache;
-    // The layouts met last, by where their text stands (most are the
-    // program's literals): found again without hashing the text when the
-    // same text stands at the same place, which is checked whole, so that a
-    // new text there is looked up anew.
-    struct Recent {
-        const char* at = nullptr;
-        const Layout* layout = nullptr;
-    };
-    static std::array<Recent, 64> recent;
-    Recent& r = recent[(reinterpret_cast<std::uintptr_t>(text.data()) >> 3) % recent.size()];
-    if (r.at == text.data() && r.layout->text() == text) return *r.layout;
     auto it = cache.find(text);
     if (it == cache.end()) it = cache.emplace(std::string(text), Layout(text)).first;
-    r = {text.data(), &it->second};
     return it->second;
 }
 

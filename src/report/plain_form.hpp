@@ -106,12 +106,20 @@ struct PlainDigits {
            single_of(static_cast<double>(digits.m) / 1e8, digits.negative, out);
 }
 
-// eight_decimals_convert of a field with its point at `point` (0 to 7): the
-// characters before the point are one word, the sign and the blanks read as
-// zeros (bit 0x10 set: a blank, and only a blank among the characters 0x20 to
-// 0x29, becomes a zero, and a digit stays itself), its eight then digits.
-[[gnu::always_inline]] inline bool eight_decimals_convert_at(const char* p, std::size_t point) {
-    if (p[point] != '.' || !eight_digits(eight(p + point + 1))) return false;
+// Whether a field of 9 to 16 characters with a point and eight decimals
+// converts, told by its characters alone: before the point blanks, an
+// optional sign and digits, or these with blanks among the digits (which
+// read_real ignores); such a value, below 10^7, is within the single-
+// precision range. The characters before the point are one word: the sign
+// and the blanks read as zeros (bit 0x10 set: a blank, and only a blank among
+// the characters 0x20 to 0x29, becomes a zero, a digit stays itself), its
+// eight then digits.
+[[gnu::always_inline]] inline bool eight_decimals_convert(std::string_view field) {
+    const std::size_t n = field.size();
+    if (n < 9 || n > 16) return false;
+    const char* const p = field.data();
+    const std::size_t point = n - 9;
+    if (p[point] != '.' || !eight_digits(eight(p + n - 8))) return false;
     const std::uint64_t before = (std::uint64_t{1} << (8 * point)) - 1;
     std::uint64_t x = eight(p) & before;
     // The first character other than a blank: at the point at the latest,
@@ -124,19 +132,6 @@ struct PlainDigits {
     // The bytes with bit 0x10 clear must be blanks (their low half zero).
     const std::uint64_t clear = (~x & BYTES_OF(0x10)) >> 4;
     return (x & (clear * 0x0F)) == 0 && eight_digits(x | BYTES_OF(0x10));
-}
-
-// Whether a field of 9 to 16 characters with a point and eight decimals
-// converts, told by its characters alone: before the point blanks, an
-// optional sign and digits, or these with blanks among the digits (which
-// read_real ignores); such a value, below 10^7, is within the single-
-// precision range. False for any other field (which may still convert).
-[[gnu::always_inline]] inline bool eight_decimals_convert(std::string_view field) {
-    const std::size_t n = field.size();
-    // F15.8, the data file's coefficients, with its masks known.
-    if (n == 15) return eight_decimals_convert_at(field.data(), 6);
-    if (n < 9 || n > 16) return false;
-    return eight_decimals_convert_at(field.data(), n - 9);
 }
 
 // read_int of a field of the data file's integer form, in 8 to 16

@@ -1,5 +1,5 @@
 // Field editing: the F and E fields against the exact decimal expansion the
-// C library prints, the F and E fields' shorter ways against the reference
+// C library prints, the F field's shorter way against the reference
 // conversion, alone and in runs of fields as the report writes them; the real
 // field read in its plain form, and the data file's forms read inline, against
 // the reference.
@@ -173,9 +173,8 @@ namespace {
 // Values where the fast ways of the field editors have their edges: decimal
 // ties and their neighbours, powers of ten and the values either side (where
 // rounding carries into a new digit: 9.9995 to 10.000), the limits of the
-// fast ways (10^8 and 10^16 units of the last decimal; significant digits
-// 10^12 below the units), huge and tiny values, subnormals, both zeros and
-// the non-finite values; then random bit patterns.
+// fast ways (10^8 and 10^16 units of the last decimal), huge and tiny values,
+// subnormals, both zeros and the non-finite values; then random bit patterns.
 std::vector<float> edge_values() {
     std::vector<float> v = {0.0f,
                             -0.0f,
@@ -230,15 +229,6 @@ TEST(RecordWrite, FastFieldsAgainstTheReference) {
                 ASSERT_EQ(rec::edit_f(v, w, d), rec::edit_f_reference(v, w, d))
                     << std::hexfloat << f << " F" << w << "." << d;
                 ++compared;
-            }
-        }
-        for (int scale : {0, 1}) {
-            for (int d : {0, 1, 2, 3, 4, 5, 6, 8, 9}) {
-                for (int w : {1, d + 4, d + 5, d + 6, d + 7, 12, 14, 16}) {
-                    ASSERT_EQ(rec::edit_e(v, w, d, scale), rec::edit_e_reference(v, w, d, scale))
-                        << std::hexfloat << f << " " << scale << "PE" << w << "." << d;
-                    ++compared;
-                }
             }
         }
         if (!std::isfinite(f)) continue;

@@ -461,11 +461,6 @@ TEST(RecordLayout, ParsedOnceAndReused) {
     rec::layout("(I12)");
     EXPECT_EQ(&a, &rec::layout("(1X,A2,F15.8)"));
     EXPECT_EQ(a.text(), "(1X,A2,F15.8)");
-    // the same text elsewhere, and texts that start at its place
-    const std::string copy = "(1X,A2,F15.8)(I12)";
-    EXPECT_EQ(&a, &rec::layout(std::string_view(copy).substr(0, 13)));
-    EXPECT_EQ(rec::layout(std::string_view(copy).substr(13)).text(), "(I12)");
-    EXPECT_THROW(rec::layout(copy), std::invalid_argument); // at a's place, but longer
 }
 
 TEST(RecordLayout, ANewTextAtTheSameAddressIsANewLayout) {
