@@ -148,6 +148,19 @@ struct InPlace {
 
 } // namespace
 
+// A system of lv equations from a fresh start-up state, its entries drawn
+// by `draw`, solved by SLE and by the in-place elimination `ref`.
+template <class Draw> void solve_both(int lv, InPlace& ref, Draw draw) {
+    reset_state();
+    auto& e = cs.eq;
+    e.LV = lv;
+    e.LB = lv + 1;
+    for (int i = 1; i <= lv; ++i)
+        for (int j = 1; j <= lv + 1; ++j) e.GMAT(i, j) = ref.g[i][j] = draw();
+    SLE(cs.eq);
+    ref.solve(lv);
+}
+
 TEST(EquilSle, ANaNIsNeverThePivot) {
     // NaNs and infinities among zeros and ties: every size takes the pivots
     // the in-place scan takes.
@@ -155,15 +168,9 @@ TEST(EquilSle, ANaNIsNeverThePivot) {
     const Real few[] = {0.0f, 1.0f, -1.0f, 2.0f, -2.0f, std::nanf(""), INFINITY, -0.0f};
     for (int lv = 1; lv <= 14; ++lv) {
         for (int trial = 0; trial < 100; ++trial) {
-            reset_state();
             auto& e = cs.eq;
-            e.LV = lv;
-            e.LB = lv + 1;
             InPlace ref;
-            for (int i = 1; i <= lv; ++i)
-                for (int j = 1; j <= lv + 1; ++j) e.GMAT(i, j) = ref.g[i][j] = few[gen() % 8];
-            SLE(cs.eq);
-            ref.solve(lv);
+            solve_both(lv, ref, [&] { return few[gen() % 8]; });
             for (int i = 1; i <= lv; ++i) {
                 ASSERT_EQ(e.ROW_ORDER(i), ref.ro[i]) << "size " << lv << " trial " << trial;
                 ASSERT_EQ(e.COLUMN_ORDER(i), ref.co[i]) << "size " << lv << " trial " << trial;
@@ -179,21 +186,13 @@ TEST(EquilSle, EverySizeGivesBitForBitTheInPlaceElimination) {
     const Real few[] = {0.0f, 1.0f, -1.0f, 2.0f, -2.0f, 0.5f};
     for (int lv = 1; lv <= 14; ++lv) {
         for (int trial = 0; trial < 200; ++trial) {
-            reset_state();
             auto& e = cs.eq;
-            e.LV = lv;
-            e.LB = lv + 1;
             InPlace ref;
-            for (int i = 1; i <= lv; ++i)
-                for (int j = 1; j <= lv + 1; ++j) {
-                    const Real v = trial % 2 == 0
-                                       ? few[gen() % 6]
-                                       : std::ldexp(Real(int(gen() % 2001) - 1000) / 999.0f,
-                                                    int(gen() % 21) - 10);
-                    e.GMAT(i, j) = ref.g[i][j] = v;
-                }
-            SLE(cs.eq);
-            ref.solve(lv);
+            solve_both(lv, ref, [&] {
+                return trial % 2 == 0 ? few[gen() % 6]
+                                      : std::ldexp(Real(int(gen() % 2001) - 1000) / 999.0f,
+                                                   int(gen() % 21) - 10);
+            });
             for (int j = 1; j <= lv; ++j)
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(e.X(j)),
                           std::bit_cast<std::uint32_t>(ref.x[j]))
