@@ -1,15 +1,7 @@
 // Species properties at the current temperature into the solver's columns C,
 // H, S and GRT = H/RT - S/R, through the one species property implementation
-// (thermo/species_properties.hpp): one species at a time, or four or eight in
-// the lanes of a vector, each lane with the operations of one species alone.
-//
-// The vectors of eight lanes exist only inside the function made for the
-// processors that have them, every function that takes one inlined there; the
-// compiler's note that such a vector passed by value would change the calling
-// convention does not apply.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-#include <immintrin.h>
+// (thermo/species_properties.hpp): one species at a time, or four in the
+// lanes of a vector, each lane with the operations of one species alone.
 
 #include <algorithm>
 #include <cmath>
@@ -96,11 +88,9 @@ inline void evaluate4(const Columns& col, const int* ks, const Basis& b, Real rt
     }
 }
 
-using Real8 = Real __attribute__((vector_size(8 * sizeof(Real))));
 // The lane masks of the vectors of reals.
 template <class V> struct Lanes;
 template <> struct Lanes<Real4> { using Mask = int __attribute__((vector_size(4 * sizeof(int)))); };
-template <> struct Lanes<Real8> { using Mask = int __attribute__((vector_size(8 * sizeof(int)))); };
 
 // The lanes of v where m is 0 take the values at p (v's values stand where m
 // is -1).
@@ -162,44 +152,16 @@ void evaluate_runs4(const Columns& col, int first, int last, const Basis& b, Rea
     run(last - 3);
 }
 
-// The same in runs of eight, on processors that have the eight-lane
-// instructions, the coefficients of a run gathered from the eight species'
-// sets (10 reals apart).
-[[gnu::target("avx2")]] void evaluate_runs8(const Columns& col, int first, int last, const Basis& b,
-                                            Real rt, const bool* take) {
-    static_assert(sizeof(Coefs) == cap::SPECIES_COEFS * sizeof(Real));
-    constexpr int S = cap::SPECIES_COEFS;
-    const Basis local = b;
-    const Columns cols = col;
-    const Real r = phys::RGAS;
-    const Real8 vrt = {rt, rt, rt, rt, rt, rt, rt, rt}, vr = {r, r, r, r, r, r, r, r};
-    const __m256i sets = _mm256_setr_epi32(0, S, 2 * S, 3 * S, 4 * S, 5 * S, 6 * S, 7 * S);
-    const int off = coefficient_offset(local);
-    for (int k = first;; k += 8) {
-        if (k + 7 > last) k = last - 7;
-        const Real* set = cols.coef[k - 1].data() + off;
-        Real8 c[5];
-        for (int i = 0; i < 5; ++i)
-            c[i] = reinterpret_cast<Real8>(_mm256_i32gather_ps(set + i, sets, sizeof(Real)));
-        evaluate_run<Real8, 8>(cols, k, c, local, vrt, vr,
-                               take == nullptr ? nullptr : take + (k - first));
-        if (k + 7 == last) return;
-    }
-}
-
 // Species first..last (checked), those of take[k - first] only when take is
-// given; in runs of `lanes` (8 only where the processor has them, else 4).
+// given; in runs of four.
 void evaluate_range(const Solver& sv, int first, int last, const Basis& b, Real rt,
-                    const bool* take, int lanes) {
+                    const bool* take) {
     if (last < first) return;
     if (first < 1) table_index_fault("table", first, cap::SPECIES);
     if (last > cap::SPECIES) table_index_fault("table", last, cap::SPECIES);
     const Columns col(sv);
     const int n = last - first + 1;
-    if (lanes == 0) lanes = eight_lanes() ? 8 : 4;
-    if (lanes == 8 && n >= 8 && eight_lanes()) {
-        evaluate_runs8(col, first, last, b, rt, take);
-    } else if (n >= 4) {
+    if (n >= 4) {
         evaluate_runs4(col, first, last, b, rt, take);
     } else {
         for (int k = first; k <= last; ++k)
@@ -208,11 +170,6 @@ void evaluate_range(const Solver& sv, int first, int last, const Basis& b, Real 
 }
 
 } // namespace
-
-bool eight_lanes() {
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
 
 void evaluate_species(const Solver& sv, int k, const Basis& b, Real rt) {
     if (k < 1 || k > cap::SPECIES) table_index_fault("table", k, cap::SPECIES);
@@ -230,14 +187,13 @@ void evaluate_species_list(const Solver& sv, const int* species, int n, const Ba
     for (; i < n; ++i) evaluate(col, species[i], local, rt);
 }
 
-void evaluate_species_range(const Solver& sv, int first, int last, const Basis& b, Real rt,
-                            int lanes) {
-    evaluate_range(sv, first, last, b, rt, nullptr, lanes);
+void evaluate_species_range(const Solver& sv, int first, int last, const Basis& b, Real rt) {
+    evaluate_range(sv, first, last, b, rt, nullptr);
 }
 
 void evaluate_species_where(const Solver& sv, int first, int last, const bool* take, const Basis& b,
-                            Real rt, int lanes) {
-    evaluate_range(sv, first, last, b, rt, take, lanes);
+                            Real rt) {
+    evaluate_range(sv, first, last, b, rt, take);
 }
 
 } // namespace kalp::eqs

@@ -3,11 +3,7 @@
 // (re-estimating trace gases and introducing condensed species at a full
 // pass), and ends in the matrix build, the entropy check of a confirmation
 // pass, or (MODE FROZEN) the frozen-composition temperature search.
-#include <immintrin.h>
-
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 
 #include "equil/constants.hpp"
 #include "equil/solver.hpp"
@@ -44,89 +40,21 @@ template <int NE> class PredictedAmount {
     Real lnp_;
 };
 
-// The same exponents for eight consecutive species k0+1..k0+8 a run, each
-// lane with the operations of PredictedAmount::exponent in its order; the last
-// run ends at species n (n >= 8) and may overlap the one before it.
-template <int NE>
-[[gnu::target("avx2")]] void exponents8(const Real* atoms, const Real* grt, const Real* pi,
-                                        Real lnp, int n, Real* z) {
-    constexpr int A = cap::CASE_ELEMENTS; // a species' row of atoms
-    const __m256i rows = _mm256_setr_epi32(0, A, 2 * A, 3 * A, 4 * A, 5 * A, 6 * A, 7 * A);
-    const __m256 vlnp = _mm256_set1_ps(lnp);
-    __m256 vpi[NE > 0 ? NE : 1];
-    for (int el = 0; el < NE; ++el) vpi[el] = _mm256_set1_ps(pi[el]);
-    for (int k0 = 0;; k0 += 8) {
-        if (k0 + 8 > n) k0 = n - 8;
-        const Real* a = atoms + k0 * A;
-        __m256 sum = _mm256_setzero_ps();
-        for (int el = 0; el < NE; ++el)
-            sum = _mm256_add_ps(
-                sum, _mm256_mul_ps(vpi[el], _mm256_i32gather_ps(a + el, rows, sizeof(Real))));
-        sum = _mm256_sub_ps(_mm256_sub_ps(sum, vlnp), _mm256_loadu_ps(grt + k0));
-        _mm256_storeu_ps(z + k0, sum);
-        if (k0 + 8 == n) return;
-    }
-}
-
-// The species k = 1..n whose amount y[k - 1] stands at t or above, in index
-// order, into list; their number. Eight amounts at a time, the species found
-// taken from the bits of the comparison.
-[[gnu::target("avx2")]] int at_least8(const Real* y, Real t, int n, int* list) {
-    const __m256 vt = _mm256_set1_ps(t);
-    int m = 0, k = 0;
-    for (; k + 8 <= n; k += 8) {
-        const __m256 ge = _mm256_cmp_ps(_mm256_loadu_ps(y + k), vt, _CMP_GE_OQ);
-        for (unsigned bits = unsigned(_mm256_movemask_ps(ge)); bits != 0; bits &= bits - 1)
-            list[m++] = k + __builtin_ctz(bits) + 1;
-    }
-    for (; k < n; ++k)
-        if (y[k] >= t) list[m++] = k + 1;
-    return m;
-}
-
-// The species k = 1..n with take[k - 1] and z[k - 1] >= t, in index order,
-// into list; their number. Eight at a time where the processor has the lanes.
-[[gnu::target("avx2")]] int taken_at_least8(const bool* take, const Real* z, Real t, int n,
-                                            int* list) {
-    const __m256 vt = _mm256_set1_ps(t);
-    int m = 0, k = 0;
-    for (; k + 8 <= n; k += 8) {
-        std::uint64_t bytes;
-        std::memcpy(&bytes, take + k, sizeof bytes);
-        const __m256i taken = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(std::int64_t(bytes)));
-        const __m256 ge = _mm256_cmp_ps(_mm256_loadu_ps(z + k), vt, _CMP_GE_OQ);
-        const __m256 in = _mm256_andnot_ps(
-            _mm256_castsi256_ps(_mm256_cmpeq_epi32(taken, _mm256_setzero_si256())), ge);
-        for (unsigned bits = unsigned(_mm256_movemask_ps(in)); bits != 0; bits &= bits - 1)
-            list[m++] = k + __builtin_ctz(bits) + 1;
-    }
-    for (; k < n; ++k)
-        if (take[k] && z[k] >= t) list[m++] = k + 1;
-    return m;
-}
-
 } // namespace
 
-int taken_at_least(const bool* take, const Real* z, Real t, int n, int* list, int lanes) {
+int taken_at_least(const bool* take, const Real* z, Real t, int n, int* list) {
     if (n > cap::SPECIES) table_index_fault("table", n, cap::SPECIES);
-    if (lanes != 1 && eight_lanes()) return taken_at_least8(take, z, t, n, list);
     int m = 0;
     for (int k = 1; k <= n; ++k)
         if (take[k - 1] && z[k - 1] >= t) list[m++] = k;
     return m;
 }
 
-void predicted_exponents(const Solver& sv, Real lnp, int n, Real* z, int lanes) {
+void predicted_exponents(const Solver& sv, Real lnp, int n, Real* z) {
     const int ne = sv.thermo.CASE_ELEMENT_COUNT;
     if (n > cap::SPECIES) table_index_fault("table", n, cap::SPECIES);
     with_element_count(ne, [&](auto count) {
         constexpr int NE = decltype(count)::value;
-        if (lanes != 1 && n >= 8 && eight_lanes()) {
-            Real pi[NE > 0 ? NE : 1];
-            for (int el = 1; el <= NE; ++el) pi[el - 1] = sv.eq.X(sv.eq.IMOLES + el);
-            exponents8<NE>(sv.thermo.SPECIES_ATOMS.data(), sv.eq.GRT.data(), pi, lnp, n, z);
-            return;
-        }
         const PredictedAmount<NE> predicted(sv, lnp);
         for (int k = 1; k <= n; ++k) z[k - 1] = predicted.exponent(k);
     });
@@ -140,11 +68,6 @@ void gas_list_rebuild(const Solver& sv) {
     int* const list = e.LIST.data();
     const Real* const y = e.Y.data();
     const Real tol = e.TOL;
-    if (!ions && eight_lanes()) {
-        // The gases at TOL or above, eight amounts compared at a time.
-        e.NGIN = at_least8(y, tol, gases, list);
-        return;
-    }
     // Every gas is written at the next place and the place taken when the gas
     // is active (the list's place never runs ahead of the gas index).
     int n = 0;

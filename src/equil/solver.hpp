@@ -28,15 +28,12 @@ namespace eqs {
 void evaluate_species(const Solver& sv, int k, const Basis& b, Real rt);
 // The same for the n species listed, and for species first..last (those k
 // with take[k - first] true; the others keep their columns as they are).
-// These work on several species at once, every one with the operations of
-// evaluate_species: `lanes` 4 or 8 at a time (8 only on processors with the
-// eight-lane instructions, eight_lanes()), 0 the most the processor has.
+// These work on four species at once, every one with the operations of
+// evaluate_species.
 void evaluate_species_list(const Solver& sv, const int* species, int n, const Basis& b, Real rt);
-void evaluate_species_range(const Solver& sv, int first, int last, const Basis& b, Real rt,
-                            int lanes = 0);
+void evaluate_species_range(const Solver& sv, int first, int last, const Basis& b, Real rt);
 void evaluate_species_where(const Solver& sv, int first, int last, const bool* take, const Basis& b,
-                            Real rt, int lanes = 0);
-bool eight_lanes();
+                            Real rt);
 
 // True when species k carries charge (ion option on, last case element).
 inline bool ionic(const Solver& sv, int k) {
@@ -51,15 +48,12 @@ inline bool has_condensed(const Solver& sv) {
 // The exponents z of the amounts YBAR exp(z) the element potentials
 // X(IMOLES+1..IMOLES+NE) predict for the species k = 1..n,
 //   z = sum_e pi_e a(k,e) - ln P - GRT(k),
-// into z[k - 1]: eight at a time where the processor has the eight-lane
-// instructions (eight_lanes()), each with the operations of one alone;
-// `lanes` 1 takes them one at a time.
-void predicted_exponents(const Solver& sv, Real lnp, int n, Real* z, int lanes = 0);
+// into z[k - 1].
+void predicted_exponents(const Solver& sv, Real lnp, int n, Real* z);
 
 // The species k = 1..n with take[k - 1] and z[k - 1] >= t, in index order,
-// into list; their number. Eight at a time where the processor has the lanes;
-// `lanes` 1 takes them one at a time.
-int taken_at_least(const bool* take, const Real* z, Real t, int n, int* list, int lanes = 0);
+// into list; their number.
+int taken_at_least(const bool* take, const Real* z, Real t, int n, int* list);
 
 // Gas-list rebuild: active gases by index into LIST(1..NGIN).
 void gas_list_rebuild(const Solver& sv);

@@ -124,10 +124,8 @@ template <class V> struct PropertiesOf { V cp, h, s; };
 using SpeciesProperties = PropertiesOf<Real>;
 
 // From the five coefficients of the basis's set, coef(0..4), and H1200, S1200.
-// Always inlined: V may be a vector type of a processor-specific function.
 template <class V, class F, class Coef>
-[[gnu::always_inline]] inline PropertiesOf<V> properties_at(const BasisOf<F>& b, const Coef& coef,
-                                                            V h1200, V s1200) {
+inline PropertiesOf<V> properties_at(const BasisOf<F>& b, const Coef& coef, V h1200, V s1200) {
     V cp{}, h{}, s{};
     for (int i = 0; i < 5; ++i) {
         const V ci = coef(i);

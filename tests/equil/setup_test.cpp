@@ -146,17 +146,13 @@ TEST_F(EquilPass, SpeciesEvaluatedTogetherGetExactlyTheValuesOfOneAtATime) {
             EXPECT_EQ(e.S(k), one[2][k]) << how << " S " << k << " at " << t;
             EXPECT_EQ(e.GRT(k), one[3][k]) << how << " GRT " << k << " at " << t;
         };
-        // Four or eight at a time (eight where the processor has them), runs
-        // that overlap at the end and ranges shorter than a run.
-        std::vector<int> lanes = {4};
-        if (eqs::eight_lanes()) lanes.push_back(8);
+        // Four at a time, runs that overlap at the end and ranges shorter
+        // than a run.
         for (int first : {1, 2, 4, 17, 21}) {
-            for (int l : lanes) {
-                e.C.fill(0), e.H.fill(0), e.S.fill(0), e.GRT.fill(0);
-                eqs::evaluate_species_range(solver_of(cs), first, 23, b, rt, l);
-                for (int k = first; k <= 23; ++k) same(k, "range");
-                for (int k = 1; k < first; ++k) EXPECT_EQ(e.C(k), 0.0f) << "outside the range";
-            }
+            e.C.fill(0), e.H.fill(0), e.S.fill(0), e.GRT.fill(0);
+            eqs::evaluate_species_range(solver_of(cs), first, 23, b, rt);
+            for (int k = first; k <= 23; ++k) same(k, "range");
+            for (int k = 1; k < first; ++k) EXPECT_EQ(e.C(k), 0.0f) << "outside the range";
         }
         for (int n : {13, 8, 3}) {
             e.C.fill(0), e.H.fill(0), e.S.fill(0), e.GRT.fill(0);
@@ -165,71 +161,26 @@ TEST_F(EquilPass, SpeciesEvaluatedTogetherGetExactlyTheValuesOfOneAtATime) {
         }
         // Those taken are evaluated, the others keep what they hold.
         for (int first : {1, 2, 4, 17, 21}) {
-            for (int l : lanes) {
-                bool take[23] = {};
-                for (int k = first; k <= 23; ++k) take[k - first] = (k * 7) % 3 != 0;
-                e.C.fill(-1), e.H.fill(-2), e.S.fill(-3), e.GRT.fill(-4);
-                eqs::evaluate_species_where(solver_of(cs), first, 23, take, b, rt, l);
-                for (int k = 1; k <= 23; ++k) {
-                    if (k >= first && take[k - first]) {
-                        same(k, "where");
-                    } else {
-                        EXPECT_EQ(e.C(k), -1.0f) << "not taken " << k;
-                        EXPECT_EQ(e.H(k), -2.0f) << "not taken " << k;
-                        EXPECT_EQ(e.S(k), -3.0f) << "not taken " << k;
-                        EXPECT_EQ(e.GRT(k), -4.0f) << "not taken " << k;
-                    }
+            bool take[23] = {};
+            for (int k = first; k <= 23; ++k) take[k - first] = (k * 7) % 3 != 0;
+            e.C.fill(-1), e.H.fill(-2), e.S.fill(-3), e.GRT.fill(-4);
+            eqs::evaluate_species_where(solver_of(cs), first, 23, take, b, rt);
+            for (int k = 1; k <= 23; ++k) {
+                if (k >= first && take[k - first]) {
+                    same(k, "where");
+                } else {
+                    EXPECT_EQ(e.C(k), -1.0f) << "not taken " << k;
+                    EXPECT_EQ(e.H(k), -2.0f) << "not taken " << k;
+                    EXPECT_EQ(e.S(k), -3.0f) << "not taken " << k;
+                    EXPECT_EQ(e.GRT(k), -4.0f) << "not taken " << k;
                 }
             }
         }
     }
 }
 
-TEST_F(EquilPass, PredictedExponentsTogetherAreExactlyThoseOfOneAtATime) {
-    // z = sum pi_e a(k,e) - ln P - GRT(k), eight gases at once where the
-    // processor has the lanes (the last eight overlapping the ones before),
-    // for one to three elements and fewer gases than eight.
-    for (int ne = 1; ne <= 3; ++ne) {
-        std::vector<Element> els = {{"A", 10.0}, {"B", 20.0}, {"C", 30.0}};
-        els.resize(size_t(ne));
-        elements(els);
-        std::vector<ConstCp> gases;
-        for (int k = 0; k < 23; ++k)
-            gases.push_back({"X", std::vector<double>(size_t(ne), 1.0), 0, 0, 0});
-        species(gases);
-        auto& th = cs.thermo;
-        auto& e = cs.eq;
-        std::uint32_t seed = 777u + unsigned(ne);
-        auto next = [&] {
-            seed = seed * 1664525u + 1013904223u;
-            return Real(int(seed >> 8) % 200001 - 100000) / 3000.0f;
-        };
-        e.IMOLES = 2;
-        for (int el = 1; el <= ne; ++el) e.X(e.IMOLES + el) = next();
-        for (int k = 1; k <= 23; ++k) {
-            e.GRT(k) = next();
-            for (int el = 1; el <= ne; ++el) th.SPECIES_ATOMS(k, el) = Real(int(seed >> 20) % 7);
-            next();
-        }
-        const Real lnp = next() / 10;
-        for (int n : {23, 16, 9, 8, 5}) {
-            Real one[23], together[23];
-            eqs::predicted_exponents(solver_of(cs), lnp, n, one, 1);
-            eqs::predicted_exponents(solver_of(cs), lnp, n, together);
-            for (int k = 1; k <= n; ++k) {
-                Real z = 0;
-                for (int el = 1; el <= ne; ++el) z += e.X(e.IMOLES + el) * th.SPECIES_ATOMS(k, el);
-                EXPECT_EQ(one[k - 1], z - lnp - e.GRT(k)) << k;
-                EXPECT_EQ(together[k - 1], one[k - 1])
-                    << ne << " elements, " << n << " gases, " << k;
-            }
-        }
-    }
-}
-
 TEST_F(EquilPass, TheGasListHoldsTheGasesAtTheThresholdOrAboveInIndexOrder) {
-    // 21 gases (two runs of eight compared at once and five after them):
-    // amounts below, at and above TOL, and one that is not a number.
+    // 21 gases: amounts below, at and above TOL, and one that is not a number.
     elements({{"A", 10.0}});
     std::vector<ConstCp> gases;
     for (int k = 0; k < 21; ++k) gases.push_back({"X", {1}, 0, 0, 0});
@@ -247,30 +198,6 @@ TEST_F(EquilPass, TheGasListHoldsTheGasesAtTheThresholdOrAboveInIndexOrder) {
     eqs::gas_list_rebuild(solver_of(cs));
     ASSERT_EQ(e.NGIN, int(expected.size()));
     for (int i = 1; i <= e.NGIN; ++i) EXPECT_EQ(e.LIST(i), expected[size_t(i - 1)]) << i;
-}
-
-TEST(EquilSelection, SpeciesTakenAtOrAboveAThresholdAreFoundEightAtATimeAsOneAtATime) {
-    // Runs of eight and the rest after them; values at the threshold, below,
-    // above and not a number, taken or not.
-    bool take[23];
-    Real z[23];
-    std::uint32_t seed = 99u;
-    for (int k = 0; k < 23; ++k) {
-        seed = seed * 1664525u + 1013904223u;
-        take[k] = (seed >> 9) % 3 != 0;
-        const int pick = int(seed >> 20) % 4;
-        z[k] = pick == 0 ? 1.5f : pick == 1 ? 1.4999999f : pick == 2 ? 7.0f : std::nanf("");
-    }
-    for (int n : {23, 16, 8, 5}) {
-        int one[23], together[23];
-        const int m1 = eqs::taken_at_least(take, z, 1.5f, n, one, 1);
-        const int m8 = eqs::taken_at_least(take, z, 1.5f, n, together);
-        int expected = 0;
-        for (int k = 1; k <= n; ++k) expected += take[k - 1] && z[k - 1] >= 1.5f;
-        EXPECT_EQ(m1, expected) << n;
-        ASSERT_EQ(m8, m1) << n;
-        for (int i = 0; i < m1; ++i) EXPECT_EQ(together[i], one[i]) << n << " " << i;
-    }
 }
 
 TEST_F(EquilPass, AnOrdinaryPassRaisesTwentyKelvinToFifty) {
