@@ -7,9 +7,7 @@
 // nearest; the fields round half away from zero instead, which differs only
 // for a value that lies exactly halfway, so that case is found from the
 // value's binary form and its digits rounded up. The F field of a single-
-// precision value takes its digits from the value rounded as an integer;
-// the usual field (below 10^8 units, 1 to 7 decimals) takes its eight digits
-// at once.
+// precision value takes its digits from the value rounded as an integer.
 #include "report/fields.hpp"
 
 #include <algorithm>
@@ -321,88 +319,6 @@ void put_fixed(char* p, bool negative, const char* digits, int count, int w, int
     std::memcpy(q + (d - shown), digits + integer, static_cast<std::size_t>(shown));
 }
 
-// The eight decimal digits of n < 10^8 as byte values 0..9, the first digit
-// in the lowest byte, found for all eight at once in one 64-bit word: n
-// splits into two halves of four digits (32-bit lanes), each half into two
-// pairs (16-bit lanes), each pair into two digits (bytes). Within these
-// ranges x / 100 is exactly x * 10486 >> 20 (x < 10^4) and x / 10 is
-// x * 103 >> 10 (x < 100), and no lane reaches into the next.
-std::uint64_t digit_bytes(std::uint32_t n) {
-    const std::uint64_t halves = (n / 10000) | (std::uint64_t{n % 10000} << 32);
-    const std::uint64_t high_pairs = ((halves * 10486) >> 20) & 0x0000007F0000007Full;
-    const std::uint64_t pairs = ((halves - 100 * high_pairs) << 16) | high_pairs;
-    const std::uint64_t tens = ((pairs * 103) >> 10) & 0x000F000F000F000Full;
-    return tens | ((pairs - 10 * tens) << 8);
-}
-
-// Eight characters, the first in the lowest byte of x, to p.
-void put_eight(char* p, std::uint64_t x) {
-    if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
-    std::memcpy(p, &x, sizeof x);
-}
-
-// The usual F field, Fw.d with 1 <= d <= 7 and w >= 10, of a value that
-// rounds below 10^8 units of its last decimal: it always fits, and all its
-// characters lie in its last ten columns. Its constants for each d.
-struct EightDigitForm {
-    double scale = 1;            // 10^d
-    int integer = 0;             // digits before the point, 8 - d
-    std::uint64_t before = 0;    // the bytes of a word that hold them
-    std::uint64_t point = 0;     // the point in the byte after them
-    std::uint64_t blankable = 0; // 0x10 in each byte of them but the last
-};
-constexpr bool eight_digit_form(int w, int d) {
-    return d >= 1 && d <= 7 && w >= 10;
-}
-constexpr auto EIGHT_DIGIT_FORMS = [] {
-    std::array<EightDigitForm, 8> forms{};
-    for (int d = 1; d <= 7; ++d) {
-        EightDigitForm& f = forms[static_cast<std::size_t>(d)];
-        f.scale = POW10[d];
-        f.integer = 8 - d;
-        f.before = (std::uint64_t{1} << (8 * f.integer)) - 1;
-        f.point = std::uint64_t{'.'} << (8 * f.integer);
-        f.blankable = BYTES_OF(0x10) & (f.before >> 8);
-    }
-    return forms;
-}();
-
-// The usual field of `value` into the w columns at p; false (nothing
-// written) when the value does not round below 10^8 units, or is not finite.
-// |v| x 10^d is exact in double (24 significant bits of v, 5^d < 2^17) and
-// rounded half away from zero as an integer n, x + 1/2 truncated: with at
-// most 41 significant bits x lies no nearer than x 2^-41 to a half-integer
-// other than itself, farther than the rounding of the sum (a relative 2^-53)
-// can carry it below 2^27 (every single-precision value was tried for each
-// d). The eight digits of n (leading zeros kept) with the point among them
-// take the last nine columns: the integer digits, the point, the decimals.
-// The leading zeros before the point, all but the one just before it, become
-// blanks, and the sign stands before the first character shown.
-[[gnu::always_inline]] inline bool put_eight_digits(char* p, Real value, int w,
-                                                    const EightDigitForm& f) {
-    const double x = std::fabs(static_cast<double>(value)) * f.scale;
-    if (!(x < 99999999.5)) return false;
-    const auto n = static_cast<std::uint32_t>(x + 0.5);
-    const std::uint64_t digits = digit_bytes(n);
-    const std::uint64_t text = digits | BYTES_OF('0');
-    // The first nine characters as one word (the last decimal after it).
-    std::uint64_t first = (text & f.before) | f.point | ((text & ~f.before) << 8);
-    // The leading zero digits are the zero bytes below the lowest bit set
-    // (all eight for n = 0): the bits below it, less those of its own byte
-    // (a digit sets bits 0..3 only), mark them with 0x10, which turns the
-    // '0's of those that may be blank into blanks.
-    const std::uint64_t zeros = ((digits & (0 - digits)) - 1) & BYTES_OF(0x10);
-    first -= zeros & f.blankable;
-    char* const end = p + w;
-    put_eight(end - 9, first);
-    end[-1] = static_cast<char>('0' + (digits >> 56));
-    if (std::signbit(value) && n != 0) {
-        const int blanks = std::popcount(zeros & f.blankable);
-        end[blanks - 10] = '-';
-    }
-    return true;
-}
-
 // Fw.d of n x 10^-d with its sign (n the rounded digits), right-justified
 // in the w columns at p: [blanks][-][0]integer digits.decimals, the zero
 // where there are no integer digits and it fits.
@@ -480,9 +396,9 @@ std::string edit_f(double value, int w, int d) {
 
 namespace {
 
-// Fw.d of a value that the usual field does not take: the integer way for
-// d <= 12 below 10^18 units, else the reference.
-[[gnu::noinline]] void put_f_other(char* p, Real value, int w, int d) {
+// Fw.d of a single-precision value: the integer way for d <= 12 below 10^18
+// units, else the reference.
+void put_f_value(char* p, Real value, int w, int d) {
     // For d <= 12, |v| x 10^d is exact in double: v has 24 significant bits
     // and 10^d = 5^d 2^d with 5^d < 2^28. Below 10^18 it is rounded half away
     // from zero as an integer n, whose digits are the field's.
@@ -510,16 +426,8 @@ void put_f(char* p, Real value, int w, int d) {
 }
 
 void put_f_run(char* p, std::span<const Real> values, int w, int d) {
-    if (eight_digit_form(w, d)) {
-        const EightDigitForm& f = EIGHT_DIGIT_FORMS[static_cast<std::size_t>(d)];
-        for (const Real v : values) {
-            if (!put_eight_digits(p, v, w, f)) put_f_other(p, v, w, d);
-            p += w;
-        }
-        return;
-    }
     for (const Real v : values) {
-        put_f_other(p, v, w, d);
+        put_f_value(p, v, w, d);
         p += w;
     }
 }

@@ -173,7 +173,7 @@ namespace {
 // Values where the fast ways of the field editors have their edges: decimal
 // ties and their neighbours, powers of ten and the values either side (where
 // rounding carries into a new digit: 9.9995 to 10.000), the limits of the
-// fast ways (10^8 and 10^16 units of the last decimal), huge and tiny values,
+// fast ways (10^8, 2^32 and 10^18 units of the last decimal), huge and tiny values,
 // subnormals, both zeros and the non-finite values; then random bit patterns.
 std::vector<float> edge_values() {
     std::vector<float> v = {0.0f,
