@@ -20,18 +20,9 @@
 #include <limits>
 #include <system_error>
 
-#include "report/plain_form.hpp"
-
 namespace kalp::rec {
 
 namespace {
-
-using plain::BYTES_OF;
-using plain::eight;
-using plain::eight_decimal_digits;
-using plain::eight_digits;
-using plain::PlainDigits;
-using plain::single_of;
 
 bool digit(char c) {
     return c >= '0' && c <= '9';
@@ -68,6 +59,18 @@ constexpr char DIGIT_PAIRS[] =
 constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Eight characters of a field as one word, the first in its lowest byte.
+std::uint64_t eight(const char* p) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, p, sizeof x);
+    if constexpr (std::endian::native == std::endian::big) x = __builtin_bswap64(x);
+    return x;
+}
+
+constexpr std::uint64_t BYTES_OF(unsigned char c) {
+    return 0x0101010101010101ull * c;
+}
+
 // Passes over the blanks from p, eight at a time where the field has them.
 [[gnu::always_inline]] inline const char* past_blanks(const char* p, const char* end) {
     while (end - p >= 8) {
@@ -79,11 +82,58 @@ constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
     return p;
 }
 
+// Whether the eight characters of x are digits (each byte 0x30..0x39: its
+// high half 3, and still 3 with 6 added); their value into `value`, two,
+// four and eight at a time.
+[[gnu::always_inline]] inline bool eight_digits(std::uint64_t x, std::uint64_t& value) {
+    if (((x & BYTES_OF(0xF0)) | (((x + BYTES_OF(0x06)) & BYTES_OF(0xF0)) >> 4)) != BYTES_OF(0x33))
+        return false;
+    x = ((x & BYTES_OF(0x0F)) * 10 + ((x >> 8) & BYTES_OF(0x0F))) & 0x00FF00FF00FF00FFull;
+    x = (x * 100 + (x >> 16)) & 0x0000FFFF0000FFFFull;
+    value = (x * 10000 + (x >> 32)) & 0xFFFFFFFFull;
+    return true;
+}
+
 // The plain form of a real field (the data file's, and most answers): blanks,
 // an optional sign, then digits with a point up to the field's end, at most
-// 19 digits of a value below 2^53 and 22 decimals; eight decimals that end
-// the field (the data file's F15.8) taken as one word, and the data file's
-// own form first. False for any other field.
+// 19 digits of a value below 2^53 and 22 decimals: `m` the digits, `decimals`
+// those after the point. Eight decimals that end the field (the data file's
+// F15.8) are taken as one word. False for any other field.
+struct PlainDigits {
+    std::uint64_t m = 0;
+    long decimals = 0;
+    bool negative = false;
+};
+
+// The data file's own form, the plain form in 9 to 16 characters with eight
+// decimals: the eight decimals are one word, the point the character before
+// them, and what stands before the point (at most seven characters, within
+// the field's first word) blanks, an optional sign and digits, which keep the
+// value below 2^53. False leaves the field to the general way below (which
+// gives the same for every field that this one takes).
+[[gnu::always_inline]] inline bool eight_decimal_digits(std::string_view field, PlainDigits& out) {
+    const std::size_t n = field.size();
+    if (n < 9 || n > 16) return false;
+    const char* const p = field.data();
+    std::uint64_t decimals = 0;
+    if (p[n - 9] != '.' || !eight_digits(eight(p + n - 8), decimals)) return false;
+    // The first character other than a blank: at the point at the latest.
+    std::size_t i = static_cast<std::size_t>(std::countr_zero(eight(p) ^ BYTES_OF(' '))) / 8;
+    const std::size_t point = n - 9;
+    const bool negative = p[i] == '-';
+    if (i < point && (negative || p[i] == '+')) ++i;
+    std::uint64_t m = 0;
+    for (; i < point; ++i) {
+        const unsigned dg = static_cast<unsigned char>(p[i]) - 48u;
+        if (dg > 9) return false;
+        m = m * 10 + dg;
+    }
+    out.m = m * 100000000 + decimals;
+    out.decimals = 8;
+    out.negative = negative;
+    return true;
+}
+
 [[gnu::always_inline]] inline bool plain_digits(std::string_view field, PlainDigits& out) {
     if (eight_decimal_digits(field, out)) return true;
     const char* p = field.data();
@@ -117,12 +167,22 @@ constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,
     return true;
 }
 
-// The plain form's value (single_of). False for any other field, or a value
-// halfway between two singles: the reference conversion then decides.
+// The plain form's value: the digits m and 10^k are exact doubles and
+// m / 10^k is the exact value correctly rounded to double; rounding that to
+// single precision gives the exact value correctly rounded, unless the double
+// lies halfway between two singles. False for any other field, or such a
+// double: the reference conversion then decides.
 bool read_plain_real(std::string_view field, Real& out) {
     PlainDigits digits;
-    return plain_digits(field, digits) &&
-           single_of(static_cast<double>(digits.m) / POW10[digits.decimals], digits.negative, out);
+    if (!plain_digits(field, digits)) return false;
+    const double v = static_cast<double>(digits.m) / POW10[digits.decimals];
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    // Halfway between two singles: a 1 and 28 zeros below single precision.
+    if ((bits & ((std::uint64_t{1} << 29) - 1)) == (std::uint64_t{1} << 28)) return false;
+    const auto f = static_cast<float>(v);
+    out = digits.negative ? -f : f;
+    return true;
 }
 
 } // namespace

@@ -8,7 +8,6 @@
 
 #include "io/io.hpp"
 #include "report/fields.hpp"
-#include "report/plain_form.hpp"
 
 namespace kalp::rec {
 
@@ -292,9 +291,7 @@ std::string_view text_before_value(std::string_view rec, std::size_t& col, std::
 }
 
 // A field of a run, whole in its record, of its ordinary form: taken (or,
-// for a check, found to convert); false leaves it to the full way. The data
-// file's forms are read here (report/plain_form.hpp), the others by
-// report/fields.
+// for a check, found to convert); false leaves it to the full way.
 template <bool CHECK>
 [[gnu::always_inline]] inline bool take_plain(const ReadStep& st, std::string_view c,
                                               const In* target) {
@@ -303,9 +300,9 @@ template <bool CHECK>
         if (st.take == Take::text) return true;
         if (st.take == Take::integer) {
             int unused = 0;
-            return plain::read_plain_int(c, unused) || read_int(c, unused);
+            return read_int(c, unused);
         }
-        return plain::eight_decimals_convert(c) || real_converts(c, st.d);
+        return real_converts(c, st.d);
     } else {
         if (st.take == Take::text) {
             if (auto* word = std::get_if<Word*>(target)) {
@@ -319,10 +316,10 @@ template <bool CHECK>
         }
         if (st.take == Take::integer) {
             auto* p = std::get_if<int*>(target);
-            return p != nullptr && (plain::read_plain_int(c, **p) || read_int(c, **p));
+            return p != nullptr && read_int(c, **p);
         }
         auto* p = std::get_if<Real*>(target);
-        return p != nullptr && (plain::read_eight_decimals(c, **p) || read_real(c, st.d, **p));
+        return p != nullptr && read_real(c, st.d, **p);
     }
 }
 

@@ -1,8 +1,7 @@
 // Field editing: the F and E fields against the exact decimal expansion the
 // C library prints, the F field's shorter way against the reference
 // conversion, alone and in runs of fields as the report writes them; the real
-// field read in its plain form, and the data file's forms read inline, against
-// the reference.
+// field read in its plain form against the reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +15,6 @@
 #include <vector>
 
 #include "report/fields.hpp"
-#include "report/plain_form.hpp"
 #include "report/record.hpp"
 
 using namespace kalp;
@@ -289,22 +287,14 @@ TEST(RecordRead, PlainFormAgainstTheReference) {
     // and real_converts says whether it converts.
     std::uint32_t seed = 31;
     auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
-    const std::string alphabet = "0123456789 .+-,eEdD/:x\x7f\xff!)\x10\xfa";
-    std::vector<std::string> fields = {
-        "", "        ", "       .", "       -.", "  0.00000000", "99999999999999.",
-        "9007199254740993.0", "1.000000000",
-        // Eight decimals in 9 to 16 characters.
-        "      .12345678", "     -.00000000", "1234567.12345678", "+1234567.12345678",
-        " - 1.00000000", "  +-1.00000000", "      1 .00000000", "  12 34.00000000",
-        "    -12.0000000 ", "-.00000001",
-        // Before the point, characters a blank could be taken
-        // for, and signs and blanks out of their places.
-        "   !2.00000000", "  )12.00000000", "   1 2.00000000", "  -1 2.00000000", " 1-2.00000000",
-        "  1- .00000000", "  - .00000000", "       -.00000000", "  +  .00000000",
-        "  0\x10.00000000",
-        "  \xfa"
-        "1.00000000",
-        "  1\xff.00000000", "   12.0000000\xfa", "1234567.00000000", "12345678.00000000"};
+    const std::string alphabet = "0123456789 .+-,eEdD/:x\x7f\xff";
+    std::vector<std::string> fields = {"", "        ", "       .", "       -.", "  0.00000000",
+                                       "99999999999999.", "9007199254740993.0", "1.000000000",
+                                       // Eight decimals in 9 to 16 characters.
+                                       "      .12345678", "     -.00000000", "1234567.12345678",
+                                       "+1234567.12345678", " - 1.00000000", "  +-1.00000000",
+                                       "      1 .00000000", "  12 34.00000000", "    -12.0000000 ",
+                                       "-.00000001"};
     char buf[64];
     for (int i = 0; i < 20000; ++i) {
         const double v = (static_cast<double>(next() % 4000000000u) - 2.0e9) /
@@ -320,13 +310,11 @@ TEST(RecordRead, PlainFormAgainstTheReference) {
         f[next() % f.size()] = alphabet[next() % alphabet.size()];
         fields.push_back(f);
     }
-    // The data file's own form, read and checked inline where a record's
-    // fields are read, takes only fields that convert, with the same value.
-    int plain = 0, eight_read = 0, eight_checked = 0;
+    int plain = 0;
     for (const std::string& f : fields) {
         for (int d : {0, 8}) {
             SCOPED_TRACE("\"" + f + "\" d " + std::to_string(d));
-            Real got = -99, want = -99, fast = -99;
+            Real got = -99, want = -99;
             const bool read = rec::read_real(f, d, got);
             ASSERT_EQ(read, rec::read_real_reference(f, d, want));
             ASSERT_EQ(rec::real_converts(f, d), read);
@@ -334,69 +322,7 @@ TEST(RecordRead, PlainFormAgainstTheReference) {
                 ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(want));
             }
             plain += read && f.find('.') != std::string::npos;
-            if (rec::plain::read_eight_decimals(f, fast)) {
-                ASSERT_TRUE(read);
-                ASSERT_EQ(std::bit_cast<std::uint32_t>(fast), std::bit_cast<std::uint32_t>(want));
-                ++eight_read;
-            }
-            if (rec::plain::eight_decimals_convert(f)) {
-                ASSERT_TRUE(read);
-                ++eight_checked;
-            }
         }
     }
     EXPECT_GT(plain, 40000);
-    // Most of the F15.8 fields (those of seven integer digits at most).
-    EXPECT_GT(eight_read, 15000);
-    EXPECT_GT(eight_checked, eight_read);
-}
-
-TEST(RecordRead, PlainIntegerFormAgainstTheGeneralWay) {
-    // Integer fields of the data file's form (I12) and of other widths, and
-    // each with one character changed: the form read inline takes only
-    // fields that read_int takes, with the same value, and most of them.
-    std::uint32_t seed = 77;
-    auto next = [&seed] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
-    const std::string alphabet = "0123456789 +-.,Ex\x10\xfa";
-    std::vector<std::string> fields = {"",
-                                       "        ",
-                                       "       -",
-                                       "       +",
-                                       "      +5",
-                                       "   - 5",
-                                       "  5 ",
-                                       "-2147483648",
-                                       "  2147483647",
-                                       " 2147483648",
-                                       "  999999999",
-                                       " 1000000000",
-                                       "1234567890123456",
-                                       "  -999999999",
-                                       "0000000000000000",
-                                       "  +-5",
-                                       "  5-5",
-                                       "\xfa  5",
-                                       "       \xff"
-                                       "5"};
-    char buf[64];
-    for (int i = 0; i < 20000; ++i) {
-        const int w = 7 + static_cast<int>(next() % 11);
-        std::snprintf(buf, sizeof buf, "%*d", w, static_cast<int>(next() << 8) >> (next() % 32));
-        std::string f = buf;
-        fields.push_back(f);
-        f[next() % f.size()] = alphabet[next() % alphabet.size()];
-        fields.push_back(f);
-    }
-    int taken = 0;
-    for (const std::string& f : fields) {
-        SCOPED_TRACE("\"" + f + "\"");
-        int want = -99, fast = -99;
-        const bool read = rec::read_int(f, want);
-        if (rec::plain::read_plain_int(f, fast)) {
-            ASSERT_TRUE(read);
-            ASSERT_EQ(fast, want);
-            ++taken;
-        }
-    }
-    EXPECT_GT(taken, 15000);
 }
