@@ -88,40 +88,36 @@ inline void evaluate4(const Columns& col, const int* ks, const Basis& b, Real rt
     }
 }
 
-// The lane masks of the vectors of reals.
-template <class V> struct Lanes;
-template <> struct Lanes<Real4> { using Mask = int __attribute__((vector_size(4 * sizeof(int)))); };
+// The lane mask of a vector of four reals.
+using Mask4 = int __attribute__((vector_size(4 * sizeof(int))));
 
 // The lanes of v where m is 0 take the values at p (v's values stand where m
 // is -1).
-template <class V, class M>
-[[gnu::always_inline]] inline void keep_where_not(const M& m, V& v, const Real* p) {
-    V old;
+[[gnu::always_inline]] inline void keep_where_not(const Mask4& m, Real4& v, const Real* p) {
+    Real4 old;
     std::memcpy(&old, p, sizeof old);
     v = m ? v : old;
 }
 
-// W consecutive species k0..k0+W-1 at once (V a vector of W reals), from the
-// coefficients c(0..4) of their set, lane j the species k0+j: the operations
-// of evaluate(sv) lane by lane, as evaluate4 does four; a lane of take false
-// keeps its species' columns as they are (take null: every lane is taken).
-// Columns by value: its addresses stay in registers across the stores.
-template <class V, int W>
-[[gnu::always_inline]] inline void evaluate_run(const Columns col, int k0, const V (&c)[5],
-                                                const Basis& b, const V& vrt, const V& vr,
+// Four consecutive species k0..k0+3 at once, from the coefficients c(0..4) of
+// their set, lane j the species k0+j: the operations of evaluate(sv) lane by
+// lane, as evaluate4 does; a lane of take false keeps its species' columns as
+// they are (take null: every lane is taken). Columns by value: its addresses
+// stay in registers across the stores.
+[[gnu::always_inline]] inline void evaluate_run(const Columns col, int k0, const Real4 (&c)[5],
+                                                const Basis& b, const Real4& vrt, const Real4& vr,
                                                 const bool* take) {
-    static_assert(sizeof(V) == W * sizeof(Real));
     const int k = k0 - 1;
-    V h0, s0;
+    Real4 h0, s0;
     std::memcpy(&h0, col.h1200 + k, sizeof h0);
     std::memcpy(&s0, col.s1200 + k, sizeof s0);
-    const PropertiesOf<V> p = properties_at(
-        b, [&](int i) -> const V& { return c[i]; }, h0, s0);
-    V cp = p.cp, hk = p.h, sk = p.s;
-    V grt = hk / vrt - sk / vr;
+    const PropertiesOf<Real4> p = properties_at(
+        b, [&](int i) -> const Real4& { return c[i]; }, h0, s0);
+    Real4 cp = p.cp, hk = p.h, sk = p.s;
+    Real4 grt = hk / vrt - sk / vr;
     if (take != nullptr) {
-        typename Lanes<V>::Mask m;
-        for (int j = 0; j < W; ++j) m[j] = -int(take[j]);
+        Mask4 m;
+        for (int j = 0; j < 4; ++j) m[j] = -int(take[j]);
         keep_where_not(m, cp, col.c + k);
         keep_where_not(m, hk, col.h + k);
         keep_where_not(m, sk, col.s + k);
@@ -145,8 +141,7 @@ void evaluate_runs4(const Columns& col, int first, int last, const Basis& b, Rea
         const int ks[4] = {k, k + 1, k + 2, k + 3};
         Real4 c[5];
         coefficients4<true>(cols, ks, coefficient_offset(local), c);
-        evaluate_run<Real4, 4>(cols, k, c, local, vrt, vr,
-                               take == nullptr ? nullptr : take + (k - first));
+        evaluate_run(cols, k, c, local, vrt, vr, take == nullptr ? nullptr : take + (k - first));
     };
     for (int k = first; k + 3 < last; k += 4) run(k);
     run(last - 3);

@@ -11,7 +11,6 @@
 #include "report/fields.hpp"
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -454,11 +453,7 @@ std::string edit_f(double value, int w, int d) {
     return out;
 }
 
-namespace {
-
-// Fw.d of a single-precision value: the integer way for d <= 12 below 10^18
-// units, else the reference.
-void put_f_value(char* p, Real value, int w, int d) {
+void put_f(char* p, Real value, int w, int d) {
     // For d <= 12, |v| x 10^d is exact in double: v has 24 significant bits
     // and 10^d = 5^d 2^d with 5^d < 2^28. Below 10^18 it is rounded half away
     // from zero as an integer n, whose digits are the field's.
@@ -479,15 +474,9 @@ void put_f_value(char* p, Real value, int w, int d) {
     std::memcpy(p, f.data(), f.size());
 }
 
-} // namespace
-
-void put_f(char* p, Real value, int w, int d) {
-    put_f_run(p, std::span<const Real>(&value, 1), w, d);
-}
-
 void put_f_run(char* p, std::span<const Real> values, int w, int d) {
     for (const Real v : values) {
-        put_f_value(p, v, w, d);
+        put_f(p, v, w, d);
         p += w;
     }
 }
