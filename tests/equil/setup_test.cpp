@@ -18,6 +18,11 @@ namespace {
 
 class EquilPass : public EquilFixture {
   protected:
+    // Element A alone and n gases X made of one A each.
+    void alike_gases(int n) {
+        elements({{"A", 10.0}});
+        species(std::vector<ConstCp>(static_cast<std::size_t>(n), {"X", {1}, 0, 0, 0}));
+    }
     // Elements A and B; gases A, B, AB; condensed A(S) and A(L).
     void make(bool condensed = true) {
         elements({{"A", 10.0}, {"B", 20.0}});
@@ -115,10 +120,7 @@ TEST_F(EquilPass, SpeciesEvaluatedTogetherGetExactlyTheValuesOfOneAtATime) {
     // The range and list evaluations work on four species at once; every
     // species must come out bit for bit as evaluated alone, on both sets, above
     // 6000 K and for the species left over after the groups of four.
-    elements({{"A", 10.0}});
-    std::vector<ConstCp> gases;
-    for (int k = 0; k < 23; ++k) gases.push_back({"X", {1}, 0, 0, 0});
-    species(gases);
+    alike_gases(23);
     auto& th = cs.thermo;
     auto& e = cs.eq;
     std::uint32_t seed = 12345;
@@ -181,10 +183,7 @@ TEST_F(EquilPass, SpeciesEvaluatedTogetherGetExactlyTheValuesOfOneAtATime) {
 
 TEST_F(EquilPass, TheGasListHoldsTheGasesAtTheThresholdOrAboveInIndexOrder) {
     // 21 gases: amounts below, at and above TOL, and one that is not a number.
-    elements({{"A", 10.0}});
-    std::vector<ConstCp> gases;
-    for (int k = 0; k < 21; ++k) gases.push_back({"X", {1}, 0, 0, 0});
-    species(gases);
+    alike_gases(21);
     auto& e = cs.eq;
     e.TOL = 1e-4f;
     const Real amounts[21] = {1e-3f, 1e-4f, 9.9999e-5f, 0,     1e-12f, 2, 1e-4f, std::nanf(""),
